@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs every package Kestrova needs to build, run and test on Debian 12.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends \
+  cmake ninja-build g++ pkg-config git ca-certificates \
+  qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev \
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts \
+  qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs \
+  qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia \
+  qml6-module-qtquick-shapes qml6-module-qtqml-models \
+  libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri xvfb xauth \
+  libzxing-dev libboost-dev libboost-system-dev libsqlite3-dev libsodium-dev libssl-dev \
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-material-design-icons-iconfont fonts-noto-core barcode imagemagick
