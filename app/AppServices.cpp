@@ -1,0 +1,44 @@
+#include "app/AppServices.h"
+
+#include "platform/QtScheduler.h"
+
+AppServices::AppServices(const Profile& profile, Config config, Parts parts, QObject* parent)
+    : QObject(parent)
+    , profile_(profile)
+    , config_(std::move(config))
+    , parts_(std::move(parts))
+    , settings_(std::make_unique<Settings>(profile.settingsFile()))
+    , documents_(std::make_unique<Documents>(profile.documentsFolder())) {
+    if (!parts_.scheduler) {
+        parts_.scheduler = std::make_unique<QtScheduler>();
+    }
+    if (!parts_.localizer) {
+        parts_.localizer = std::make_unique<Localizer>();
+    }
+    if (parts_.locale.identifier.isEmpty() && parts_.locale.language.isEmpty()) {
+        parts_.locale = LocaleInfo::system();
+    }
+    if (!parts_.auth) {
+        parts_.auth = std::make_unique<SignedOutAuthService>();
+    }
+    if (!parts_.sync) {
+        parts_.sync = std::make_unique<LocalOnlySync>();
+    }
+    if (!parts_.review) {
+        parts_.review = std::make_unique<NoReviewPolicy>();
+    }
+    if (!parts_.account) {
+        parts_.account = std::make_unique<LocalOnlyAccountActions>();
+    }
+    localFiles_ = std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer,
+                                               parts_.locale);
+}
+
+AppServices::~AppServices() {
+    // Background work may still use the files and settings: stop it before they go.
+    parts_.scheduler.reset();
+}
+
+QString AppServices::tr(const QString& key) const {
+    return parts_.localizer->localizedText(key, parts_.locale);
+}

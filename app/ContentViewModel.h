@@ -1,0 +1,149 @@
+#pragma once
+
+#include "store/MealPlan.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class AppServices;
+
+// The root view's state and its startup sequence. Each root view owns one store; the startup
+// sequence runs every time the shopping tab's content appears, and loads the local files once.
+class ContentViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(MealPlan* mealPlan READ mealPlan NOTIFY servicesChanged)
+    Q_PROPERTY(QString uid READ uidText NOTIFY userChanged)
+    Q_PROPERTY(QString email READ emailText NOTIFY userChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY userChanged)
+    Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY downloadPerformedChanged)
+    Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY downloadCompletedChanged)
+    Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool startLogin READ startLogin WRITE setStartLogin NOTIFY startLoginChanged)
+    Q_PROPERTY(bool requestUserDelete READ requestUserDelete WRITE setRequestUserDelete NOTIFY requestUserDeleteChanged)
+    Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete NOTIFY confirmDeleteChanged)
+    Q_PROPERTY(bool linkPartnerRequested READ linkPartnerRequested WRITE setLinkPartnerRequested NOTIFY linkPartnerRequestedChanged)
+    Q_PROPERTY(bool requestLinkPartner READ requestLinkPartner WRITE setRequestLinkPartner NOTIFY requestLinkPartnerChanged)
+    Q_PROPERTY(bool connectionRequest READ connectionRequest WRITE setConnectionRequest NOTIFY connectionRequestChanged)
+    Q_PROPERTY(QString connectionRequestEMail READ connectionRequestEMail WRITE setConnectionRequestEMail NOTIFY connectionRequestEMailChanged)
+    Q_PROPERTY(QString connectionRequestUid READ connectionRequestUid WRITE setConnectionRequestUid NOTIFY connectionRequestUidChanged)
+    Q_PROPERTY(bool showAlertToast READ showAlertToast WRITE setShowAlertToast NOTIFY showAlertToastChanged)
+    Q_PROPERTY(bool showActionSheet READ showActionSheet WRITE setShowActionSheet NOTIFY showActionSheetChanged)
+    Q_PROPERTY(bool showReviewPopup READ showReviewPopup WRITE setShowReviewPopup NOTIFY showReviewPopupChanged)
+    Q_PROPERTY(bool showAnonymousToast READ showAnonymousToast WRITE setShowAnonymousToast NOTIFY showAnonymousToastChanged)
+
+public:
+    explicit ContentViewModel(QObject* parent = nullptr);
+
+    AppServices* services() const { return services_; }
+    // Builds the store over `services`; a root view gets its services once.
+    void setServices(AppServices* services);
+    MealPlan* mealPlan() const { return mealPlan_; }
+
+    const std::optional<QString>& uid() const { return uid_; }
+    const std::optional<QString>& email() const { return email_; }
+    QString uidText() const { return uid_.value_or(QString()); }
+    QString emailText() const { return email_.value_or(QString()); }
+    bool signedIn() const { return uid_.has_value(); }
+
+    // The initial load of the local files has been started.
+    bool downloadPerformed() const { return downloadPerformed_; }
+    void setDownloadPerformed(bool value);
+    // The initial load has finished.
+    bool downloadCompleted() const { return downloadCompleted_; }
+    void setDownloadCompleted(bool value);
+    // The selected tab: 0 shopping, 1 at home.
+    int selection() const { return selection_; }
+    void setSelection(int value);
+    // While true, the sign-in screen is pushed over the shopping tab.
+    bool startLogin() const { return startLogin_; }
+    void setStartLogin(bool value);
+    // An account deletion waits for a fresh sign-in.
+    bool requestUserDelete() const { return requestUserDelete_; }
+    void setRequestUserDelete(bool value);
+    // The delete-account confirmation is wanted.
+    bool confirmDelete() const { return confirmDelete_; }
+    void setConfirmDelete(bool value);
+    // Open the connections screen after the next sign-in.
+    bool linkPartnerRequested() const { return linkPartnerRequested_; }
+    void setLinkPartnerRequested(bool value);
+    // While true, the connections screen is pushed over the shopping tab.
+    bool requestLinkPartner() const { return requestLinkPartner_; }
+    void setRequestLinkPartner(bool value);
+    // An incoming connection request waits for an answer.
+    bool connectionRequest() const { return connectionRequest_; }
+    void setConnectionRequest(bool value);
+    // E-mail of the requesting user.
+    QString connectionRequestEMail() const { return connectionRequestEMail_; }
+    void setConnectionRequestEMail(const QString& value);
+    // User id of the requesting user.
+    QString connectionRequestUid() const { return connectionRequestUid_; }
+    void setConnectionRequestUid(const QString& value);
+    // Shows the error toast.
+    bool showAlertToast() const { return showAlertToast_; }
+    void setShowAlertToast(bool value);
+    // Shows the shopping screen's action sheet.
+    bool showActionSheet() const { return showActionSheet_; }
+    void setShowActionSheet(bool value);
+    // Shows the review popup.
+    bool showReviewPopup() const { return showReviewPopup_; }
+    void setShowReviewPopup(bool value);
+    // Shows the private-relay notice.
+    bool showAnonymousToast() const { return showAnonymousToast_; }
+    void setShowAnonymousToast(bool value);
+
+    // Runs each time the shopping tab's main content appears.
+    Q_INVOKABLE void runStartupSequence();
+    // Brings the store's user in line with the root view's.
+    Q_INVOKABLE void handOverSignedInUser();
+    // Completion of the initial load: takes the loaded lists over into the live store.
+    void initialLoadFinished(const MealPlanSnapshot& loaded);
+    // An incoming connection request, reported by the connections watcher.
+    Q_INVOKABLE void presentConnectionRequest(const QString& uid, const QString& email);
+    // The app went to the background: upload the backup.
+    Q_INVOKABLE void enteredBackground();
+    // Sign-out clears only the root view's user; the next startup sequence hands it over.
+    Q_INVOKABLE void clearUser();
+
+Q_SIGNALS:
+    void servicesChanged();
+    void userChanged();
+    void downloadPerformedChanged();
+    void downloadCompletedChanged();
+    void selectionChanged();
+    void startLoginChanged();
+    void requestUserDeleteChanged();
+    void confirmDeleteChanged();
+    void linkPartnerRequestedChanged();
+    void requestLinkPartnerChanged();
+    void connectionRequestChanged();
+    void connectionRequestEMailChanged();
+    void connectionRequestUidChanged();
+    void showAlertToastChanged();
+    void showActionSheetChanged();
+    void showReviewPopupChanged();
+    void showAnonymousToastChanged();
+
+private:
+    AppServices* services_ = nullptr;
+    MealPlan* mealPlan_ = nullptr;
+    std::optional<QString> uid_;
+    std::optional<QString> email_;
+    bool downloadPerformed_ = false;
+    bool downloadCompleted_ = false;
+    int selection_ = 0;
+    bool startLogin_ = false;
+    bool requestUserDelete_ = false;
+    bool confirmDelete_ = false;
+    bool linkPartnerRequested_ = false;
+    bool requestLinkPartner_ = false;
+    bool connectionRequest_ = false;
+    QString connectionRequestEMail_;
+    QString connectionRequestUid_;
+    bool showAlertToast_ = false;
+    bool showActionSheet_ = false;
+    bool showReviewPopup_ = false;
+    bool showAnonymousToast_ = false;
+};

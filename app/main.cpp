@@ -1,0 +1,126 @@
+// The app entry: builds the services of one profile, hands them to QML and opens the window.
+
+#include "app/AppServices.h"
+#include "app/ScreenshotWriter.h"
+#include "app/ui/AppActions.h"
+#include "app/ui/QmlTypes.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(KestrovaPlugin)
+
+namespace {
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0, 0, 0));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(28, 28, 30));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(44, 44, 46));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    return palette;
+}
+
+QPalette lightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(242, 242, 247));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Button, Qt::white);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    return palette;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "kestrova: no display found, running offscreen\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Kestrova, the household shopping list"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("profile"), QStringLiteral("Use the named profile."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("profile-dir"), QStringLiteral("Use this profile folder."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("config"), QStringLiteral("Read configuration from FILE."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("locale"), QStringLiteral("Use LOCALE, e.g. pt_BR."),
+                      QStringLiteral("LOCALE")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Render the window to FILE (PNG) and exit."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
+    parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});
+    parser.process(app);
+
+    QString error;
+    const auto profile = Profile::fromArguments(app.arguments(), &error);
+    if (!profile) {
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(error));
+        return 2;
+    }
+    Config config;
+    for (const QString& file : {profile->configFile(), parser.value(QStringLiteral("config"))}) {
+        if (file.isEmpty()) {
+            continue;
+        }
+        if (auto configError = config.loadFile(file)) {
+            std::fprintf(stderr, "kestrova: %s\n", qPrintable(*configError));
+            return 1;
+        }
+    }
+    AppServices::Parts parts;
+    if (parser.isSet(QStringLiteral("locale"))) {
+        const QString locale = parser.value(QStringLiteral("locale"));
+        parts.locale = LocaleInfo::fromIdentifier(locale);
+        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
+                                                      QStringList{QString(locale).replace(u'_', u'-')});
+    }
+    if (parser.isSet(QStringLiteral("dark"))) {
+        QGuiApplication::setPalette(darkPalette());
+    } else if (parser.isSet(QStringLiteral("light"))) {
+        QGuiApplication::setPalette(lightPalette());
+    }
+
+    AppServices services(*profile, std::move(config), std::move(parts));
+    AppActions actions(services);
+    ServicesForeign::instance = &services;
+    AppActionsForeign::instance = &actions;
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kestrova/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+
+    std::unique_ptr<ScreenshotWriter> screenshot;
+    if (parser.isSet(QStringLiteral("screenshot"))) {
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        screenshot = std::make_unique<ScreenshotWriter>(
+            window, parser.value(QStringLiteral("screenshot")), 1500);
+    }
+    return app.exec();
+}

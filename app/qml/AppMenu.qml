@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrova
+
+// The menu of the shopping tab: account, sharing and app entries.
+Menu {
+    id: menu
+    property ContentViewModel root
+    readonly property bool signedIn: root !== null && root.signedIn
+    readonly property bool connected: root !== null && root.mealPlan !== null
+                                      && root.mealPlan.connections.length > 0
+
+    MenuItem {
+        text: menu.root ? menu.root.email : ""
+        enabled: false
+        visible: menu.root !== null && menu.root.email !== ""
+        height: visible ? implicitHeight : 0
+    }
+    MenuItem {
+        text: Services.tr("logout")
+        visible: menu.signedIn
+        height: visible ? implicitHeight : 0
+        onTriggered: AppActions.signOutUser(menu.root)
+    }
+    MenuItem {
+        text: Services.tr(menu.connected ? "manage_sharing" : "link_partner")
+        visible: menu.signedIn
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.root.requestLinkPartner = true
+    }
+    MenuItem {
+        text: Services.tr("delete_account")
+        visible: menu.signedIn
+        height: visible ? implicitHeight : 0
+        onTriggered: { menu.root.confirmDelete = true; menu.root.showActionSheet = true }
+    }
+    MenuItem {
+        text: Services.tr("login")
+        visible: !menu.signedIn
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.root.startLogin = true
+    }
+    MenuItem {
+        text: Services.tr("link_partner")
+        visible: !menu.signedIn
+        height: visible ? implicitHeight : 0
+        onTriggered: { menu.root.startLogin = true; menu.root.linkPartnerRequested = true }
+    }
+    MenuItem {
+        text: Services.tr("share_app")
+        onTriggered: AppActions.shareApp()
+    }
+    MenuItem {
+        text: Services.tr("rate_this_app")
+        onTriggered: AppActions.rateApp()
+    }
+    MenuItem {
+        text: Services.tr("privacy_policy")
+        onTriggered: AppActions.openPrivacyPolicy()
+    }
+    MenuItem {
+        text: Services.tr("feedback")
+        onTriggered: AppActions.openFeedbackMail()
+    }
+}

@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova
+
+// The root view: the shopping tab with its navigation bar (undo, menu) and the at-home tab, the
+// loading overlay and the error toast. It owns the one store of this root view.
+Rectangle {
+    id: content
+    color: Theme.background
+
+    property alias model: rootModel
+
+    ContentViewModel {
+        id: rootModel
+        services: Services
+    }
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationSuspended
+                    || Qt.application.state === Qt.ApplicationHidden)
+                rootModel.enteredBackground()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: rootModel.selection
+
+            // Tab 0: the shopping list under its navigation bar.
+            Item {
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    NavigationBar {
+                        Layout.fillWidth: true
+                        root: rootModel
+                    }
+                    ShoppingList {
+                        id: shoppingList
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        root: rootModel
+                        store: rootModel.mealPlan
+                    }
+                }
+                LoadingOverlay {
+                    anchors.fill: parent
+                    visible: rootModel.mealPlan && rootModel.mealPlan.isDownloading
+                }
+            }
+
+            // Tab 1: what is at home.
+            Item {
+                IngredientsAtHome {
+                    anchors.fill: parent
+                    root: rootModel
+                    store: rootModel.mealPlan
+                }
+                LoadingOverlay {
+                    anchors.fill: parent
+                    visible: rootModel.mealPlan && rootModel.mealPlan.isDownloading
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: Theme.tabBar
+            Rectangle { width: parent.width; height: 1; color: Theme.separator; opacity: 0.5 }
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                TabButtonItem {
+                    objectName: "shoppingTab"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    selected: rootModel.selection === 0
+                    image: rootModel.selection === 0 ? "qrc:/qt/qml/Kestrova/shopping_active.svg"
+                                                 : "qrc:/qt/qml/Kestrova/shopping.svg"
+                    label: Services.tr("shopping_list")
+                    onTapped: rootModel.selection = 0
+                }
+                TabButtonItem {
+                    objectName: "homeTab"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    selected: rootModel.selection === 1
+                    symbol: "house"
+                    label: Services.tr("ingredients_at_home")
+                    onTapped: rootModel.selection = 1
+                }
+            }
+        }
+    }
+
+    Toast {
+        messageKey: "something_went_wrong"
+        shown: rootModel.showAlertToast
+        onDismissed: rootModel.showAlertToast = false
+    }
+
+    // The shopping tab's content runs the startup sequence whenever it is shown.
+    Connections {
+        target: rootModel
+        function onSelectionChanged() {
+            if (rootModel.selection === 0)
+                rootModel.runStartupSequence()
+        }
+    }
+    Component.onCompleted: rootModel.runStartupSequence()
+}

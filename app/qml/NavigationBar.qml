@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova
+
+// The shopping tab's navigation bar: inline title, the undo button (while the undo stack holds
+// two or more states) and the menu.
+Rectangle {
+    id: bar
+    property ContentViewModel root
+    readonly property MealPlan store: root ? root.mealPlan : null
+
+    implicitHeight: 48
+    color: Theme.dark ? Theme.navigationBar : Theme.surface
+
+    Text {
+        anchors.centerIn: parent
+        text: Services.tr("shopping_list")
+        font.pixelSize: 17
+        font.bold: true
+        color: Theme.dark ? "#ffffff" : Theme.text
+    }
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+        Icon {
+            objectName: "undoButton"
+            name: "arrow.uturn.backward"
+            bold: true
+            color: Theme.tint
+            visible: bar.store !== null && bar.store.undoDepth >= 2
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: bar.store.undo()
+            }
+        }
+        Icon {
+            objectName: "menuButton"
+            name: "ellipsis.circle"
+            bold: true
+            color: Theme.tint
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: menu.popup()
+            }
+            AppMenu {
+                id: menu
+                root: bar.root
+            }
+        }
+    }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator; opacity: 0.5 }
+}

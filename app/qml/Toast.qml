@@ -1,0 +1,54 @@
+import QtQuick
+import Kestrova
+
+// A short message by localization key, shown for two seconds in the centre; a tap dismisses it.
+Rectangle {
+    id: toast
+    property string messageKey
+    property bool error: true
+    property bool shown: false
+    signal dismissed()
+
+    visible: shown
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 80, Math.max(180, label.implicitWidth + 48))
+    height: column.implicitHeight + 32
+    radius: 14
+    color: Theme.dark ? "#2c2c2e" : "#f9f9f9"
+    border.color: Theme.separator
+    z: 100
+
+    onShownChanged: if (shown) timer.restart()
+
+    Timer {
+        id: timer
+        interval: 2000
+        onTriggered: toast.dismissed()
+    }
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 8
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: toast.error ? "xmark.circle.fill" : "checkmark.circle"
+            color: toast.error ? Theme.destructive : Theme.accent
+            size: 40
+        }
+        Text {
+            id: label
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Services.tr(toast.messageKey)
+            color: Theme.text
+            font.pixelSize: 16
+            font.bold: true
+            width: Math.min(implicitWidth, toast.parent ? toast.parent.width - 120 : implicitWidth)
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: toast.dismissed()
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "app/StartViewModel.h"
+#include "app/ui/AppActions.h"
+#include "store/MealPlan.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <qqmlregistration.h>
+
+// The core's app-shell types as QML sees them. The services are built by the program's entry
+// (or a test's setup) and handed over here; QML never constructs them.
+struct ServicesForeign {
+    Q_GADGET
+    QML_FOREIGN(AppServices)
+    QML_NAMED_ELEMENT(Services)
+    QML_SINGLETON
+
+public:
+    static inline AppServices* instance = nullptr;
+    static AppServices* create(QQmlEngine*, QJSEngine*) {
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    }
+};
+
+struct StartViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(StartViewModel)
+    QML_NAMED_ELEMENT(StartViewModel)
+};
+
+struct ContentViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ContentViewModel)
+    QML_NAMED_ELEMENT(ContentViewModel)
+};
+
+struct MealPlanForeign {
+    Q_GADGET
+    QML_FOREIGN(MealPlan)
+    QML_NAMED_ELEMENT(MealPlan)
+    QML_UNCREATABLE("The store belongs to the root view")
+};
+
+struct AppActionsForeign {
+    Q_GADGET
+    QML_FOREIGN(AppActions)
+    QML_NAMED_ELEMENT(AppActions)
+    QML_SINGLETON
+
+public:
+    static inline AppActions* instance = nullptr;
+    static AppActions* create(QQmlEngine*, QJSEngine*) {
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    }
+};

@@ -1,0 +1,70 @@
+#include "cli/CliContext.h"
+
+#include "platform/VirtualScheduler.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+void CliContext::waitIdle(const std::function<bool()>& done) const {
+    while (true) {
+        scheduler.runUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (scheduler.hasPendingTasks()) {
+            continue;
+        }
+        if (!done || done()) {
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+std::optional<QString> CliContext::takeOption(const QString& name) {
+    const QString flag = QStringLiteral("--") + name;
+    const qsizetype index = arguments.indexOf(flag);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    if (index + 1 >= arguments.size()) {
+        throw UsageError{flag + QStringLiteral(" needs a value")};
+    }
+    const QString value = arguments.at(index + 1);
+    arguments.remove(index, 2);
+    return value;
+}
+
+bool CliContext::takeFlag(const QString& name) {
+    return arguments.removeOne(QStringLiteral("--") + name);
+}
+
+QStringList CliContext::positionals(int count) {
+    for (const QString& argument : std::as_const(arguments)) {
+        if (argument.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("unknown option ") + argument};
+        }
+    }
+    if (arguments.size() != count) {
+        throw UsageError{QStringLiteral("expected %1 argument(s)").arg(count)};
+    }
+    return arguments;
+}
+
+void CliContext::print(const QJsonValue& value) const {
+    QByteArray bytes;
+    if (value.isObject()) {
+        bytes = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    } else if (value.isArray()) {
+        bytes = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    } else {
+        // A single value: wrap and strip the brackets.
+        bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        bytes = bytes.mid(1, bytes.size() - 2);
+    }
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

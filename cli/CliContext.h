@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class AppServices;
+class ContentViewModel;
+class MealPlan;
+class VirtualScheduler;
+
+// What a command of kestrova-cli works with: the profile's services on a virtual clock, a root
+// view whose startup sequence has loaded the local files, and the command's own arguments.
+struct CliContext {
+    AppServices& services;
+    VirtualScheduler& scheduler;
+    ContentViewModel& root;
+    MealPlan& store;
+    QStringList arguments; // after the command name
+
+    // Runs every scheduled task (delays pass instantly) and processes Qt events until the
+    // scheduler is idle and `done` (when given) holds.
+    void waitIdle(const std::function<bool()>& done = {}) const;
+
+    // Reads "--name VALUE" from the arguments and removes both; nothing when absent.
+    // A flag without its value is a usage error (throws UsageError).
+    std::optional<QString> takeOption(const QString& name);
+    // Reads and removes a flag without value.
+    bool takeFlag(const QString& name);
+    // The remaining positional arguments; any leftover "--option" is a usage error.
+    QStringList positionals(int count);
+
+    void print(const QJsonValue& value) const;
+};
+
+// A mistake in how the command was called (exit status 2).
+struct UsageError {
+    QString message;
+};
+// A command that could not do its work (exit status 1).
+struct CommandError {
+    QString message;
+};
+
+struct CliCommand {
+    QString name;
+    QString usage;
+    std::function<void(CliContext&)> run;
+};

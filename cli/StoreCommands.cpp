@@ -1,0 +1,63 @@
+#include "cli/StoreCommands.h"
+
+#include "store/MealPlan.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+QJsonArray tableJson(const Table& table) {
+    QJsonArray rows;
+    for (const Row& row : table) {
+        rows.append(QJsonArray::fromStringList(row));
+    }
+    return rows;
+}
+
+QJsonObject mappingJson(const Mapping& mapping) {
+    QJsonObject object;
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    return object;
+}
+
+void dump(CliContext& cli) {
+    cli.positionals(0);
+    const MealPlan& s = cli.store;
+    cli.print(QJsonObject{
+        {QStringLiteral("oldShoppingList"), tableJson(s.oldShoppingList())},
+        {QStringLiteral("shoppingList"), tableJson(s.shoppingList())},
+        {QStringLiteral("fridgeList"), tableJson(s.fridgeList())},
+        {QStringLiteral("stores"), QJsonArray::fromStringList(s.stores())},
+        {QStringLiteral("shoppingSections"), QJsonArray::fromStringList(s.shoppingSections())},
+        {QStringLiteral("fridgeSections"), QJsonArray::fromStringList(s.fridgeSections())},
+        {QStringLiteral("shoppingSuggestions"),
+         QJsonArray::fromStringList(s.shoppingSuggestions())},
+        {QStringLiteral("sectionMapping"), mappingJson(s.sectionMapping())},
+        {QStringLiteral("imageMapping"), mappingJson(s.imageMapping())},
+        {QStringLiteral("imageSyncMapping"), mappingJson(s.imageSyncMapping())},
+    });
+}
+
+void resave(CliContext& cli) {
+    cli.positionals(0);
+    std::optional<QString> failure;
+    bool finished = false;
+    cli.store.saveLocally([&](const std::optional<QString>& error) {
+        failure = error;
+        finished = true;
+    });
+    cli.waitIdle([&] { return finished; });
+    if (failure) {
+        throw CommandError{*failure};
+    }
+}
+} // namespace
+
+QList<CliCommand> storeCommands() {
+    return {
+        {QStringLiteral("dump"), QStringLiteral("dump"), dump},
+        {QStringLiteral("resave"), QStringLiteral("resave"), resave},
+    };
+}

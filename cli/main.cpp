@@ -1,0 +1,121 @@
+// kestrova-cli: the scriptable face of the app's core. Each run loads the profile's local files
+// as the app's start does, runs one command through the app's own objects, waits until every
+// write it started has finished, and exits (1 on errors, 2 on usage errors).
+
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "cli/CliContext.h"
+#include "cli/StoreCommands.h"
+#include "platform/VirtualScheduler.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+QList<CliCommand> allCommands() {
+    QList<CliCommand> commands;
+    commands << storeCommands();
+    return commands;
+}
+
+void printUsage(const QList<CliCommand>& commands) {
+    std::fprintf(stderr, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
+                         " [--locale LOCALE] COMMAND [ARGS]\ncommands:\n");
+    for (const CliCommand& command : commands) {
+        std::fprintf(stderr, "  %s\n", qPrintable(command.usage));
+    }
+}
+
+int fail(int status, const QString& message) {
+    std::fprintf(stderr, "kestrova-cli: %s\n", qPrintable(message));
+    return status;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    const QList<CliCommand> commands = allCommands();
+
+    // Global options come before the command.
+    QStringList args = app.arguments().mid(1);
+    QStringList globalArgs{app.arguments().first()};
+    std::optional<QString> configFile;
+    std::optional<QString> locale;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help")) {
+            printUsage(commands);
+            return 0;
+        }
+        if (args.isEmpty()) {
+            return fail(2, option + QStringLiteral(" needs a value"));
+        }
+        const QString value = args.takeFirst();
+        if (option == QLatin1String("--profile") || option == QLatin1String("--profile-dir")) {
+            globalArgs << option << value;
+        } else if (option == QLatin1String("--config")) {
+            configFile = value;
+        } else if (option == QLatin1String("--locale")) {
+            locale = value;
+        } else {
+            return fail(2, QStringLiteral("unknown option ") + option);
+        }
+    }
+    if (args.isEmpty()) {
+        printUsage(commands);
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    const auto command = std::find_if(commands.cbegin(), commands.cend(),
+                                      [&](const CliCommand& c) { return c.name == name; });
+    if (command == commands.cend()) {
+        printUsage(commands);
+        return fail(2, QStringLiteral("unknown command ") + name);
+    }
+
+    QString error;
+    const auto profile = Profile::fromArguments(globalArgs, &error);
+    if (!profile) {
+        return fail(2, error);
+    }
+    Config config;
+    for (const auto& file : {std::optional<QString>(profile->configFile()), configFile}) {
+        if (file) {
+            if (auto configError = config.loadFile(*file)) {
+                return fail(1, *configError);
+            }
+        }
+    }
+
+    AppServices::Parts parts;
+    auto scheduler = std::make_unique<VirtualScheduler>(Scheduler::Clock::now());
+    VirtualScheduler& clock = *scheduler;
+    parts.scheduler = std::move(scheduler);
+    if (locale) {
+        parts.locale = LocaleInfo::fromIdentifier(*locale);
+        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
+                                                      QStringList{QString(*locale).replace(u'_', u'-')});
+    }
+    AppServices services(*profile, std::move(config), std::move(parts));
+
+    // The app's start: a root view whose startup sequence loads the local files.
+    ContentViewModel root;
+    root.setServices(&services);
+    root.runStartupSequence();
+    CliContext cli{services, clock, root, *root.mealPlan(), args};
+    cli.waitIdle();
+
+    try {
+        command->run(cli);
+        cli.waitIdle();
+    } catch (const UsageError& usage) {
+        std::fprintf(stderr, "usage: kestrova-cli %s\n", qPrintable(command->usage));
+        return fail(2, usage.message);
+    } catch (const CommandError& failure) {
+        return fail(1, failure.message);
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct AuthUser {
+    QString uid;
+    std::optional<QString> email;
+};
+
+// The hosted authentication service: the current user, sign-up and sign-in with e-mail and
+// password, sign-out, deletion of the current user. Completions arrive on the main thread.
+class AuthService {
+public:
+    // Empty error text on success.
+    using Completion = std::function<void(const std::optional<QString>& error)>;
+
+    virtual ~AuthService() = default;
+
+    virtual std::optional<AuthUser> currentUser() const = 0;
+    virtual void signUp(const QString& email, const QString& password, Completion completion) = 0;
+    virtual void signIn(const QString& email, const QString& password, Completion completion) = 0;
+    virtual void signOut() = 0;
+    virtual void deleteCurrentUser(Completion completion) = 0;
+    // The current user's ID token, for services that need one.
+    virtual QString idToken() const = 0;
+};
+
+// Nobody signed in, and no service to sign in with: the app works as a local shopping list.
+class SignedOutAuthService final : public AuthService {
+public:
+    std::optional<AuthUser> currentUser() const override { return std::nullopt; }
+    void signUp(const QString&, const QString&, Completion completion) override {
+        completion(QStringLiteral("No sign-in service is configured"));
+    }
+    void signIn(const QString&, const QString&, Completion completion) override {
+        completion(QStringLiteral("No sign-in service is configured"));
+    }
+    void signOut() override {}
+    void deleteCurrentUser(Completion completion) override {
+        completion(QStringLiteral("Nobody is signed in"));
+    }
+    QString idToken() const override { return {}; }
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+
+// Every fixed delay and retry count of the app, in one place.
+namespace Delays {
+using namespace std::chrono_literals;
+
+// Busy store: a deferred save or restore tries again after this long.
+inline constexpr std::chrono::milliseconds busyRetry = 1000ms;
+// A save or restore that still finds the store busy at its 30th retry goes ahead (save) or gives
+// up (restore).
+inline constexpr int maxBusyRetries = 30;
+// The signed-in user is handed to the store once more after this long.
+inline constexpr std::chrono::milliseconds repeatedUserHandOver = 1000ms;
+// `shoppingUpdated` stays true this long so that the screens regroup.
+inline constexpr std::chrono::milliseconds shoppingUpdatedPulse = 1000ms;
+// Opening the connections screen after a sign-in waits this long.
+inline constexpr std::chrono::milliseconds deferredConnectionsScreen = 1000ms;
+// The onboarding asks for a review this long after its page appears.
+inline constexpr std::chrono::milliseconds onboardingReviewRequest = 1000ms;
+// Toasts stay this long.
+inline constexpr std::chrono::milliseconds toastDuration = 2000ms;
+// Whether the platform's rating prompt appeared is checked after this long.
+inline constexpr std::chrono::milliseconds ratingPromptCheck = 2000ms;
+// A photo upload is followed by a second save after this long.
+inline constexpr std::chrono::milliseconds saveAfterPhotoUpload = 2000ms;
+// A failed photo upload is retried after this long.
+inline constexpr std::chrono::milliseconds photoUploadRetry = 3000ms;
+// A save uploads its state to the backup node after this long.
+inline constexpr std::chrono::milliseconds deferredBackup = 180000ms;
+} // namespace Delays

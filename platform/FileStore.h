@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// The hosted file store for item photos. Completions arrive on the main thread.
+class FileStore {
+public:
+    using Completion = std::function<void(const std::optional<QString>& error)>;
+    using UrlCompletion =
+        std::function<void(const std::optional<QString>& error, const QUrl& address)>;
+
+    virtual ~FileStore() = default;
+
+    virtual void upload(const QString& localPath, const QString& objectPath,
+                        Completion completion) = 0;
+    virtual void download(const QString& objectPath, const QString& localPath,
+                          Completion completion) = 0;
+    virtual void downloadAddress(const QString& objectPath, UrlCompletion completion) = 0;
+    // Fire-and-forget; a folder path removes everything below it.
+    virtual void remove(const QString& objectPath) = 0;
+};

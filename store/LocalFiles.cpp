@@ -1,0 +1,129 @@
+#include "store/LocalFiles.h"
+
+#include "platform/Documents.h"
+#include "platform/Settings.h"
+#include "store/TextFormat.h"
+
+namespace {
+const QStringList shoppingSectionKeys = {
+    QStringLiteral("deli"),      QStringLiteral("bakery"),     QStringLiteral("meat"),
+    QStringLiteral("fish"),      QStringLiteral("vegatables"), QStringLiteral("fruits"),
+    QStringLiteral("condiments"), QStringLiteral("diet"),      QStringLiteral("dairy"),
+    QStringLiteral("frozen"),    QStringLiteral("sweets"),     QStringLiteral("chips"),
+    QStringLiteral("drinks"),    QStringLiteral("baby"),       QStringLiteral("pets"),
+    QStringLiteral("nonfood"),   QStringLiteral("other")};
+const QStringList fridgeSectionKeys = {QStringLiteral("sec1"), QStringLiteral("sec2"),
+                                       QStringLiteral("sec3")};
+} // namespace
+
+QString LocalFiles::fileName(File file) {
+    static const QString names[FileCount] = {
+        QStringLiteral("oldShoppingList.csv"),
+        QStringLiteral("shoppingList.csv"),
+        QStringLiteral("fridgeItems.csv"),
+        QStringLiteral("stores.csv"),
+        QStringLiteral("shoppingSections.csv"),
+        QStringLiteral("fridgeSections.csv"),
+        QStringLiteral("shopping_suggestions.csv"),
+        QStringLiteral("shopping_section_mapping.csv"),
+        QStringLiteral("shopping_image_mapping.csv"),
+        QStringLiteral("shopping_image_sync_mapping.csv"),
+    };
+    return names[file];
+}
+
+LocalFiles::LocalFiles(Documents& documents, Settings& settings, const Localizer& localizer,
+                       LocaleInfo locale)
+    : documents_(documents)
+    , settings_(settings)
+    , localizer_(localizer)
+    , locale_(std::move(locale)) {}
+
+QString LocalFiles::encode(const MealPlanSnapshot& s, File file) const {
+    using namespace TextFormat;
+    switch (file) {
+    case OldShoppingList: return encodeTable(s.oldShoppingList);
+    case ShoppingList: return encodeTable(s.shoppingList);
+    case FridgeItems: return encodeHomeTable(s.fridgeList);
+    case Stores: return encodeList(s.stores);
+    case ShoppingSections: return encodeList(s.shoppingSections);
+    case FridgeSections: return encodeList(s.fridgeSections);
+    case ShoppingSuggestions: return encodeList(s.shoppingSuggestions);
+    case SectionMapping: return encodeMapping(s.sectionMapping);
+    case ImageMapping: return encodeMapping(s.imageMapping);
+    case ImageSyncMapping: return encodeMapping(s.imageSyncMapping);
+    case FileCount: break;
+    }
+    return {};
+}
+
+std::optional<QString> LocalFiles::writeAll(MealPlanSnapshot& snapshot, qint64 now) const {
+    for (int f = 0; f < FileCount; ++f) {
+        const File file = File(f);
+        if (auto error = documents_.writeText(fileName(file), encode(snapshot, file))) {
+            return QStringLiteral("%1: %2").arg(fileName(file), *error);
+        }
+    }
+    snapshot.internalTimestamp = now;
+    settings_.setValue(timestampKey, now);
+    return std::nullopt;
+}
+
+MealPlanSnapshot LocalFiles::readAll() const {
+    using namespace TextFormat;
+    MealPlanSnapshot fresh;
+    auto read = [this](File file) { return documents_.readText(fileName(file)); };
+    if (auto text = read(OldShoppingList)) {
+        fresh.oldShoppingList = decodeHistoryTable(*text);
+    }
+    if (auto text = read(ShoppingList)) {
+        fresh.shoppingList = decodeTable(*text, FillRule::Shopping);
+    }
+    if (auto text = read(FridgeItems)) {
+        fresh.fridgeList = decodeTable(*text, FillRule::Home);
+    }
+    if (auto text = read(ShoppingSuggestions)) {
+        fresh.shoppingSuggestions = decodeList(*text);
+    }
+    if (auto text = read(Stores)) {
+        fresh.stores = decodeStoresList(*text);
+    }
+    if (auto text = read(ShoppingSections)) {
+        fresh.shoppingSections = decodeList(*text);
+    }
+    fresh.shoppingSections = withShoppingSectionDefaults(fresh.shoppingSections);
+    if (auto text = read(FridgeSections)) {
+        fresh.fridgeSections = decodeList(*text);
+    }
+    fresh.fridgeSections = withFridgeSectionDefaults(fresh.fridgeSections);
+    if (auto text = read(SectionMapping)) {
+        fresh.sectionMapping = decodeMapping(*text);
+    }
+    if (auto text = read(ImageMapping)) {
+        fresh.imageMapping = decodeMapping(*text);
+    }
+    if (auto text = read(ImageSyncMapping)) {
+        fresh.imageSyncMapping = decodeMapping(*text);
+    }
+    return fresh;
+}
+
+TextList LocalFiles::withSectionDefaults(TextList sections, const QStringList& defaultKeys) const {
+    if (sections.isEmpty()) {
+        sections.append(noSection);
+        for (const QString& key : defaultKeys) {
+            sections.append(localizer_.localizedText(key, locale_));
+        }
+    } else if (!sections.contains(noSection)) {
+        sections.prepend(noSection);
+    }
+    return sections;
+}
+
+TextList LocalFiles::withShoppingSectionDefaults(TextList sections) const {
+    return withSectionDefaults(std::move(sections), shoppingSectionKeys);
+}
+
+TextList LocalFiles::withFridgeSectionDefaults(TextList sections) const {
+    return withSectionDefaults(std::move(sections), fridgeSectionKeys);
+}

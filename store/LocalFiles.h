@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Localizer.h"
+#include "store/MealPlanSnapshot.h"
+
+#include <optional>
+
+class Documents;
+class Settings;
+
+// The ten files of the store in the documents folder, and the setting "databaseTimestamp".
+class LocalFiles {
+public:
+    // The files in the order a save writes them.
+    enum File {
+        OldShoppingList,
+        ShoppingList,
+        FridgeItems,
+        Stores,
+        ShoppingSections,
+        FridgeSections,
+        ShoppingSuggestions,
+        SectionMapping,
+        ImageMapping,
+        ImageSyncMapping,
+        FileCount
+    };
+    static QString fileName(File file);
+
+    static inline const QString timestampKey = QStringLiteral("databaseTimestamp");
+
+    LocalFiles(Documents& documents, Settings& settings, const Localizer& localizer,
+               LocaleInfo locale);
+
+    // Encodes and writes the ten files atomically, in order; stops at the first failure and
+    // returns its error. On success stamps `now` into the snapshot and "databaseTimestamp".
+    std::optional<QString> writeAll(MealPlanSnapshot& snapshot, qint64 now) const;
+    // A fresh store filled from the files; a file that cannot be read leaves its field as it was.
+    MealPlanSnapshot readAll() const;
+
+    // The lists of a section file after loading: "[none]" first, or the defaults when empty.
+    TextList withShoppingSectionDefaults(TextList sections) const;
+    TextList withFridgeSectionDefaults(TextList sections) const;
+
+    QString encode(const MealPlanSnapshot& snapshot, File file) const;
+
+    Documents& documents() const { return documents_; }
+
+private:
+    TextList withSectionDefaults(TextList sections, const QStringList& defaultKeys) const;
+
+    Documents& documents_;
+    Settings& settings_;
+    const Localizer& localizer_;
+    LocaleInfo locale_;
+};

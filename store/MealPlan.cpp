@@ -1,0 +1,203 @@
+#include "store/MealPlan.h"
+
+#include "platform/Delays.h"
+#include "platform/Scheduler.h"
+#include "platform/Settings.h"
+#include "store/LocalFiles.h"
+#include "sync/SyncLayer.h"
+
+#include <QPointer>
+
+MealPlan::MealPlan(StoreContext context, QObject* parent)
+    : QObject(parent)
+    , context_(context) {}
+
+#define KESTROVA_LIST_SETTER(name, setter, type)                                                  \
+    void MealPlan::setter(const type& value) {                                                     \
+        lists_.name = value;                                                                       \
+        Q_EMIT name##Changed();                                                                    \
+    }
+KESTROVA_LIST_SETTER(oldShoppingList, setOldShoppingList, Table)
+KESTROVA_LIST_SETTER(shoppingList, setShoppingList, Table)
+KESTROVA_LIST_SETTER(fridgeList, setFridgeList, Table)
+KESTROVA_LIST_SETTER(stores, setStores, TextList)
+KESTROVA_LIST_SETTER(shoppingSections, setShoppingSections, TextList)
+KESTROVA_LIST_SETTER(fridgeSections, setFridgeSections, TextList)
+KESTROVA_LIST_SETTER(shoppingSuggestions, setShoppingSuggestions, TextList)
+KESTROVA_LIST_SETTER(sectionMapping, setSectionMapping, Mapping)
+KESTROVA_LIST_SETTER(imageMapping, setImageMapping, Mapping)
+KESTROVA_LIST_SETTER(imageSyncMapping, setImageSyncMapping, Mapping)
+#undef KESTROVA_LIST_SETTER
+
+void MealPlan::setIsDownloading(bool value) {
+    isDownloading_ = value;
+    Q_EMIT isDownloadingChanged();
+}
+
+void MealPlan::setUid(const std::optional<QString>& value) {
+    uid_ = value;
+    Q_EMIT uidChanged();
+}
+
+void MealPlan::setEmail(const std::optional<QString>& value) {
+    email_ = value;
+    Q_EMIT emailChanged();
+}
+
+void MealPlan::setConnections(const TextList& value) {
+    connections_ = value;
+    Q_EMIT connectionsChanged();
+}
+
+void MealPlan::setConnectionMailMapping(const Mapping& value) {
+    connectionMailMapping_ = value;
+    Q_EMIT connectionMailMappingChanged();
+}
+
+void MealPlan::setShoppingUpdated(bool value) {
+    shoppingUpdated_ = value;
+    Q_EMIT shoppingUpdatedChanged();
+}
+
+MealPlanSnapshot MealPlan::makeSnapshot() const {
+    MealPlanSnapshot copy;
+    copy.oldShoppingList = lists_.oldShoppingList;
+    copy.shoppingList = lists_.shoppingList;
+    copy.fridgeList = lists_.fridgeList;
+    copy.stores = lists_.stores;
+    copy.shoppingSections = lists_.shoppingSections;
+    copy.fridgeSections = lists_.fridgeSections;
+    copy.shoppingSuggestions = lists_.shoppingSuggestions;
+    copy.sectionMapping = lists_.sectionMapping;
+    copy.imageMapping = lists_.imageMapping;
+    copy.imageSyncMapping = lists_.imageSyncMapping;
+    copy.uid = uid_;
+    copy.connections = connections_;
+    return copy;
+}
+
+void MealPlan::takeOverLists(const MealPlanSnapshot& loaded) {
+    setOldShoppingList(loaded.oldShoppingList);
+    setShoppingList(loaded.shoppingList);
+    setFridgeList(loaded.fridgeList);
+    setStores(loaded.stores);
+    setShoppingSections(loaded.shoppingSections);
+    setFridgeSections(loaded.fridgeSections);
+    setShoppingSuggestions(loaded.shoppingSuggestions);
+    setSectionMapping(loaded.sectionMapping);
+    setImageMapping(loaded.imageMapping);
+    setImageSyncMapping(loaded.imageSyncMapping);
+}
+
+void MealPlan::save(SaveCompletion completion) { requestSave(true, std::move(completion), 0); }
+
+void MealPlan::saveLocally() { requestSave(false, {}, 0); }
+
+void MealPlan::saveLocally(SaveCompletion completion) {
+    requestSave(false, std::move(completion), 0);
+}
+
+void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
+    Scheduler& scheduler = context_.scheduler;
+    QPointer<MealPlan> self(this);
+    if (isDownloading_ && attempt < Delays::maxBusyRetries) {
+        if (queuedSave_) {
+            return; // the pending attempt writes the state current when it runs
+        }
+        queuedSave_ = true;
+        // The flag belongs to the main thread, so the retry waits there.
+        scheduler.onMainAfter(Delays::busyRetry, [self, share, completion, attempt] {
+            if (self) {
+                self->queuedSave_ = false;
+                self->requestSave(share, completion, attempt + 1);
+            }
+        });
+        return;
+    }
+    scheduler.onMain([self, share, completion] {
+        if (!self) {
+            return;
+        }
+        self->setIsDownloading(true);
+        StoreContext context = self->context_;
+        context.scheduler.inBackground([self, share, completion, context,
+                                        snapshot = self->makeSnapshot()]() mutable {
+            const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
+            if (!error) {
+                context.sync.scheduleBackup(snapshot);
+                if (share) {
+                    context.scheduler.inBackground(
+                        [context, snapshot] { context.sync.broadcastChanges(snapshot); });
+                }
+            }
+            context.scheduler.onMain([self, completion, error] {
+                if (self) {
+                    self->setIsDownloading(false);
+                }
+                if (completion) {
+                    completion(error);
+                }
+            });
+        });
+    });
+}
+
+void MealPlan::loadLocalData(LoadCompletion completion) {
+    setIsDownloading(true);
+    QPointer<MealPlan> self(this);
+    StoreContext context = context_;
+    context.scheduler.inBackground([self, context, completion = std::move(completion)] {
+        MealPlanSnapshot fresh = context.files.readAll();
+        context.scheduler.onMain([self, completion, fresh = std::move(fresh)] {
+            if (!self) {
+                return;
+            }
+            self->mealPlanStack_.items.prepend(fresh);
+            Q_EMIT self->mealPlanStackChanged();
+            if (completion) {
+                completion(fresh);
+            }
+            self->setIsDownloading(false);
+            if (const auto stamp = self->context_.settings.integer(LocalFiles::timestampKey)) {
+                self->internalTimestamp = *stamp;
+            }
+            self->watchBackupTimestamp();
+        });
+    });
+}
+
+void MealPlan::undo() {
+    auto& items = mealPlanStack_.items;
+    if (items.size() < 2) {
+        return;
+    }
+    items.removeFirst();
+    const MealPlanSnapshot previous = items.takeFirst();
+    Q_EMIT mealPlanStackChanged();
+    takeOverLists(previous);
+    save(standardCompletion());
+}
+
+MealPlan::SaveCompletion MealPlan::standardCompletion() {
+    QPointer<MealPlan> self(this);
+    return [self](const std::optional<QString>& error) {
+        if (error && self) {
+            Q_EMIT self->saveFailed(*error);
+        }
+    };
+}
+
+void MealPlan::uploadBackup() {
+    // The live store uploads its own state with its own timestamps.
+    MealPlanSnapshot state = makeSnapshot();
+    state.internalTimestamp = internalTimestamp;
+    state.dbTimestamp = dbTimestamp;
+    context_.sync.uploadBackup(state);
+}
+
+void MealPlan::watchBackupTimestamp() { context_.sync.watchBackupTimestamp(*this); }
+
+void MealPlan::watchConnections(
+    std::function<void(const QString& uid, const QString& email)> onPending) {
+    context_.sync.watchConnections(*this, std::move(onPending));
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "store/MealPlanSnapshot.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class LocalFiles;
+class Scheduler;
+class Settings;
+class SyncLayer;
+
+// What the store needs from the platform: its clock and queues, its files and settings, and the
+// sync layer that backs it up and shares it.
+struct StoreContext {
+    Scheduler& scheduler;
+    LocalFiles& files;
+    Settings& settings;
+    SyncLayer& sync;
+};
+
+// The one observable store of the app. It lives on the main thread; screens change its list
+// fields and call `save`. Every assignment to a published field notifies, equal values included.
+class MealPlan : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Table oldShoppingList READ oldShoppingList WRITE setOldShoppingList NOTIFY oldShoppingListChanged)
+    Q_PROPERTY(Table shoppingList READ shoppingList WRITE setShoppingList NOTIFY shoppingListChanged)
+    Q_PROPERTY(Table fridgeList READ fridgeList WRITE setFridgeList NOTIFY fridgeListChanged)
+    Q_PROPERTY(QStringList stores READ stores WRITE setStores NOTIFY storesChanged)
+    Q_PROPERTY(QStringList shoppingSections READ shoppingSections WRITE setShoppingSections NOTIFY shoppingSectionsChanged)
+    Q_PROPERTY(QStringList fridgeSections READ fridgeSections WRITE setFridgeSections NOTIFY fridgeSectionsChanged)
+    Q_PROPERTY(QStringList shoppingSuggestions READ shoppingSuggestions WRITE setShoppingSuggestions NOTIFY shoppingSuggestionsChanged)
+    Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY isDownloadingChanged)
+    Q_PROPERTY(int undoDepth READ undoDepth NOTIFY mealPlanStackChanged)
+    Q_PROPERTY(QString uid READ uidText NOTIFY uidChanged)
+    Q_PROPERTY(QString email READ emailText NOTIFY emailChanged)
+    Q_PROPERTY(QStringList connections READ connections WRITE setConnections NOTIFY connectionsChanged)
+    Q_PROPERTY(bool shoppingUpdated READ shoppingUpdated WRITE setShoppingUpdated NOTIFY shoppingUpdatedChanged)
+
+public:
+    // Empty error on success.
+    using SaveCompletion = std::function<void(const std::optional<QString>& error)>;
+    using LoadCompletion = std::function<void(const MealPlanSnapshot& loaded)>;
+
+    explicit MealPlan(StoreContext context, QObject* parent = nullptr);
+
+    // The ten list fields.
+    const Table& oldShoppingList() const { return lists_.oldShoppingList; }
+    const Table& shoppingList() const { return lists_.shoppingList; }
+    const Table& fridgeList() const { return lists_.fridgeList; }
+    const TextList& stores() const { return lists_.stores; }
+    const TextList& shoppingSections() const { return lists_.shoppingSections; }
+    const TextList& fridgeSections() const { return lists_.fridgeSections; }
+    const TextList& shoppingSuggestions() const { return lists_.shoppingSuggestions; }
+    const Mapping& sectionMapping() const { return lists_.sectionMapping; }
+    const Mapping& imageMapping() const { return lists_.imageMapping; }
+    const Mapping& imageSyncMapping() const { return lists_.imageSyncMapping; }
+    void setOldShoppingList(const Table& value);
+    void setShoppingList(const Table& value);
+    void setFridgeList(const Table& value);
+    void setStores(const TextList& value);
+    void setShoppingSections(const TextList& value);
+    void setFridgeSections(const TextList& value);
+    void setShoppingSuggestions(const TextList& value);
+    void setSectionMapping(const Mapping& value);
+    void setImageMapping(const Mapping& value);
+    void setImageSyncMapping(const Mapping& value);
+
+    bool isDownloading() const { return isDownloading_; }
+    void setIsDownloading(bool value);
+    const MealPlanStack& mealPlanStack() const { return mealPlanStack_; }
+    int undoDepth() const { return int(mealPlanStack_.items.size()); }
+
+    const std::optional<QString>& uid() const { return uid_; }
+    const std::optional<QString>& email() const { return email_; }
+    QString uidText() const { return uid_.value_or(QString()); }
+    QString emailText() const { return email_.value_or(QString()); }
+    void setUid(const std::optional<QString>& value);
+    void setEmail(const std::optional<QString>& value);
+
+    const TextList& connections() const { return connections_; }
+    void setConnections(const TextList& value);
+    const Mapping& connectionMailMapping() const { return connectionMailMapping_; }
+    void setConnectionMailMapping(const Mapping& value);
+    bool shoppingUpdated() const { return shoppingUpdated_; }
+    void setShoppingUpdated(bool value);
+
+    // Silent fields.
+    bool backupScheduled = false;
+    qint64 internalTimestamp = 0;
+    qint64 dbTimestamp = -1;
+    bool queuedSave() const { return queuedSave_; }
+    TextList processedMessageIds;
+    TextList messagesToPurge;
+    bool isProcessingMessages = false;
+
+    // A copy for background work: the ten lists, `uid` and `connections`, nothing else.
+    MealPlanSnapshot makeSnapshot() const;
+    // Assigns the ten list fields of a loaded state, in order, each one notifying.
+    void takeOverLists(const MealPlanSnapshot& loaded);
+
+    // Writes the ten files on the background queue and then shares the change with connected
+    // users. While the store is busy the request waits in steps of one second; at most one such
+    // request waits, later ones are dropped (the waiting one writes the state current when it
+    // runs), and the 30th retry goes ahead regardless.
+    void save(SaveCompletion completion);
+    // As `save`, without change messages and without completion.
+    void saveLocally();
+    // As `saveLocally`, for callers that must learn whether the files were written.
+    void saveLocally(SaveCompletion completion);
+    // Reads the ten files on the background queue into a fresh store, puts it on the undo stack
+    // and hands it to `completion` on the main thread.
+    void loadLocalData(LoadCompletion completion);
+    // Returns the lists to the previous loaded state (needs two entries on the undo stack).
+    Q_INVOKABLE void undo();
+    // The standard completion of screens: nothing on success; an error is reported through
+    // `saveFailed`.
+    SaveCompletion standardCompletion();
+
+    Q_INVOKABLE void uploadBackup();
+    void watchBackupTimestamp();
+    void watchConnections(std::function<void(const QString& uid, const QString& email)> onPending);
+
+    const StoreContext& context() const { return context_; }
+
+Q_SIGNALS:
+    void oldShoppingListChanged();
+    void shoppingListChanged();
+    void fridgeListChanged();
+    void storesChanged();
+    void shoppingSectionsChanged();
+    void fridgeSectionsChanged();
+    void shoppingSuggestionsChanged();
+    void sectionMappingChanged();
+    void imageMappingChanged();
+    void imageSyncMappingChanged();
+    void isDownloadingChanged();
+    void mealPlanStackChanged();
+    void uidChanged();
+    void emailChanged();
+    void connectionsChanged();
+    void connectionMailMappingChanged();
+    void shoppingUpdatedChanged();
+    // A save through the standard completion failed.
+    void saveFailed(const QString& error);
+
+private:
+    void requestSave(bool share, SaveCompletion completion, int attempt);
+
+    StoreContext context_;
+    MealPlanSnapshot lists_;
+    bool isDownloading_ = false;
+    bool queuedSave_ = false;
+    MealPlanStack mealPlanStack_;
+    std::optional<QString> uid_;
+    std::optional<QString> email_;
+    TextList connections_;
+    Mapping connectionMailMapping_;
+    bool shoppingUpdated_ = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/StoreTypes.h"
+
+#include <QString>
+
+#include <optional>
+
+// The plain value copy of the store that background work owns: the ten list fields, the user,
+// the connections and the backup bookkeeping. A snapshot never shares state with the live store.
+struct MealPlanSnapshot {
+    Table oldShoppingList;
+    Table shoppingList;
+    Table fridgeList;
+    TextList stores;
+    TextList shoppingSections;
+    TextList fridgeSections;
+    TextList shoppingSuggestions;
+    Mapping sectionMapping;
+    Mapping imageMapping;
+    Mapping imageSyncMapping;
+
+    std::optional<QString> uid;
+    TextList connections;
+    qint64 internalTimestamp = 0;
+    qint64 dbTimestamp = -1;
+    bool backupScheduled = false;
+
+    bool sameLists(const MealPlanSnapshot& other) const;
+};
+
+// The undo stack: loaded states, the most recent first.
+struct MealPlanStack {
+    QList<MealPlanSnapshot> items;
+};

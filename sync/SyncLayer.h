@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class MealPlan;
+struct MealPlanSnapshot;
+
+// What the store hands to cloud sync: the backup after a save, the change messages to connected
+// users, and the watchers of the live store. Signed out, every step does nothing.
+class SyncLayer {
+public:
+    using PendingRequest = std::function<void(const QString& uid, const QString& email)>;
+
+    virtual ~SyncLayer() = default;
+
+    // Runs on the background queue right after a save wrote `written` and stamped its time.
+    virtual void scheduleBackup(MealPlanSnapshot& written) = 0;
+    // Runs on the background queue after a save that shares its changes.
+    virtual void broadcastChanges(const MealPlanSnapshot& written) = 0;
+    virtual void uploadBackup(const MealPlanSnapshot& state) = 0;
+    virtual void watchBackupTimestamp(MealPlan& live) = 0;
+    virtual void watchConnections(MealPlan& live, PendingRequest onPendingRequest) = 0;
+};
+
+// No backend: the app is a local shopping list.
+class LocalOnlySync final : public SyncLayer {
+public:
+    void scheduleBackup(MealPlanSnapshot&) override {}
+    void broadcastChanges(const MealPlanSnapshot&) override {}
+    void uploadBackup(const MealPlanSnapshot&) override {}
+    void watchBackupTimestamp(MealPlan&) override {}
+    void watchConnections(MealPlan&, PendingRequest) override {}
+};
