@@ -1,0 +1,51 @@
+// Qt Quick Test runner for the views: each test file gets the app's QML module, services over a
+// fresh temporary profile, and the virtual clock as the singleton TestClock.
+
+#include "app/AppServices.h"
+#include "app/ui/AppActions.h"
+#include "app/ui/QmlTypes.h"
+#include "platform/VirtualScheduler.h"
+#include "tests/ui/TestClock.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(KestrovaPlugin)
+
+class Setup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // A new profile per test file, so files and settings never leak between them.
+        profileDir_ = std::make_unique<QTemporaryDir>();
+        AppServices::Parts parts;
+        auto scheduler = std::make_unique<VirtualScheduler>();
+        TestClock::scheduler = scheduler.get();
+        parts.scheduler = std::move(scheduler);
+        parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
+        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
+                                                      QStringList{QStringLiteral("en")});
+        services_ = std::make_unique<AppServices>(Profile(profileDir_->path()), Config(),
+                                                  std::move(parts));
+        actions_ = std::make_unique<AppActions>(*services_);
+        ServicesForeign::instance = services_.get();
+        AppActionsForeign::instance = actions_.get();
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
+        engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
+                                                  profileDir_->path());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> profileDir_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<AppActions> actions_;
+    TestClock clock_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(kestrova_ui, Setup)
+
+#include "main.moc"
