@@ -1,0 +1,156 @@
+#include "tests/store/StoreFixture.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace {
+Table oneRow(const char* name) { return {{QString::fromUtf8(name), QString()}}; }
+} // namespace
+
+class MealPlanTest : public StoreFixture {
+protected:
+    // Completion that counts its calls and keeps the last error.
+    MealPlan::SaveCompletion counting(int& calls, std::optional<QString>& error) {
+        return [&calls, &error](const std::optional<QString>& e) {
+            ++calls;
+            error = e;
+        };
+    }
+};
+
+TEST_F(MealPlanTest, SaveWritesOnTheBackgroundAndReportsSuccess) {
+    int calls = 0;
+    std::optional<QString> error;
+    store.setShoppingList(oneRow("milk"));
+    store.save(counting(calls, error));
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "<missing>");
+    clock.runDue();
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\nmilk;");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(store.isDownloading());
+    EXPECT_EQ(settings.integer(LocalFiles::timestampKey).value_or(0), clock.nowSeconds());
+    // The live store's own stamp is refreshed only by loads and user changes.
+    EXPECT_EQ(store.internalTimestamp, 0);
+}
+
+TEST_F(MealPlanTest, BusySaveWaitsOnceDropsLaterRequestsAndWritesTheCurrentState) {
+    store.setIsDownloading(true); // a load is running
+    int firstCalls = 0, secondCalls = 0;
+    std::optional<QString> error;
+    store.setShoppingList(oneRow("first"));
+    store.save(counting(firstCalls, error));
+    EXPECT_TRUE(store.queuedSave());
+    store.save(counting(secondCalls, error)); // dropped: one request already waits
+    clock.advance(1s);                        // still busy: waits another second
+    EXPECT_TRUE(store.queuedSave());
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "<missing>");
+
+    store.setIsDownloading(false);
+    store.setShoppingList(oneRow("current"));
+    clock.advance(1s);
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\ncurrent;");
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_FALSE(store.queuedSave());
+}
+
+TEST_F(MealPlanTest, ThirtiethRetryGoesAheadWhileStillBusy) {
+    store.setIsDownloading(true);
+    store.setShoppingList(oneRow("late"));
+    store.saveLocally();
+    clock.advance(29s);
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "<missing>");
+    clock.advance(1s);
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\nlate;");
+}
+
+TEST_F(MealPlanTest, FailedWriteReachesTheCompletionAndClearsTheBusyFlag) {
+    blockFile(LocalFiles::Stores);
+    QSignalSpy failed(&store, &MealPlan::saveFailed);
+    store.save(store.standardCompletion());
+    clock.runDue();
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_FALSE(store.isDownloading());
+    EXPECT_FALSE(settings.contains(LocalFiles::timestampKey));
+
+    int calls = 0;
+    std::optional<QString> error;
+    store.saveLocally(counting(calls, error));
+    clock.runDue();
+    EXPECT_TRUE(error.has_value());
+}
+
+TEST_F(MealPlanTest, LoadPutsTheFreshStoreOnTheUndoStackAndHandsItOver) {
+    write(LocalFiles::ShoppingList, QStringLiteral("\nmilk;"));
+    settings.setValue(LocalFiles::timestampKey, 4242);
+    QSignalSpy busy(&store, &MealPlan::isDownloadingChanged);
+    bool handedOver = false;
+    store.loadLocalData([&](const MealPlanSnapshot& loaded) {
+        EXPECT_TRUE(store.isDownloading());
+        EXPECT_EQ(store.undoDepth(), 1);
+        store.takeOverLists(loaded);
+        handedOver = true;
+    });
+    EXPECT_TRUE(store.isDownloading());
+    clock.runDue();
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(store.isDownloading());
+    EXPECT_EQ(store.shoppingList(), (Table{{QStringLiteral("milk"), QString()}}));
+    EXPECT_EQ(store.internalTimestamp, 4242);
+    EXPECT_EQ(busy.count(), 2);
+}
+
+TEST_F(MealPlanTest, UndoRestoresThePreviousLoadedState) {
+    auto loadWith = [&](const char* item) {
+        write(LocalFiles::ShoppingList, QStringLiteral("\n%1;").arg(QString::fromUtf8(item)));
+        store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
+        clock.runDue();
+    };
+    loadWith("one");
+    loadWith("two");
+    loadWith("three");
+    ASSERT_EQ(store.undoDepth(), 3);
+
+    store.undo();
+    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "two");
+    EXPECT_EQ(store.undoDepth(), 1);
+    clock.runDue(); // undo saves
+    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\ntwo;");
+
+    store.undo(); // one entry: nothing to go back to
+    EXPECT_EQ(store.undoDepth(), 1);
+    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "two");
+
+    loadWith("four"); // the stack is now [four, one]
+    store.undo();
+    EXPECT_EQ(store.undoDepth(), 0);
+    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "one");
+}
+
+TEST_F(MealPlanTest, SnapshotCopiesListsUserAndConnectionsOnly) {
+    store.setShoppingList(oneRow("milk"));
+    store.setUid(QStringLiteral("u1"));
+    store.setEmail(QStringLiteral("a@example.com"));
+    store.setConnections({QStringLiteral("u2")});
+    store.internalTimestamp = 10;
+    store.dbTimestamp = 20;
+    store.backupScheduled = true;
+    MealPlanSnapshot copy = store.makeSnapshot();
+    EXPECT_EQ(copy.shoppingList, store.shoppingList());
+    EXPECT_EQ(copy.uid, store.uid());
+    EXPECT_EQ(copy.connections, store.connections());
+    EXPECT_EQ(copy.internalTimestamp, 0);
+    EXPECT_EQ(copy.dbTimestamp, -1);
+    EXPECT_FALSE(copy.backupScheduled);
+    store.setShoppingList({});
+    EXPECT_EQ(copy.shoppingList.size(), 1);
+}
+
+TEST_F(MealPlanTest, EveryAssignmentNotifiesEvenWhenEqual) {
+    QSignalSpy changed(&store, &MealPlan::storesChanged);
+    store.setStores({});
+    store.setStores({});
+    EXPECT_EQ(changed.count(), 2);
+}
