@@ -1,0 +1,221 @@
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "app/StartViewModel.h"
+#include "platform/VirtualScheduler.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Everything the startup sequence calls, written down in call order.
+struct Journal {
+    QStringList steps;
+};
+
+class FakeAuth final : public AuthService {
+public:
+    explicit FakeAuth(Journal& journal)
+        : journal_(journal) {}
+    std::optional<AuthUser> user;
+    std::optional<AuthUser> currentUser() const override {
+        journal_.steps << QStringLiteral("currentUser");
+        return user;
+    }
+    void signUp(const QString&, const QString&, Completion) override {}
+    void signIn(const QString&, const QString&, Completion) override {}
+    void signOut() override { user.reset(); }
+    void deleteCurrentUser(Completion) override {}
+    QString idToken() const override { return {}; }
+
+private:
+    Journal& journal_;
+};
+
+class RecordingSync final : public SyncLayer {
+public:
+    explicit RecordingSync(Journal& journal)
+        : journal_(journal) {}
+    void scheduleBackup(MealPlanSnapshot&) override {}
+    void broadcastChanges(const MealPlanSnapshot&) override {}
+    void uploadBackup(const MealPlanSnapshot& state) override {
+        journal_.steps << QStringLiteral("uploadBackup:%1").arg(state.internalTimestamp);
+    }
+    void watchBackupTimestamp(MealPlan& live) override {
+        journal_.steps << QStringLiteral("watchBackup:") + live.uidText();
+    }
+    void watchConnections(MealPlan& live, PendingRequest onPending) override {
+        journal_.steps << QStringLiteral("watchConnections:") + live.uidText();
+        pending = std::move(onPending);
+    }
+    PendingRequest pending;
+
+private:
+    Journal& journal_;
+};
+
+class RecordingReview final : public ReviewPolicy {
+public:
+    explicit RecordingReview(Journal& journal)
+        : journal_(journal) {}
+    bool due = false;
+    bool checkReviewSchedule() override {
+        journal_.steps << QStringLiteral("review");
+        return due;
+    }
+
+private:
+    Journal& journal_;
+};
+
+class RecordingAccount final : public AccountActions {
+public:
+    explicit RecordingAccount(Journal& journal)
+        : journal_(journal) {}
+    void signOutUser() override {}
+    void deleteAccount(bool retry) override {
+        journal_.steps << QStringLiteral("deleteAccount:%1").arg(retry);
+    }
+
+private:
+    Journal& journal_;
+};
+
+class StartupSequenceTest : public testing::Test {
+protected:
+    StartupSequenceTest() {
+        AppServices::Parts parts;
+        auto scheduler = std::make_unique<VirtualScheduler>();
+        clock = scheduler.get();
+        parts.scheduler = std::move(scheduler);
+        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
+                                                      QStringList{QStringLiteral("en")});
+        parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
+        auto fakeAuth = std::make_unique<FakeAuth>(journal);
+        auth = fakeAuth.get();
+        parts.auth = std::move(fakeAuth);
+        auto recordingSync = std::make_unique<RecordingSync>(journal);
+        sync = recordingSync.get();
+        parts.sync = std::move(recordingSync);
+        auto recordingReview = std::make_unique<RecordingReview>(journal);
+        review = recordingReview.get();
+        parts.review = std::move(recordingReview);
+        parts.account = std::make_unique<RecordingAccount>(journal);
+        Config config;
+        config.set(QStringLiteral("privateRelayDomain"), QStringLiteral("relay.example"));
+        services = std::make_unique<AppServices>(Profile(dir.path()), config, std::move(parts));
+        root.setServices(services.get());
+    }
+
+    QTemporaryDir dir;
+    Journal journal;
+    VirtualScheduler* clock = nullptr;
+    FakeAuth* auth = nullptr;
+    RecordingSync* sync = nullptr;
+    RecordingReview* review = nullptr;
+    std::unique_ptr<AppServices> services;
+    ContentViewModel root;
+};
+} // namespace
+
+TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatchesOnce) {
+    auth->user = AuthUser{QStringLiteral("u1"), QStringLiteral("ann@example.com")};
+    services->settings().setValue(QStringLiteral("databaseTimestamp"), 500);
+    root.setRequestUserDelete(true);
+    root.runStartupSequence();
+
+    MealPlan& store = *root.mealPlan();
+    EXPECT_EQ(store.uidText().toStdString(), "u1");
+    EXPECT_EQ(store.emailText().toStdString(), "ann@example.com");
+    EXPECT_EQ(store.internalTimestamp, 500);
+    EXPECT_TRUE(store.isDownloading());
+    EXPECT_TRUE(root.downloadPerformed());
+    EXPECT_FALSE(root.downloadCompleted());
+    EXPECT_FALSE(root.requestUserDelete());
+    // Before the load completes, the hand-over starts no watcher.
+    EXPECT_EQ(journal.steps, (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
+                                          QStringLiteral("deleteAccount:1")}));
+
+    clock->runDue();
+    EXPECT_TRUE(root.downloadCompleted());
+    EXPECT_EQ(journal.steps.mid(3), (QStringList{QStringLiteral("watchConnections:u1"),
+                                                 QStringLiteral("watchBackup:u1")}));
+    clock->advance(1s); // the repeated hand-over finds the same user and does nothing
+    EXPECT_EQ(journal.steps.size(), 5);
+
+    // Showing the tab again: no second load, no watcher for an unchanged user.
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    EXPECT_EQ(store.undoDepth(), 1);
+    EXPECT_EQ(journal.steps.count(QStringLiteral("watchConnections:u1")), 1);
+}
+
+TEST_F(StartupSequenceTest, SignInAfterTheLoadStartsWatchersAtOnceAndOpensConnections) {
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    EXPECT_FALSE(root.mealPlan()->uid().has_value());
+    journal.steps.clear();
+
+    root.setLinkPartnerRequested(true);
+    auth->user = AuthUser{QStringLiteral("u2"), std::nullopt};
+    root.runStartupSequence();
+    EXPECT_EQ(journal.steps, (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
+                                          QStringLiteral("watchBackup:u2"),
+                                          QStringLiteral("watchConnections:u2")}));
+    EXPECT_FALSE(root.requestLinkPartner());
+    clock->advance(1s);
+    EXPECT_TRUE(root.requestLinkPartner());
+    EXPECT_FALSE(root.linkPartnerRequested());
+}
+
+TEST_F(StartupSequenceTest, ConnectionRequestRaisesTheActionSheet) {
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    ASSERT_TRUE(sync->pending);
+    sync->pending(QStringLiteral("u9"), QStringLiteral("bob@example.com"));
+    EXPECT_EQ(root.connectionRequestUid().toStdString(), "u9");
+    EXPECT_EQ(root.connectionRequestEMail().toStdString(), "bob@example.com");
+    EXPECT_TRUE(root.connectionRequest());
+    EXPECT_TRUE(root.showActionSheet());
+}
+
+TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {
+    auth->user = AuthUser{QStringLiteral("u3"), QStringLiteral("x1@relay.example")};
+    review->due = true;
+    root.runStartupSequence();
+    EXPECT_TRUE(root.showAnonymousToast());
+    EXPECT_TRUE(root.showReviewPopup());
+    root.setShowAnonymousToast(false);
+    root.runStartupSequence();
+    EXPECT_FALSE(root.showAnonymousToast());
+    EXPECT_TRUE(services->settings().value(QStringLiteral("privaterelay")).toBool());
+}
+
+TEST_F(StartupSequenceTest, EnteringTheBackgroundUploadsTheLiveState) {
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    root.mealPlan()->internalTimestamp = 99;
+    root.enteredBackground();
+    EXPECT_EQ(journal.steps.last().toStdString(), "uploadBackup:99");
+}
+
+TEST(StartView, FirstUsageDateIsWrittenOnceAndShowsOnboardingOnce) {
+    QTemporaryDir dir;
+    AppServices::Parts parts;
+    parts.scheduler = std::make_unique<VirtualScheduler>();
+    AppServices services(Profile(dir.path()), Config(), std::move(parts));
+    StartViewModel first;
+    first.setServices(&services);
+    first.appeared();
+    EXPECT_TRUE(first.isFirstUse());
+    const qint64 written = services.settings().integer(StartViewModel::firstUsageKey).value_or(0);
+    EXPECT_EQ(written, services.scheduler().nowSeconds());
+
+    StartViewModel second; // the next launch
+    second.setServices(&services);
+    second.appeared();
+    EXPECT_FALSE(second.isFirstUse());
+    EXPECT_EQ(services.settings().integer(StartViewModel::firstUsageKey).value_or(0), written);
+}
