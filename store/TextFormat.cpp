@@ -46,11 +46,35 @@ template <typename Visit> void forEachLine(const QString& text, Visit visit) {
     }
 }
 
+QStringView trimmedView(QStringView line) {
+    // Lines never hold a line feed, so trimming a line only drops blanks.
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1) == u' ') {
+        --end;
+    }
+    return line.first(end);
+}
+
+QString unescapeView(QStringView cell) {
+    if (!cell.contains(u'#') && !cell.contains(u'\r')) {
+        return cell.toString();
+    }
+    return unescapeCell(cell.toString());
+}
+
 Row decodeRow(QStringView line, FillRule fill) {
-    const QString trimmed = trimTrailingBlanks(line.toString());
+    const QStringView trimmed = trimmedView(line);
     Row row;
-    for (const QStringView part : QStringView(trimmed).split(u';')) {
-        row.append(unescapeCell(part.toString()));
+    row.reserve(6);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = trimmed.indexOf(u';', start);
+        if (end < 0) {
+            row.append(unescapeView(trimmed.sliced(start)));
+            break;
+        }
+        row.append(unescapeView(trimmed.sliced(start, end - start)));
+        start = end + 1;
     }
     const bool fillOne = row.size() == 1 || (fill == FillRule::Shopping && row.size() == 3);
     if (fillOne) {
