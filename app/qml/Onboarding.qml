@@ -2,7 +2,7 @@ import QtQuick
 import Kestrova
 import QtQuick.Controls
 
-// The first-launch welcome; ends by calling `finished`.
+// The first-launch welcome (the full pager comes later); ends by calling `finished`.
 Rectangle {
     id: onboarding
     signal finished()
@@ -25,10 +25,32 @@ Rectangle {
             font.bold: true
             color: Theme.text
         }
-        Button {
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Services.tr("onboarding")
+            font.pixelSize: 17
+            color: Theme.secondaryText
+        }
+        Rectangle {
+            objectName: "startButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Services.tr("continue")
-            onClicked: onboarding.finished()
+            width: 200
+            height: 50
+            radius: 25
+            color: Theme.tint
+            Text {
+                anchors.centerIn: parent
+                text: Services.tr("next")
+                color: "white"
+                font.pixelSize: 17
+                font.bold: true
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: onboarding.finished()
+            }
         }
     }
 }
