@@ -30,8 +30,8 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.account) {
         parts_.account = std::make_unique<LocalOnlyAccountActions>();
     }
-    localFiles_ = std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer,
-                                               parts_.locale);
+    localFiles_ =
+        std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer, parts_.locale);
 }
 
 AppServices::~AppServices() {

@@ -3,18 +3,16 @@
 #include "app/AppServices.h"
 #include "platform/Delays.h"
 
-ContentViewModel::ContentViewModel(QObject* parent)
-    : QObject(parent) {}
+ContentViewModel::ContentViewModel(QObject* parent) : QObject(parent) {}
 
 void ContentViewModel::setServices(AppServices* services) {
     if (services_ || !services) {
         return;
     }
     services_ = services;
-    mealPlan_ = new MealPlan(
-        StoreContext{services->scheduler(), services->localFiles(), services->settings(),
-                     services->sync()},
-        this);
+    mealPlan_ = new MealPlan(StoreContext{services->scheduler(), services->localFiles(),
+                                          services->settings(), services->sync()},
+                             this);
     connect(mealPlan_, &MealPlan::saveFailed, this, [this] { setShowAlertToast(true); });
     Q_EMIT servicesChanged();
 }

@@ -18,21 +18,34 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(QString uid READ uidText NOTIFY userChanged)
     Q_PROPERTY(QString email READ emailText NOTIFY userChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY userChanged)
-    Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY downloadPerformedChanged)
-    Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY downloadCompletedChanged)
+    Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
+                   downloadPerformedChanged)
+    Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY
+                   downloadCompletedChanged)
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool startLogin READ startLogin WRITE setStartLogin NOTIFY startLoginChanged)
-    Q_PROPERTY(bool requestUserDelete READ requestUserDelete WRITE setRequestUserDelete NOTIFY requestUserDeleteChanged)
-    Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete NOTIFY confirmDeleteChanged)
-    Q_PROPERTY(bool linkPartnerRequested READ linkPartnerRequested WRITE setLinkPartnerRequested NOTIFY linkPartnerRequestedChanged)
-    Q_PROPERTY(bool requestLinkPartner READ requestLinkPartner WRITE setRequestLinkPartner NOTIFY requestLinkPartnerChanged)
-    Q_PROPERTY(bool connectionRequest READ connectionRequest WRITE setConnectionRequest NOTIFY connectionRequestChanged)
-    Q_PROPERTY(QString connectionRequestEMail READ connectionRequestEMail WRITE setConnectionRequestEMail NOTIFY connectionRequestEMailChanged)
-    Q_PROPERTY(QString connectionRequestUid READ connectionRequestUid WRITE setConnectionRequestUid NOTIFY connectionRequestUidChanged)
-    Q_PROPERTY(bool showAlertToast READ showAlertToast WRITE setShowAlertToast NOTIFY showAlertToastChanged)
-    Q_PROPERTY(bool showActionSheet READ showActionSheet WRITE setShowActionSheet NOTIFY showActionSheetChanged)
-    Q_PROPERTY(bool showReviewPopup READ showReviewPopup WRITE setShowReviewPopup NOTIFY showReviewPopupChanged)
-    Q_PROPERTY(bool showAnonymousToast READ showAnonymousToast WRITE setShowAnonymousToast NOTIFY showAnonymousToastChanged)
+    Q_PROPERTY(bool requestUserDelete READ requestUserDelete WRITE setRequestUserDelete NOTIFY
+                   requestUserDeleteChanged)
+    Q_PROPERTY(
+        bool confirmDelete READ confirmDelete WRITE setConfirmDelete NOTIFY confirmDeleteChanged)
+    Q_PROPERTY(bool linkPartnerRequested READ linkPartnerRequested WRITE setLinkPartnerRequested
+                   NOTIFY linkPartnerRequestedChanged)
+    Q_PROPERTY(bool requestLinkPartner READ requestLinkPartner WRITE setRequestLinkPartner NOTIFY
+                   requestLinkPartnerChanged)
+    Q_PROPERTY(bool connectionRequest READ connectionRequest WRITE setConnectionRequest NOTIFY
+                   connectionRequestChanged)
+    Q_PROPERTY(QString connectionRequestEMail READ connectionRequestEMail WRITE
+                   setConnectionRequestEMail NOTIFY connectionRequestEMailChanged)
+    Q_PROPERTY(QString connectionRequestUid READ connectionRequestUid WRITE setConnectionRequestUid
+                   NOTIFY connectionRequestUidChanged)
+    Q_PROPERTY(bool showAlertToast READ showAlertToast WRITE setShowAlertToast NOTIFY
+                   showAlertToastChanged)
+    Q_PROPERTY(bool showActionSheet READ showActionSheet WRITE setShowActionSheet NOTIFY
+                   showActionSheetChanged)
+    Q_PROPERTY(bool showReviewPopup READ showReviewPopup WRITE setShowReviewPopup NOTIFY
+                   showReviewPopupChanged)
+    Q_PROPERTY(bool showAnonymousToast READ showAnonymousToast WRITE setShowAnonymousToast NOTIFY
+                   showAnonymousToastChanged)
 
 public:
     explicit ContentViewModel(QObject* parent = nullptr);

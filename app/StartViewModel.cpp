@@ -2,8 +2,7 @@
 
 #include "app/AppServices.h"
 
-StartViewModel::StartViewModel(QObject* parent)
-    : QObject(parent) {}
+StartViewModel::StartViewModel(QObject* parent) : QObject(parent) {}
 
 void StartViewModel::setServices(AppServices* services) {
     services_ = services;

@@ -93,8 +93,8 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("locale"))) {
         const QString locale = parser.value(QStringLiteral("locale"));
         parts.locale = LocaleInfo::fromIdentifier(locale);
-        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
-                                                      QStringList{QString(locale).replace(u'_', u'-')});
+        parts.localizer = std::make_unique<Localizer>(
+            QStringLiteral(":/i18n"), QStringList{QString(locale).replace(u'_', u'-')});
     }
     if (parser.isSet(QStringLiteral("dark"))) {
         QGuiApplication::setPalette(darkPalette());

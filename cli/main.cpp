@@ -96,8 +96,8 @@ int main(int argc, char* argv[]) {
     parts.scheduler = std::move(scheduler);
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
-        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
-                                                      QStringList{QString(*locale).replace(u'_', u'-')});
+        parts.localizer = std::make_unique<Localizer>(
+            QStringLiteral(":/i18n"), QStringList{QString(*locale).replace(u'_', u'-')});
     }
     AppServices services(*profile, std::move(config), std::move(parts));
 

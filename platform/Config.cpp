@@ -39,6 +39,10 @@ std::optional<QString> Config::loadFile(const QString& filePath) {
     return std::nullopt;
 }
 
-void Config::set(const QString& key, const QString& value) { values_.insert(key, value); }
+void Config::set(const QString& key, const QString& value) {
+    values_.insert(key, value);
+}
 
-QString Config::value(const QString& key) const { return values_.value(key).toString(); }
+QString Config::value(const QString& key) const {
+    return values_.value(key).toString();
+}

@@ -5,8 +5,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-Documents::Documents(QString folder)
-    : folder_(std::move(folder)) {}
+Documents::Documents(QString folder) : folder_(std::move(folder)) {}
 
 QString Documents::pathOf(const QString& fileName) const {
     return QDir(folder_).filePath(fileName);
@@ -61,6 +60,10 @@ std::optional<QString> Documents::writeText(const QString& fileName, const QStri
     return writeBytes(fileName, text.toUtf8());
 }
 
-bool Documents::exists(const QString& fileName) const { return QFile::exists(pathOf(fileName)); }
+bool Documents::exists(const QString& fileName) const {
+    return QFile::exists(pathOf(fileName));
+}
 
-bool Documents::remove(const QString& fileName) const { return QFile::remove(pathOf(fileName)); }
+bool Documents::remove(const QString& fileName) const {
+    return QFile::remove(pathOf(fileName));
+}

@@ -33,8 +33,7 @@ bool related(const QString& a, const QString& b) {
 }
 } // namespace
 
-InMemoryDatabase::InMemoryDatabase(Scheduler& scheduler)
-    : scheduler_(scheduler) {}
+InMemoryDatabase::InMemoryDatabase(Scheduler& scheduler) : scheduler_(scheduler) {}
 
 QStringList InMemoryDatabase::segments(const QString& path) {
     return path.split(u'/', Qt::SkipEmptyParts);
@@ -55,7 +54,9 @@ void InMemoryDatabase::setValue(const QString& path, const QVariant& value) {
     notifyRelated(parts.join(u'/'));
 }
 
-void InMemoryDatabase::removeValue(const QString& path) { setValue(path, QVariant()); }
+void InMemoryDatabase::removeValue(const QString& path) {
+    setValue(path, QVariant());
+}
 
 DatabaseSnapshot InMemoryDatabase::valueAt(const QString& path) const {
     QVariant node = root_;
@@ -75,9 +76,8 @@ DatabaseSnapshot InMemoryDatabase::valueAt(const QString& path) const {
 void InMemoryDatabase::readOnce(const QString& path, ReadCompletion completion) {
     const auto error = readError_;
     const DatabaseSnapshot snapshot = error ? DatabaseSnapshot{} : valueAt(path);
-    scheduler_.onMain([completion = std::move(completion), error, snapshot] {
-        completion(error, snapshot);
-    });
+    scheduler_.onMain(
+        [completion = std::move(completion), error, snapshot] { completion(error, snapshot); });
 }
 
 void InMemoryDatabase::watch(const QString& path, WatchCallback callback) {

@@ -26,7 +26,8 @@ LocaleInfo LocaleInfo::fromIdentifier(const QString& identifier) {
     LocaleInfo info;
     info.identifier = identifier;
     const QStringList parts = identifier.split(QRegularExpression(QStringLiteral("[-_]")));
-    if (!parts.isEmpty() && (isLetters(parts.first(), 2, false) || isLetters(parts.first(), 3, false))) {
+    if (!parts.isEmpty() &&
+        (isLetters(parts.first(), 2, false) || isLetters(parts.first(), 3, false))) {
         info.language = parts.first();
     }
     for (int i = 1; i < parts.size(); ++i) {
@@ -42,7 +43,9 @@ LocaleInfo LocaleInfo::fromIdentifier(const QString& identifier) {
     return info;
 }
 
-LocaleInfo LocaleInfo::system() { return fromIdentifier(QLocale::system().name()); }
+LocaleInfo LocaleInfo::system() {
+    return fromIdentifier(QLocale::system().name());
+}
 
 Localizer::Localizer(QString resourceRoot, QStringList preferredLanguages) {
     const QDir root(resourceRoot);
@@ -67,10 +70,9 @@ QString Localizer::chooseDefaultFolder(const QStringList& preferredLanguages) co
         const LocaleInfo info = LocaleInfo::fromIdentifier(tag);
         QStringList candidates{tag};
         if (info.language == QLatin1String("zh")) {
-            const bool traditional = tag.contains(QLatin1String("Hant")) ||
-                                     info.region == QLatin1String("TW") ||
-                                     info.region == QLatin1String("HK") ||
-                                     info.region == QLatin1String("MO");
+            const bool traditional =
+                tag.contains(QLatin1String("Hant")) || info.region == QLatin1String("TW") ||
+                info.region == QLatin1String("HK") || info.region == QLatin1String("MO");
             if (info.region == QLatin1String("HK") || info.region == QLatin1String("MO")) {
                 candidates << QStringLiteral("zh-HK");
             }

@@ -4,8 +4,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-Profile::Profile(QString folder)
-    : folder_(QDir(folder).absolutePath()) {}
+Profile::Profile(QString folder) : folder_(QDir(folder).absolutePath()) {}
 
 Profile Profile::named(const QString& name) {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -42,8 +41,14 @@ std::optional<Profile> Profile::fromArguments(const QStringList& arguments, QStr
     return chosen ? chosen : named(QStringLiteral("default"));
 }
 
-QString Profile::documentsFolder() const { return QDir(folder_).filePath(QStringLiteral("Documents")); }
+QString Profile::documentsFolder() const {
+    return QDir(folder_).filePath(QStringLiteral("Documents"));
+}
 
-QString Profile::settingsFile() const { return QDir(folder_).filePath(QStringLiteral("settings.ini")); }
+QString Profile::settingsFile() const {
+    return QDir(folder_).filePath(QStringLiteral("settings.ini"));
+}
 
-QString Profile::configFile() const { return QDir(folder_).filePath(QStringLiteral("kestrova.json")); }
+QString Profile::configFile() const {
+    return QDir(folder_).filePath(QStringLiteral("kestrova.json"));
+}

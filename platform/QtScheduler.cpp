@@ -19,8 +19,7 @@ void postTo(QObject* context, std::chrono::milliseconds delay, Scheduler::Task t
 }
 } // namespace
 
-QtScheduler::QtScheduler()
-    : backgroundContext_(new QObject) {
+QtScheduler::QtScheduler() : backgroundContext_(new QObject) {
     mainContext_.moveToThread(QCoreApplication::instance()->thread());
     backgroundThread_.setObjectName(QStringLiteral("kestrova-background"));
     backgroundContext_->moveToThread(&backgroundThread_);
@@ -34,16 +33,22 @@ QtScheduler::~QtScheduler() {
     backgroundThread_.wait();
 }
 
-void QtScheduler::onMain(Task task) { postTo(&mainContext_, {}, std::move(task)); }
+void QtScheduler::onMain(Task task) {
+    postTo(&mainContext_, {}, std::move(task));
+}
 
 void QtScheduler::onMainAfter(std::chrono::milliseconds delay, Task task) {
     postTo(&mainContext_, delay, std::move(task));
 }
 
-void QtScheduler::inBackground(Task task) { postTo(backgroundContext_, {}, std::move(task)); }
+void QtScheduler::inBackground(Task task) {
+    postTo(backgroundContext_, {}, std::move(task));
+}
 
 void QtScheduler::inBackgroundAfter(std::chrono::milliseconds delay, Task task) {
     postTo(backgroundContext_, delay, std::move(task));
 }
 
-Scheduler::Clock::time_point QtScheduler::now() const { return Clock::now(); }
+Scheduler::Clock::time_point QtScheduler::now() const {
+    return Clock::now();
+}

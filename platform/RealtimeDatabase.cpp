@@ -59,9 +59,13 @@ DatabaseReference DatabaseReference::child(const QString& key) const {
     return {database_, path_.isEmpty() ? trimmed : path_ + u'/' + trimmed};
 }
 
-DatabaseReference DatabaseReference::childByNewKey() const { return child(database_->newKey()); }
+DatabaseReference DatabaseReference::childByNewKey() const {
+    return child(database_->newKey());
+}
 
-QString DatabaseReference::key() const { return path_.section(u'/', -1); }
+QString DatabaseReference::key() const {
+    return path_.section(u'/', -1);
+}
 
 void DatabaseReference::readOnce(RealtimeDatabase::ReadCompletion completion) const {
     database_->readOnce(path_, std::move(completion));

@@ -1,15 +1,18 @@
 #include "platform/VirtualScheduler.h"
 
-VirtualScheduler::VirtualScheduler(Clock::time_point start)
-    : now_(start) {}
+VirtualScheduler::VirtualScheduler(Clock::time_point start) : now_(start) {}
 
-void VirtualScheduler::onMain(Task task) { post({}, std::move(task)); }
+void VirtualScheduler::onMain(Task task) {
+    post({}, std::move(task));
+}
 
 void VirtualScheduler::onMainAfter(std::chrono::milliseconds delay, Task task) {
     post(delay, std::move(task));
 }
 
-void VirtualScheduler::inBackground(Task task) { post({}, std::move(task)); }
+void VirtualScheduler::inBackground(Task task) {
+    post({}, std::move(task));
+}
 
 void VirtualScheduler::inBackgroundAfter(std::chrono::milliseconds delay, Task task) {
     post(delay, std::move(task));

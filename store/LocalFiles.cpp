@@ -6,12 +6,12 @@
 
 namespace {
 const QStringList shoppingSectionKeys = {
-    QStringLiteral("deli"),      QStringLiteral("bakery"),     QStringLiteral("meat"),
-    QStringLiteral("fish"),      QStringLiteral("vegatables"), QStringLiteral("fruits"),
-    QStringLiteral("condiments"), QStringLiteral("diet"),      QStringLiteral("dairy"),
-    QStringLiteral("frozen"),    QStringLiteral("sweets"),     QStringLiteral("chips"),
-    QStringLiteral("drinks"),    QStringLiteral("baby"),       QStringLiteral("pets"),
-    QStringLiteral("nonfood"),   QStringLiteral("other")};
+    QStringLiteral("deli"),       QStringLiteral("bakery"),     QStringLiteral("meat"),
+    QStringLiteral("fish"),       QStringLiteral("vegatables"), QStringLiteral("fruits"),
+    QStringLiteral("condiments"), QStringLiteral("diet"),       QStringLiteral("dairy"),
+    QStringLiteral("frozen"),     QStringLiteral("sweets"),     QStringLiteral("chips"),
+    QStringLiteral("drinks"),     QStringLiteral("baby"),       QStringLiteral("pets"),
+    QStringLiteral("nonfood"),    QStringLiteral("other")};
 const QStringList fridgeSectionKeys = {QStringLiteral("sec1"), QStringLiteral("sec2"),
                                        QStringLiteral("sec3")};
 } // namespace
@@ -42,17 +42,28 @@ LocalFiles::LocalFiles(Documents& documents, Settings& settings, const Localizer
 QString LocalFiles::encode(const MealPlanSnapshot& s, File file) const {
     using namespace TextFormat;
     switch (file) {
-    case OldShoppingList: return encodeTable(s.oldShoppingList);
-    case ShoppingList: return encodeTable(s.shoppingList);
-    case FridgeItems: return encodeHomeTable(s.fridgeList);
-    case Stores: return encodeList(s.stores);
-    case ShoppingSections: return encodeList(s.shoppingSections);
-    case FridgeSections: return encodeList(s.fridgeSections);
-    case ShoppingSuggestions: return encodeList(s.shoppingSuggestions);
-    case SectionMapping: return encodeMapping(s.sectionMapping);
-    case ImageMapping: return encodeMapping(s.imageMapping);
-    case ImageSyncMapping: return encodeMapping(s.imageSyncMapping);
-    case FileCount: break;
+    case OldShoppingList:
+        return encodeTable(s.oldShoppingList);
+    case ShoppingList:
+        return encodeTable(s.shoppingList);
+    case FridgeItems:
+        return encodeHomeTable(s.fridgeList);
+    case Stores:
+        return encodeList(s.stores);
+    case ShoppingSections:
+        return encodeList(s.shoppingSections);
+    case FridgeSections:
+        return encodeList(s.fridgeSections);
+    case ShoppingSuggestions:
+        return encodeList(s.shoppingSuggestions);
+    case SectionMapping:
+        return encodeMapping(s.sectionMapping);
+    case ImageMapping:
+        return encodeMapping(s.imageMapping);
+    case ImageSyncMapping:
+        return encodeMapping(s.imageSyncMapping);
+    case FileCount:
+        break;
     }
     return {};
 }

@@ -8,11 +8,9 @@
 
 #include <QPointer>
 
-MealPlan::MealPlan(StoreContext context, QObject* parent)
-    : QObject(parent)
-    , context_(context) {}
+MealPlan::MealPlan(StoreContext context, QObject* parent) : QObject(parent), context_(context) {}
 
-#define KESTROVA_LIST_SETTER(name, setter, type)                                                  \
+#define KESTROVA_LIST_SETTER(name, setter, type)                                                   \
     void MealPlan::setter(const type& value) {                                                     \
         lists_.name = value;                                                                       \
         Q_EMIT name##Changed();                                                                    \
@@ -89,9 +87,13 @@ void MealPlan::takeOverLists(const MealPlanSnapshot& loaded) {
     setImageSyncMapping(loaded.imageSyncMapping);
 }
 
-void MealPlan::save(SaveCompletion completion) { requestSave(true, std::move(completion), 0); }
+void MealPlan::save(SaveCompletion completion) {
+    requestSave(true, std::move(completion), 0);
+}
 
-void MealPlan::saveLocally() { requestSave(false, {}, 0); }
+void MealPlan::saveLocally() {
+    requestSave(false, {}, 0);
+}
 
 void MealPlan::saveLocally(SaveCompletion completion) {
     requestSave(false, std::move(completion), 0);
@@ -120,25 +122,25 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         }
         self->setIsDownloading(true);
         StoreContext context = self->context_;
-        context.scheduler.inBackground([self, share, completion, context,
-                                        snapshot = self->makeSnapshot()]() mutable {
-            const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
-            if (!error) {
-                context.sync.scheduleBackup(snapshot);
-                if (share) {
-                    context.scheduler.inBackground(
-                        [context, snapshot] { context.sync.broadcastChanges(snapshot); });
+        context.scheduler.inBackground(
+            [self, share, completion, context, snapshot = self->makeSnapshot()]() mutable {
+                const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
+                if (!error) {
+                    context.sync.scheduleBackup(snapshot);
+                    if (share) {
+                        context.scheduler.inBackground(
+                            [context, snapshot] { context.sync.broadcastChanges(snapshot); });
+                    }
                 }
-            }
-            context.scheduler.onMain([self, completion, error] {
-                if (self) {
-                    self->setIsDownloading(false);
-                }
-                if (completion) {
-                    completion(error);
-                }
+                context.scheduler.onMain([self, completion, error] {
+                    if (self) {
+                        self->setIsDownloading(false);
+                    }
+                    if (completion) {
+                        completion(error);
+                    }
+                });
             });
-        });
     });
 }
 
@@ -195,7 +197,9 @@ void MealPlan::uploadBackup() {
     context_.sync.uploadBackup(state);
 }
 
-void MealPlan::watchBackupTimestamp() { context_.sync.watchBackupTimestamp(*this); }
+void MealPlan::watchBackupTimestamp() {
+    context_.sync.watchBackupTimestamp(*this);
+}
 
 void MealPlan::watchConnections(
     std::function<void(const QString& uid, const QString& email)> onPending) {

@@ -25,19 +25,26 @@ struct StoreContext {
 // fields and call `save`. Every assignment to a published field notifies, equal values included.
 class MealPlan : public QObject {
     Q_OBJECT
-    Q_PROPERTY(Table oldShoppingList READ oldShoppingList WRITE setOldShoppingList NOTIFY oldShoppingListChanged)
-    Q_PROPERTY(Table shoppingList READ shoppingList WRITE setShoppingList NOTIFY shoppingListChanged)
+    Q_PROPERTY(Table oldShoppingList READ oldShoppingList WRITE setOldShoppingList NOTIFY
+                   oldShoppingListChanged)
+    Q_PROPERTY(
+        Table shoppingList READ shoppingList WRITE setShoppingList NOTIFY shoppingListChanged)
     Q_PROPERTY(Table fridgeList READ fridgeList WRITE setFridgeList NOTIFY fridgeListChanged)
     Q_PROPERTY(QStringList stores READ stores WRITE setStores NOTIFY storesChanged)
-    Q_PROPERTY(QStringList shoppingSections READ shoppingSections WRITE setShoppingSections NOTIFY shoppingSectionsChanged)
-    Q_PROPERTY(QStringList fridgeSections READ fridgeSections WRITE setFridgeSections NOTIFY fridgeSectionsChanged)
-    Q_PROPERTY(QStringList shoppingSuggestions READ shoppingSuggestions WRITE setShoppingSuggestions NOTIFY shoppingSuggestionsChanged)
+    Q_PROPERTY(QStringList shoppingSections READ shoppingSections WRITE setShoppingSections NOTIFY
+                   shoppingSectionsChanged)
+    Q_PROPERTY(QStringList fridgeSections READ fridgeSections WRITE setFridgeSections NOTIFY
+                   fridgeSectionsChanged)
+    Q_PROPERTY(QStringList shoppingSuggestions READ shoppingSuggestions WRITE setShoppingSuggestions
+                   NOTIFY shoppingSuggestionsChanged)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY isDownloadingChanged)
     Q_PROPERTY(int undoDepth READ undoDepth NOTIFY mealPlanStackChanged)
     Q_PROPERTY(QString uid READ uidText NOTIFY uidChanged)
     Q_PROPERTY(QString email READ emailText NOTIFY emailChanged)
-    Q_PROPERTY(QStringList connections READ connections WRITE setConnections NOTIFY connectionsChanged)
-    Q_PROPERTY(bool shoppingUpdated READ shoppingUpdated WRITE setShoppingUpdated NOTIFY shoppingUpdatedChanged)
+    Q_PROPERTY(
+        QStringList connections READ connections WRITE setConnections NOTIFY connectionsChanged)
+    Q_PROPERTY(bool shoppingUpdated READ shoppingUpdated WRITE setShoppingUpdated NOTIFY
+                   shoppingUpdatedChanged)
 
 public:
     // Empty error on success.

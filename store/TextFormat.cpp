@@ -106,9 +106,13 @@ QString unescapeCell(const QString& cell) {
     return out;
 }
 
-QString encodeTable(const Table& table) { return encodeRows(table, 5); }
+QString encodeTable(const Table& table) {
+    return encodeRows(table, 5);
+}
 
-QString encodeHomeTable(const Table& table) { return encodeRows(table, 3); }
+QString encodeHomeTable(const Table& table) {
+    return encodeRows(table, 3);
+}
 
 QString encodeList(const TextList& list) {
     QString out;
@@ -181,7 +185,8 @@ TextList decodeList(const QString& text) {
 
 TextList decodeStoresList(const QString& text) {
     TextList list = decodeList(text);
-    list.removeIf([](const QString& name) { return name.toLower().contains(QLatin1String("test")); });
+    list.removeIf(
+        [](const QString& name) { return name.toLower().contains(QLatin1String("test")); });
     return list;
 }
 

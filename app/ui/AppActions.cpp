@@ -19,9 +19,8 @@ QString AppActions::shareText() const {
 }
 
 QString AppActions::feedbackMailAddress() const {
-    const QString subject =
-        services_.tr(QStringLiteral("feedback")) + QStringLiteral(" iOS ") +
-        services_.tr(QStringLiteral("app_name"));
+    const QString subject = services_.tr(QStringLiteral("feedback")) + QStringLiteral(" iOS ") +
+                            services_.tr(QStringLiteral("app_name"));
     return QStringLiteral("mailto:") + services_.config().supportMail() +
            QStringLiteral("?subject=") + QString::fromUtf8(QUrl::toPercentEncoding(subject));
 }

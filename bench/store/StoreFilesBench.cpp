@@ -17,15 +17,18 @@ namespace {
 MealPlanSnapshot bigStore() {
     MealPlanSnapshot s;
     for (int i = 0; i < 10000; ++i) {
-        s.shoppingList.append({QStringLiteral("Item %1").arg(i), i % 3 ? QStringLiteral("Aldi") : QString(),
+        s.shoppingList.append({QStringLiteral("Item %1").arg(i),
+                               i % 3 ? QStringLiteral("Aldi") : QString(),
                                QStringLiteral("%1 pcs").arg(i % 7),
                                i % 2 ? QStringLiteral("null;Dairy") : QString()});
     }
     for (int i = 0; i < 30; ++i) {
-        s.oldShoppingList.append({QStringLiteral("Old %1").arg(i), QString(), QString(), QString()});
+        s.oldShoppingList.append(
+            {QStringLiteral("Old %1").arg(i), QString(), QString(), QString()});
     }
     for (int i = 0; i < 2000; ++i) {
-        s.fridgeList.append({QStringLiteral("Home %1").arg(i), QStringLiteral("2"), QStringLiteral("Fridge")});
+        s.fridgeList.append(
+            {QStringLiteral("Home %1").arg(i), QStringLiteral("2"), QStringLiteral("Fridge")});
     }
     for (int i = 0; i < 5000; ++i) {
         s.shoppingSuggestions.append(QStringLiteral("Suggestion %1").arg(i));
@@ -44,7 +47,8 @@ struct Setup {
     Documents documents{dir.filePath(QStringLiteral("Documents"))};
     Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
     Localizer localizer{QStringLiteral(":/i18n"), {QStringLiteral("en")}};
-    LocalFiles files{documents, settings, localizer, LocaleInfo::fromIdentifier(QStringLiteral("en"))};
+    LocalFiles files{documents, settings, localizer,
+                     LocaleInfo::fromIdentifier(QStringLiteral("en"))};
     MealPlanSnapshot store = bigStore();
     QList<QByteArray> encoded;
 
@@ -91,7 +95,8 @@ void ReadSameBytes(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         for (int f = 0; f < LocalFiles::FileCount; ++f) {
-            benchmark::DoNotOptimize(s.documents.readBytes(LocalFiles::fileName(LocalFiles::File(f))));
+            benchmark::DoNotOptimize(
+                s.documents.readBytes(LocalFiles::fileName(LocalFiles::File(f))));
         }
     }
 }

@@ -17,8 +17,7 @@ struct Journal {
 
 class FakeAuth final : public AuthService {
 public:
-    explicit FakeAuth(Journal& journal)
-        : journal_(journal) {}
+    explicit FakeAuth(Journal& journal) : journal_(journal) {}
     std::optional<AuthUser> user;
     std::optional<AuthUser> currentUser() const override {
         journal_.steps << QStringLiteral("currentUser");
@@ -36,8 +35,7 @@ private:
 
 class RecordingSync final : public SyncLayer {
 public:
-    explicit RecordingSync(Journal& journal)
-        : journal_(journal) {}
+    explicit RecordingSync(Journal& journal) : journal_(journal) {}
     void scheduleBackup(MealPlanSnapshot&) override {}
     void broadcastChanges(const MealPlanSnapshot&) override {}
     void uploadBackup(const MealPlanSnapshot& state) override {
@@ -58,8 +56,7 @@ private:
 
 class RecordingReview final : public ReviewPolicy {
 public:
-    explicit RecordingReview(Journal& journal)
-        : journal_(journal) {}
+    explicit RecordingReview(Journal& journal) : journal_(journal) {}
     bool due = false;
     bool checkReviewSchedule() override {
         journal_.steps << QStringLiteral("review");
@@ -72,8 +69,7 @@ private:
 
 class RecordingAccount final : public AccountActions {
 public:
-    explicit RecordingAccount(Journal& journal)
-        : journal_(journal) {}
+    explicit RecordingAccount(Journal& journal) : journal_(journal) {}
     void signOutUser() override {}
     void deleteAccount(bool retry) override {
         journal_.steps << QStringLiteral("deleteAccount:%1").arg(retry);

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"missingKeyIsTheKeyItself", english, locale("de", "DE", "de_DE"), "no_such_key",
              "no_such_key"},
         // The folder's table answers a key it lacks with the key itself.
-        Case{"keyMissingInFolder", english, locale("de", "", "de"), "only_english",
-             "only_english"},
+        Case{"keyMissingInFolder", english, locale("de", "", "de"), "only_english", "only_english"},
         Case{"emptyTranslationUsesDefaultLookup", english, locale("de", "", "de"),
              "empty_in_german", "empty_in_german"},
         Case{"emptyEverywhereGivesKey", english, locale("en", "", "en"), "empty_everywhere",
@@ -46,10 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Bäckerei"},
         Case{"noLanguageUsesEnglish", german, locale("", "", ""), "bakery", "Bakery"},
         Case{"portugueseBrazil", english, locale("pt", "BR", "pt_BR"), "bakery", "Padaria (BR)"},
-        Case{"portugueseWithoutRegion", english, locale("pt", "", "pt"), "bakery",
-             "Padaria (BR)"},
-        Case{"portuguesePortugal", english, locale("pt", "PT", "pt_PT"), "bakery",
-             "Padaria (PT)"},
+        Case{"portugueseWithoutRegion", english, locale("pt", "", "pt"), "bakery", "Padaria (BR)"},
+        Case{"portuguesePortugal", english, locale("pt", "PT", "pt_PT"), "bakery", "Padaria (PT)"},
         // Chinese asks the default lookup first; a non-empty answer wins.
         Case{"chineseDefaultLookupFirst", german, locale("zh", "TW", "zh_TW"), "bakery",
              "Bäckerei"},
@@ -62,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"chineseHansIdentifier", german, locale("zh", "", "zh-Hans"), "zh_word", "简体"},
         Case{"chineseHantIdentifier", german, locale("zh", "", "zh-Hant"), "zh_word", "繁體"},
         Case{"chineseHKIdentifier", german, locale("zh", "", "zh-HK"), "zh_word", "香港"},
-        Case{"chineseMacauIdentifierWithoutRegion", german, locale("zh", "", "zh_MO"),
-             "zh_word", "香港"},
+        Case{"chineseMacauIdentifierWithoutRegion", german, locale("zh", "", "zh_MO"), "zh_word",
+             "香港"},
         Case{"chineseOther", german, locale("zh", "", "zh"), "zh_word", "简体"}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 

@@ -5,7 +5,9 @@
 using namespace std::chrono_literals;
 
 namespace {
-Table oneRow(const char* name) { return {{QString::fromUtf8(name), QString()}}; }
+Table oneRow(const char* name) {
+    return {{QString::fromUtf8(name), QString()}};
+}
 } // namespace
 
 class MealPlanTest : public StoreFixture {

@@ -21,11 +21,11 @@ TEST(TrimTrailingBlanks, Cases) {
         {"milk", "milk"},
         {"milk   ", "milk"},
         {"   ", ""},
-        {"milk\t", "milk\t"},      // tabs stay
-        {"milk \t ", "milk \t"},   // only the blanks after the tab go
-        {"milk\n", "milk"},        // a final line feed goes, and trimming goes on
+        {"milk\t", "milk\t"},    // tabs stay
+        {"milk \t ", "milk \t"}, // only the blanks after the tab go
+        {"milk\n", "milk"},      // a final line feed goes, and trimming goes on
         {"milk \n ", "milk"},
-        {"milk\r\n", "milk\r\n"},  // carriage return + line feed is one character
+        {"milk\r\n", "milk\r\n"}, // carriage return + line feed is one character
         {"  lead", "  lead"},
     };
     for (const auto& [in, out] : cases) {
@@ -34,7 +34,8 @@ TEST(TrimTrailingBlanks, Cases) {
 }
 
 TEST(CellEscapes, RoundTripAndCarriageReturn) {
-    EXPECT_EQ(escapeCell(QStringLiteral("a;b\nc\rd")).toStdString(), "a#SEMICOLb#newlinec#newlined");
+    EXPECT_EQ(escapeCell(QStringLiteral("a;b\nc\rd")).toStdString(),
+              "a#SEMICOLb#newlinec#newlined");
     EXPECT_EQ(unescapeCell(QStringLiteral("a#SEMICOLb#newlinec")).toStdString(), "a;b\nc");
     EXPECT_EQ(unescapeCell(QStringLiteral("x\ry")).toStdString(), "x\ny");
 }
@@ -84,7 +85,8 @@ TEST(DecodeTable, FillRulesAndDrops) {
         {"\nbread", FillRule::Home, {row({"bread", ""})}},
         {"\na;b;c;d;e", FillRule::Shopping, {row({"a", "b", "c", "d", "e"})}},
         {"\na;;;;;;;", FillRule::Shopping, {row({"a", "", "", "", "", "", "", ""})}},
-        {"\nmilk;Aldi;2;null;Dairy   ", FillRule::Shopping,
+        {"\nmilk;Aldi;2;null;Dairy   ",
+         FillRule::Shopping,
          {row({"milk", "Aldi", "2", "null", "Dairy"})}},
         {"\nx#SEMICOLy;1\r", FillRule::Shopping, {row({"x;y", "1\n"})}},
         {"", FillRule::Shopping, {}},
@@ -105,8 +107,8 @@ TEST(DecodeHistory, AtMostThirtyDistinctNameAndStore) {
     ASSERT_EQ(loaded.size(), 30);
     EXPECT_EQ(loaded.last().first().toStdString(), "item29");
 
-    const Table twice = decodeHistoryTable(
-        QStringLiteral("\nmilk;Aldi;1\nmilk;Aldi;2\nmilk;Lidl\nMilk;Aldi"));
+    const Table twice =
+        decodeHistoryTable(QStringLiteral("\nmilk;Aldi;1\nmilk;Aldi;2\nmilk;Lidl\nMilk;Aldi"));
     EXPECT_EQ(twice, (Table{row({"milk", "Aldi", "1", ""}), row({"milk", "Lidl"}),
                             row({"Milk", "Aldi"})}));
 }
@@ -121,10 +123,9 @@ TEST(DecodeLists, SkipEmptyNullAndTestStores) {
 TEST(DecodeMapping, SplitsTrimsUnescapesAndSkipsLinesWithoutSeparator) {
     const Mapping mapping = decodeMapping(QStringLiteral(
         "\nmilk ;null;Dairy\nbread;Bakery  \nno separator\nx#SEMICOLy;a#newlineb\nbread;Deli"));
-    EXPECT_EQ(mapping,
-              (Mapping{{QStringLiteral("milk"), QStringLiteral("null")},
-                       {QStringLiteral("bread"), QStringLiteral("Deli")},
-                       {QStringLiteral("x;y"), QStringLiteral("a\nb")}}));
+    EXPECT_EQ(mapping, (Mapping{{QStringLiteral("milk"), QStringLiteral("null")},
+                                {QStringLiteral("bread"), QStringLiteral("Deli")},
+                                {QStringLiteral("x;y"), QStringLiteral("a\nb")}}));
 }
 
 TEST(RoundTrip, TablesSurviveEncodeAndDecode) {

@@ -29,8 +29,8 @@ public Q_SLOTS:
         parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
         parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
                                                       QStringList{QStringLiteral("en")});
-        services_ = std::make_unique<AppServices>(Profile(profileDir_->path()), Config(),
-                                                  std::move(parts));
+        services_ =
+            std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);
         ServicesForeign::instance = services_.get();
         AppActionsForeign::instance = actions_.get();
