@@ -3,6 +3,7 @@
 #include "app/StartViewModel.h"
 #include "platform/VirtualScheduler.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,4 +215,16 @@ TEST(StartView, FirstUsageDateIsWrittenOnceAndShowsOnboardingOnce) {
     second.appeared();
     EXPECT_FALSE(second.isFirstUse());
     EXPECT_EQ(services.settings().integer(StartViewModel::firstUsageKey).value_or(0), written);
+}
+
+TEST_F(StartupSequenceTest, FailedSaveShowsTheErrorToast) {
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    // A folder in place of a list file: the save cannot write it.
+    ASSERT_TRUE(QDir().mkpath(services->documents().pathOf(QStringLiteral("stores.csv"))));
+    MealPlan& store = *root.mealPlan();
+    store.save(store.standardCompletion());
+    clock->runUntilIdle();
+    EXPECT_TRUE(root.showAlertToast());
+    EXPECT_FALSE(store.isDownloading());
 }
