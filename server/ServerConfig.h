@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Log.h"
+#include "auth/AuthService.h"
+#include "http/HttpSettings.h"
+
+#include <optional>
+#include <string>
+
+namespace kestrova::server {
+
+// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR]. Hidden flags shorten the
+// timing of streams, tokens and rate limits for tests: --keepalive-ms, --token-lifetime-ms,
+// --auth-window-ms, --header-timeout-ms, --idle-timeout-ms, --write-timeout-ms,
+// --max-connections, --threads, --log-level.
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8790;
+    std::string dataDir;
+    unsigned threads = 0; // 0: one per core
+    LogLevel logLevel = LogLevel::Info;
+    HttpSettings http;
+    AuthSettings auth;
+
+    // Parses arguments; on a bad or unknown flag returns nullopt and fills `error`.
+    static std::optional<ServerConfig> parse(int argc, char** argv, std::string& error);
+    static std::string defaultDataDir();
+    static const char* usage();
+};
+
+} // namespace kestrova::server

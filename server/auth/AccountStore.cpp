@@ -1,0 +1,199 @@
+#include "auth/AccountStore.h"
+
+#include <sodium.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace kestrova::server {
+
+namespace {
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string randomBase62(std::size_t length) {
+    static constexpr char digits[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string out(length, '0');
+    for (auto& c : out) {
+        c = digits[randombytes_uniform(62)];
+    }
+    return out;
+}
+
+} // namespace
+
+AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
+    : db_(db)
+    , indexKey_(secret.derive("account e-mail index"))
+    , sealKey_(secret.derive("account e-mail seal")) {
+    db_.exec("CREATE TABLE IF NOT EXISTS accounts (uid TEXT PRIMARY KEY, email_key TEXT NOT NULL "
+             "UNIQUE, email_sealed BLOB NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER "
+             "NOT NULL)");
+    db_.exec("CREATE TABLE IF NOT EXISTS refresh_tokens (token_hash TEXT PRIMARY KEY, uid TEXT NOT "
+             "NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at INTEGER NOT NULL)");
+    db_.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
+    insertAccount_ = std::make_unique<SqliteStatement>(
+        db_.handle(), "INSERT INTO accounts (uid, email_key, email_sealed, password_hash, "
+                      "created_at) VALUES (?1, ?2, ?3, ?4, unixepoch())");
+    insertToken_ = std::make_unique<SqliteStatement>(
+        db_.handle(),
+        "INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?1, ?2, unixepoch())");
+    deleteAccount_ =
+        std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM accounts WHERE uid = ?1");
+    findEmail_ = std::make_unique<SqliteStatement>(db_.handle(),
+                                                   "SELECT 1 FROM accounts WHERE email_key = ?1");
+
+    SqliteStatement accounts(db_.handle(),
+                             "SELECT uid, email_key, email_sealed, password_hash FROM accounts");
+    while (accounts.step()) {
+        Account account{accounts.columnText(0), accounts.columnText(1),
+                        unseal(accounts.columnText(2)), accounts.columnText(3)};
+        uidByEmailKey_[account.emailKey] = account.uid;
+        byUid_[account.uid] = std::move(account);
+    }
+    SqliteStatement tokens(db_.handle(), "SELECT token_hash, uid FROM refresh_tokens");
+    while (tokens.step()) {
+        uidByTokenHash_[tokens.columnText(0)] = tokens.columnText(1);
+    }
+}
+
+AccountStore::~AccountStore() = default;
+
+std::string AccountStore::emailKey(std::string_view email) const {
+    const Key256 mac = hmacSha256(indexKey_, asciiLower(email));
+    return toHex(mac.data(), mac.size());
+}
+
+std::string AccountStore::seal(const std::string& email) const {
+    std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + email.size(), '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(bytes, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(bytes + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(email.data()), email.size(), bytes,
+                          sealKey_.data());
+    return out;
+}
+
+std::string AccountStore::unseal(const std::string& sealed) const {
+    if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        throw std::runtime_error("a sealed account address is damaged");
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
+    const std::size_t cipherSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+    std::string out(cipherSize - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
+                                   bytes + crypto_secretbox_NONCEBYTES, cipherSize, bytes,
+                                   sealKey_.data()) != 0) {
+        throw std::runtime_error("a sealed account address does not open with this secret");
+    }
+    return out;
+}
+
+std::optional<Account> AccountStore::findByEmail(std::string_view email) const {
+    const std::string key = emailKey(email);
+    std::shared_lock lock(mutex_);
+    const auto it = uidByEmailKey_.find(key);
+    if (it == uidByEmailKey_.end()) {
+        return std::nullopt;
+    }
+    return byUid_.at(it->second);
+}
+
+std::optional<Account> AccountStore::findByUid(const std::string& uid) const {
+    std::shared_lock lock(mutex_);
+    const auto it = byUid_.find(uid);
+    return it == byUid_.end() ? std::nullopt : std::optional<Account>(it->second);
+}
+
+bool AccountStore::exists(const std::string& uid) const {
+    std::shared_lock lock(mutex_);
+    return byUid_.count(uid) != 0;
+}
+
+std::optional<std::string> AccountStore::uidForRefreshToken(std::string_view token) const {
+    const std::string hash = refreshTokenHash(token);
+    std::shared_lock lock(mutex_);
+    const auto it = uidByTokenHash_.find(hash);
+    return it == uidByTokenHash_.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+bool AccountStore::hasEmail(const std::string& uid, std::string_view email) const {
+    const std::string key = emailKey(email);
+    std::shared_lock lock(mutex_);
+    const auto it = byUid_.find(uid);
+    return it != byUid_.end() &&
+           sodium_memcmp(it->second.emailKey.data(), key.data(), key.size()) == 0;
+}
+
+std::string AccountStore::newUid() {
+    return randomBase62(28);
+}
+
+std::string AccountStore::newRefreshToken() {
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    return base64Url(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+std::string AccountStore::refreshTokenHash(std::string_view token) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    return toHex(digest, sizeof digest);
+}
+
+bool AccountStore::emailTakenInDatabase(const std::string& key) {
+    const bool taken = findEmail_->bind(1, key).step();
+    findEmail_->reset();
+    return taken;
+}
+
+void AccountStore::insertAccount(const Account& account) {
+    const std::string sealed = seal(account.email);
+    insertAccount_->bind(1, account.uid)
+        .bind(2, account.emailKey)
+        .bindBlob(3, sealed.data(), sealed.size())
+        .bind(4, account.passwordHash)
+        .run();
+}
+
+void AccountStore::insertRefreshToken(const std::string& tokenHash, const std::string& uid) {
+    insertToken_->bind(1, tokenHash).bind(2, uid).run();
+}
+
+void AccountStore::deleteAccount(const std::string& uid) {
+    deleteAccount_->bind(1, uid).run();
+}
+
+void AccountStore::cacheAccount(const Account& account) {
+    std::unique_lock lock(mutex_);
+    uidByEmailKey_[account.emailKey] = account.uid;
+    byUid_[account.uid] = account;
+}
+
+void AccountStore::cacheRefreshToken(const std::string& tokenHash, const std::string& uid) {
+    std::unique_lock lock(mutex_);
+    uidByTokenHash_[tokenHash] = uid;
+}
+
+void AccountStore::forgetAccount(const std::string& uid) {
+    std::unique_lock lock(mutex_);
+    const auto it = byUid_.find(uid);
+    if (it != byUid_.end()) {
+        uidByEmailKey_.erase(it->second.emailKey);
+        byUid_.erase(it);
+    }
+    for (auto t = uidByTokenHash_.begin(); t != uidByTokenHash_.end();) {
+        t = (t->second == uid) ? uidByTokenHash_.erase(t) : std::next(t);
+    }
+}
+
+} // namespace kestrova::server

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "auth/ServerSecret.h"
+#include "rules/Principal.h"
+#include "storage/SqliteDatabase.h"
+
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace kestrova::server {
+
+struct Account {
+    std::string uid;
+    std::string emailKey; // keyed hash of the lowercased address: unique, comparable
+    std::string email;    // as given at sign-up; sealed in the database file, clear only in memory
+    std::string passwordHash;
+};
+
+// Accounts and refresh tokens. The database file holds no address or token in the clear: an
+// address is kept as a keyed hash (for lookups) and sealed with a key of this installation (to
+// answer lookups); a refresh token only as its SHA-256. Reads come from memory; the write
+// methods run on the commit thread and the cache follows after the commit.
+class AccountStore : public AccountDirectory {
+public:
+    AccountStore(SqliteDatabase& db, const ServerSecret& secret);
+    ~AccountStore() override;
+
+    std::string emailKey(std::string_view email) const;
+    std::optional<Account> findByEmail(std::string_view email) const;
+    std::optional<Account> findByUid(const std::string& uid) const;
+    bool exists(const std::string& uid) const;
+    std::optional<std::string> uidForRefreshToken(std::string_view token) const;
+    bool hasEmail(const std::string& uid, std::string_view email) const override;
+
+    static std::string newUid();
+    static std::string newRefreshToken();
+    static std::string refreshTokenHash(std::string_view token);
+
+    // Commit thread, inside a transaction.
+    bool emailTakenInDatabase(const std::string& emailKey);
+    void insertAccount(const Account& account);
+    void insertRefreshToken(const std::string& tokenHash, const std::string& uid);
+    void deleteAccount(const std::string& uid);
+
+    // After the commit.
+    void cacheAccount(const Account& account);
+    void cacheRefreshToken(const std::string& tokenHash, const std::string& uid);
+    void forgetAccount(const std::string& uid);
+
+private:
+    std::string seal(const std::string& email) const;
+    std::string unseal(const std::string& sealed) const;
+
+    SqliteDatabase& db_;
+    Key256 indexKey_;
+    Key256 sealKey_;
+    std::unique_ptr<SqliteStatement> insertAccount_;
+    std::unique_ptr<SqliteStatement> insertToken_;
+    std::unique_ptr<SqliteStatement> deleteAccount_;
+    std::unique_ptr<SqliteStatement> findEmail_;
+
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<std::string, Account> byUid_;
+    std::unordered_map<std::string, std::string> uidByEmailKey_;
+    std::unordered_map<std::string, std::string> uidByTokenHash_;
+};
+
+} // namespace kestrova::server

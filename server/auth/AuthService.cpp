@@ -1,0 +1,313 @@
+#include "auth/AuthService.h"
+
+#include "ServiceError.h"
+#include "tree/Path.h"
+#include "tree/TreeService.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrova::server {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t minPasswordCodePoints = 6;
+constexpr std::size_t maxPasswordBytes = 4096;
+constexpr std::size_t maxEmailBytes = 254;
+
+std::string errorBody(int status, const std::string& message) {
+    return Json{{"error", {{"code", status}, {"message", message}}}}.dump();
+}
+
+void replyError(const AuthService::Reply& reply, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServiceError& e) {
+        reply(e.status, errorBody(e.status, e.what()));
+    } catch (const std::exception&) {
+        reply(500, errorBody(500, "Internal error"));
+    }
+}
+
+Json parseObject(const std::string& body) {
+    Json json = Json::parse(body, nullptr, false);
+    if (!json.is_object()) {
+        throw ServiceError(400, "INVALID_JSON");
+    }
+    return json;
+}
+
+std::string stringField(const Json& json, const char* name) {
+    const auto it = json.find(name);
+    return (it != json.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+bool isPlausibleEmail(std::string_view email) {
+    const std::size_t at = email.find('@');
+    if (email.size() > maxEmailBytes || at == 0 || at == std::string_view::npos ||
+        at + 1 == email.size() || !isValidUtf8(email)) {
+        return false;
+    }
+    for (const char ch : email) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t codePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::string formField(std::string_view body, std::string_view name) {
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        const std::string_view pair = body.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+            std::string value;
+            std::string raw(pair.substr(eq + 1));
+            for (auto& c : raw) {
+                if (c == '+') {
+                    c = ' ';
+                }
+            }
+            return percentDecode(raw, value) ? value : std::string();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeService& tree,
+                         const ServerSecret& secret, const AuthSettings& settings)
+    : accounts_(accounts)
+    , commits_(commits)
+    , tree_(tree)
+    , signer_(secret.derive("id token signature"), settings.tokenLifetime)
+    , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
+    , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow) {}
+
+std::string AuthService::sessionAnswer(const Account& account,
+                                       const std::string& refreshToken) const {
+    const auto now = std::chrono::system_clock::now();
+    return Json{
+        {"idToken", signer_.issue(account.uid, now)},
+        {"refreshToken", refreshToken},
+        {"expiresIn", std::chrono::duration_cast<std::chrono::seconds>(signer_.lifetime()).count()},
+        {"localId", account.uid},
+        {"email", account.email}}
+        .dump();
+}
+
+void AuthService::issueSession(const Account& account, bool newAccount, Reply reply) {
+    auto refreshToken = std::make_shared<std::string>(AccountStore::newRefreshToken());
+    auto tokenHash = std::make_shared<std::string>(AccountStore::refreshTokenHash(*refreshToken));
+    auto shared = std::make_shared<Account>(account);
+    CommitJob job;
+    job.run = [this, shared, tokenHash, newAccount] {
+        if (newAccount) {
+            if (accounts_.emailTakenInDatabase(shared->emailKey)) {
+                throw ServiceError(400, "EMAIL_EXISTS");
+            }
+            accounts_.insertAccount(*shared);
+        } else if (!accounts_.exists(shared->uid)) {
+            throw ServiceError(400, "INVALID_LOGIN_CREDENTIALS");
+        }
+        accounts_.insertRefreshToken(*tokenHash, shared->uid);
+    };
+    job.committed = [this, shared, tokenHash, refreshToken, newAccount, reply] {
+        if (newAccount) {
+            accounts_.cacheAccount(*shared);
+        }
+        accounts_.cacheRefreshToken(*tokenHash, shared->uid);
+        reply(200, sessionAnswer(*shared, *refreshToken));
+    };
+    job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
+    commits_.submit(std::move(job));
+}
+
+void AuthService::signUp(const std::string& body, Reply reply) {
+    try {
+        const Json request = parseObject(body);
+        const std::string email = stringField(request, "email");
+        const std::string password = stringField(request, "password");
+        if (email.empty()) {
+            throw ServiceError(400, "MISSING_EMAIL");
+        }
+        if (!isPlausibleEmail(email)) {
+            throw ServiceError(400, "INVALID_EMAIL");
+        }
+        if (password.empty()) {
+            throw ServiceError(400, "MISSING_PASSWORD");
+        }
+        if (codePoints(password) < minPasswordCodePoints || password.size() > maxPasswordBytes ||
+            !isValidUtf8(password)) {
+            throw ServiceError(400, "WEAK_PASSWORD");
+        }
+        if (accounts_.findByEmail(email)) {
+            throw ServiceError(400, "EMAIL_EXISTS");
+        }
+        Account account{AccountStore::newUid(), accounts_.emailKey(email), email, {}};
+        const bool queued = hashWorker_.post([this, account, password, reply]() mutable {
+            try {
+                account.passwordHash = hasher_.hash(password);
+            } catch (const std::exception&) {
+                reply(503, errorBody(503, "Server busy"));
+                return;
+            }
+            issueSession(account, true, reply);
+        });
+        if (!queued) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::signIn(const std::string& body, const std::string& clientAddress, Reply reply) {
+    try {
+        const Json request = parseObject(body);
+        const std::string email = stringField(request, "email");
+        const std::string password = stringField(request, "password");
+        if (email.empty()) {
+            throw ServiceError(400, "MISSING_EMAIL");
+        }
+        if (password.empty()) {
+            throw ServiceError(400, "MISSING_PASSWORD");
+        }
+        const std::string emailKey = accounts_.emailKey(email);
+        const std::string addressKey = clientAddress;
+        const auto now = RateLimiter::Clock::now();
+        if (emailFailures_.isBlocked(emailKey, now) ||
+            addressFailures_.isBlocked(addressKey, now)) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+        auto account = accounts_.findByEmail(email);
+        const bool queued =
+            hashWorker_.post([this, account, password, emailKey, addressKey, reply] {
+                const bool ok = account ? hasher_.verify(account->passwordHash, password)
+                                        : (hasher_.verifyDummy(password), false);
+                if (!ok) {
+                    const auto failedAt = RateLimiter::Clock::now();
+                    emailFailures_.recordFailure(emailKey, failedAt);
+                    addressFailures_.recordFailure(addressKey, failedAt);
+                    reply(400, errorBody(400, "INVALID_LOGIN_CREDENTIALS"));
+                    return;
+                }
+                emailFailures_.reset(emailKey);
+                issueSession(*account, false, reply);
+            });
+        if (!queued) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+std::string AuthService::tokenFromRequest(const std::string& body, std::string_view bearer) const {
+    if (!bearer.empty()) {
+        return std::string(bearer);
+    }
+    const Json request = Json::parse(body, nullptr, false);
+    const std::string token = request.is_object() ? stringField(request, "idToken") : "";
+    if (token.empty()) {
+        throw ServiceError(400, "MISSING_ID_TOKEN");
+    }
+    return token;
+}
+
+AuthService::Identity AuthService::authenticate(std::string_view idToken) const {
+    TokenSigner::Failure why{};
+    const auto claims = signer_.verify(idToken, std::chrono::system_clock::now(), &why);
+    if (!claims) {
+        throw ServiceError(401, why == TokenSigner::Failure::Expired ? "TOKEN_EXPIRED"
+                                                                     : "INVALID_ID_TOKEN");
+    }
+    if (!accounts_.exists(claims->uid)) {
+        throw ServiceError(401, "USER_NOT_FOUND");
+    }
+    return {Principal{claims->uid}, claims->expires};
+}
+
+void AuthService::lookup(const std::string& body, std::string_view bearer, Reply reply) {
+    try {
+        const Identity identity = authenticate(tokenFromRequest(body, bearer));
+        const auto account = accounts_.findByUid(identity.principal.uid);
+        if (!account) {
+            throw ServiceError(401, "USER_NOT_FOUND");
+        }
+        reply(200,
+              Json{{"users", Json::array({{{"localId", account->uid}, {"email", account->email}}})}}
+                  .dump());
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::deleteAccount(const std::string& body, std::string_view bearer, Reply reply) {
+    try {
+        const Identity identity = authenticate(tokenFromRequest(body, bearer));
+        const std::string uid = identity.principal.uid;
+        CommitJob job;
+        job.run = [this, uid] { accounts_.deleteAccount(uid); };
+        job.committed = [this, uid, reply] {
+            // From here on no token of this user is accepted and its streams end.
+            accounts_.forgetAccount(uid);
+            tree_.endStreamsOf(uid, true);
+            reply(200, "{}");
+        };
+        job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
+        commits_.submit(std::move(job));
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::refresh(const std::string& body, std::string_view contentType, Reply reply) {
+    try {
+        std::string token;
+        if (contentType.find("application/x-www-form-urlencoded") != std::string_view::npos) {
+            if (formField(body, "grant_type") != "refresh_token") {
+                throw ServiceError(400, "INVALID_GRANT_TYPE");
+            }
+            token = formField(body, "refresh_token");
+        } else {
+            const Json request = parseObject(body);
+            token = stringField(request, "refreshToken");
+            if (token.empty()) {
+                token = stringField(request, "refresh_token");
+            }
+        }
+        if (token.empty()) {
+            throw ServiceError(400, "MISSING_REFRESH_TOKEN");
+        }
+        const auto uid = accounts_.uidForRefreshToken(token);
+        const auto account = uid ? accounts_.findByUid(*uid) : std::nullopt;
+        if (!account) {
+            throw ServiceError(400, "INVALID_REFRESH_TOKEN");
+        }
+        reply(200, sessionAnswer(*account, token));
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+} // namespace kestrova::server

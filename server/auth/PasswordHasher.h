@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrova::server {
+
+// argon2id password hashes in libsodium's self-describing string form.
+class PasswordHasher {
+public:
+    PasswordHasher();
+    std::string hash(std::string_view password) const;
+    // Constant-time check. An unknown account is checked against a dummy hash, so a wrong
+    // e-mail costs as much time as a wrong password.
+    bool verify(const std::string& storedHash, std::string_view password) const;
+    bool verifyDummy(std::string_view password) const { return verify(dummyHash_, password); }
+
+private:
+    std::string dummyHash_;
+};
+
+} // namespace kestrova::server

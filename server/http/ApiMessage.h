@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrova::server {
+
+// A request as the services see it, free of the HTTP library's types.
+struct ApiRequest {
+    std::string method;
+    std::string path;  // the target before "?", still percent-encoded
+    std::string query; // the target after "?"
+    std::string body;
+    std::string authorization;
+    std::string accept;
+    std::string contentType;
+    std::string clientAddress;
+
+    // The decoded value of a query parameter, or empty.
+    std::string queryParam(std::string_view name) const;
+    // The ID token from "Authorization: Bearer <token>", else from "?auth=<token>".
+    std::string idToken() const;
+};
+
+struct ApiResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+
+    static ApiResponse error(int status, const std::string& message);
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,60 @@
+#include "http/HttpServer.h"
+
+#include "Log.h"
+#include "http/HttpSession.h"
+
+#include <boost/asio/strand.hpp>
+
+namespace kestrova::server {
+
+namespace net = boost::asio;
+
+HttpServer::HttpServer(net::io_context& io, const net::ip::tcp::endpoint& endpoint,
+                       ApiRouter& router, TreeService& tree, const HttpSettings& settings)
+    : io_(io)
+    , acceptor_(net::make_strand(io))
+    , router_(router)
+    , tree_(tree)
+    , settings_(settings)
+    , connections_(std::make_shared<std::atomic<std::size_t>>(0)) {
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(net::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(net::socket_base::max_listen_connections);
+}
+
+void HttpServer::start() {
+    accept();
+}
+
+void HttpServer::stop() {
+    net::post(acceptor_.get_executor(), [this] {
+        boost::system::error_code ec;
+        acceptor_.close(ec);
+    });
+}
+
+void HttpServer::accept() {
+    acceptor_.async_accept(
+        net::make_strand(io_), [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !acceptor_.is_open()) {
+                return;
+            }
+            if (!ec) {
+                if (*connections_ >= settings_.maxConnections) {
+                    // Over the limit: refuse at once rather than let a flood starve the others.
+                    boost::system::error_code ignored;
+                    socket.close(ignored);
+                } else {
+                    std::make_shared<HttpSession>(std::move(socket), ConnectionSlot(connections_),
+                                                  router_, tree_, settings_)
+                        ->run();
+                }
+            } else if (ec == net::error::no_descriptors) {
+                logLine(LogLevel::Warning, "out of file descriptors; refusing connections");
+            }
+            accept();
+        });
+}
+
+} // namespace kestrova::server

@@ -1,0 +1,182 @@
+#include "http/HttpSession.h"
+
+#include "Log.h"
+#include "ServiceError.h"
+#include "http/ApiRouter.h"
+#include "http/EventStream.h"
+#include "tree/TreeService.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace kestrova::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+constexpr std::uint32_t maxHeaderBytes = 16 * 1024;
+}
+
+HttpSession::HttpSession(net::ip::tcp::socket socket, ConnectionSlot slot, ApiRouter& router,
+                         TreeService& tree, const HttpSettings& settings)
+    : stream_(std::move(socket))
+    , slot_(std::move(slot))
+    , router_(router)
+    , tree_(tree)
+    , settings_(settings) {
+    beast::error_code ec;
+    const auto remote = stream_.socket().remote_endpoint(ec);
+    clientAddress_ = ec ? std::string("unknown") : remote.address().to_string();
+}
+
+void HttpSession::run() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+}
+
+void HttpSession::readHeader() {
+    parser_.emplace();
+    parser_->header_limit(maxHeaderBytes);
+    // The whole header must arrive within the deadline, however slowly it trickles in.
+    stream_.expires_after(firstRequest_ ? settings_.headerTimeout : settings_.idleTimeout);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+}
+
+void HttpSession::onHeader(beast::error_code ec) {
+    firstRequest_ = false;
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+        ec == net::error::operation_aborted || ec == net::error::connection_reset ||
+        ec == net::error::eof) {
+        closeConnection();
+        return;
+    }
+    if (ec == http::error::header_limit) {
+        respond(ApiResponse::error(431, "Request header too large"), true);
+        return;
+    }
+    if (ec) {
+        respond(ApiResponse::error(400, "Malformed HTTP request"), true);
+        return;
+    }
+    const auto& header = parser_->get();
+    const std::size_t limit =
+        router_.bodyLimit(std::string_view(header.target().data(), header.target().size()));
+    const auto length = parser_->content_length();
+    if (length && *length > limit) {
+        respond(ApiResponse::error(413, "Request body too large"), true);
+        return;
+    }
+    parser_->body_limit(limit);
+    const auto expect = header[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+        static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+        net::async_write(stream_, net::buffer(continueLine),
+                         [self = shared_from_this()](beast::error_code writeEc, std::size_t) {
+                             if (writeEc) {
+                                 self->closeConnection();
+                                 return;
+                             }
+                             self->readBody();
+                         });
+        return;
+    }
+    readBody();
+}
+
+void HttpSession::readBody() {
+    stream_.expires_after(settings_.bodyTimeout);
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+}
+
+void HttpSession::onRequest(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        respond(ApiResponse::error(413, "Request body too large"), true);
+        return;
+    }
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
+        ec == net::error::connection_reset || ec == net::error::eof) {
+        closeConnection();
+        return;
+    }
+    if (ec) {
+        respond(ApiResponse::error(400, "Malformed HTTP request"), true);
+        return;
+    }
+    auto message = parser_->release();
+    ApiRequest request;
+    request.method = std::string(message.method_string());
+    const std::string_view target(message.target().data(), message.target().size());
+    const std::size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) {
+        request.query = std::string(target.substr(question + 1));
+    }
+    request.body = std::move(message.body());
+    request.authorization = std::string(message[http::field::authorization]);
+    request.accept = std::string(message[http::field::accept]);
+    request.contentType = std::string(message[http::field::content_type]);
+    request.clientAddress = clientAddress_;
+    const bool keepAlive = message.keep_alive();
+
+    if (router_.wantsStream(request)) {
+        try {
+            const auto opening = router_.prepareStream(request);
+            tree_.requireRead(opening.who, opening.path);
+            auto stream = std::make_shared<EventStream>(std::move(stream_), std::move(*slot_),
+                                                        tree_, settings_);
+            slot_.reset();
+            stream->start(opening.who, opening.path, message.version(), opening.expires);
+        } catch (const ServiceError& e) {
+            if (!slot_) {
+                return; // the socket moved to a stream that failed to start; it closes itself
+            }
+            respond(ApiResponse::error(e.status, e.what()), !keepAlive);
+        }
+        return;
+    }
+    // Waiting for a commit is not the client's fault: no deadline until the answer is sent.
+    stream_.expires_never();
+    router_.handle(request, [self = shared_from_this(), keepAlive](ApiResponse response) {
+        net::post(self->stream_.get_executor(),
+                  [self, keepAlive, response = std::move(response)]() mutable {
+                      self->respond(std::move(response), !keepAlive);
+                  });
+    });
+}
+
+void HttpSession::respond(ApiResponse response, bool close) {
+    auto message = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(response.status), 11);
+    message->set(http::field::server, "kestrova-server");
+    message->set(http::field::content_type, response.contentType);
+    message->set(http::field::cache_control, "no-store");
+    message->body() = std::move(response.body);
+    message->keep_alive(!close);
+    message->prepare_payload();
+    stream_.expires_after(settings_.writeTimeout);
+    http::async_write(
+        stream_, *message,
+        [self = shared_from_this(), message, close](beast::error_code ec, std::size_t) {
+            if (ec || close) {
+                self->closeConnection();
+                return;
+            }
+            self->readHeader();
+        });
+}
+
+void HttpSession::closeConnection() {
+    beast::error_code ec;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+    stream_.close();
+}
+
+} // namespace kestrova::server

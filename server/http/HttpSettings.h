@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace kestrova::server {
+
+// Connection limits and timeouts. Tests shorten the intervals with hidden flags.
+struct HttpSettings {
+    std::chrono::milliseconds headerTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(120)};
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(120)};
+    std::chrono::milliseconds writeTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds keepAliveInterval{std::chrono::seconds(30)};
+    // A stream whose client reads slower than events arrive is closed past this backlog; the
+    // client reconnects and starts over from a fresh first put.
+    std::size_t maxStreamBacklogBytes = 8 * 1024 * 1024;
+    std::size_t maxConnections = 19000;
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "storage/SqliteDatabase.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrova::server {
+
+// One piece of durable work. `run` executes inside the batch's transaction on the commit thread
+// and throws to refuse (its own changes are rolled back, the rest of the batch goes on).
+// Exactly one of `committed` or `failed` follows, after the transaction ended.
+struct CommitJob {
+    std::function<void()> run;
+    std::function<void()> committed;
+    std::function<void(std::exception_ptr)> failed;
+};
+
+// Hooks for state that lives as long as one batch (the pending view of the tree).
+class BatchListener {
+public:
+    virtual ~BatchListener() = default;
+    virtual void batchStarted() = 0;
+    virtual void batchEnded() = 0;
+};
+
+// The single writer of the database file. Jobs that arrive while a commit is syncing are
+// grouped into the next transaction, so many concurrent writes share one sync (group commit).
+// A job is acknowledged only after its transaction committed.
+class CommitQueue {
+public:
+    explicit CommitQueue(SqliteDatabase& db, std::size_t maxBatch = 512);
+    ~CommitQueue();
+
+    void addListener(BatchListener* listener) { listeners_.push_back(listener); }
+    void start();
+    // Runs every job already queued, then ends the thread. Later submissions fail.
+    void stop();
+    void submit(CommitJob job);
+    bool onCommitThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void loop();
+    void runBatch(std::deque<CommitJob>& batch);
+
+    SqliteDatabase& db_;
+    const std::size_t maxBatch_;
+    std::vector<BatchListener*> listeners_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<CommitJob> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace kestrova::server

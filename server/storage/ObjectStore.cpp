@@ -1,0 +1,280 @@
+#include "storage/ObjectStore.h"
+
+#include "Log.h"
+#include "ServiceError.h"
+#include "tree/Path.h"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrova::server {
+
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string newBlobId() {
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+bool writeFileSynced(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) {
+        ::unlink(path.c_str());
+    }
+    return synced;
+}
+
+std::string errorBody(int status, const std::string& message) {
+    return nlohmann::json{{"error", {{"code", status}, {"message", message}}}}.dump();
+}
+
+void replyError(const ObjectStore::Reply& reply, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServiceError& e) {
+        reply(e.status, errorBody(e.status, e.what()));
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("object store: ") + e.what());
+        reply(500, errorBody(500, "Internal error"));
+    }
+}
+
+} // namespace
+
+ObjectStore::ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir)
+    : commits_(commits)
+    , dir_(std::move(objectsDir)) {
+    ::mkdir(dir_.c_str(), 0700);
+    db.exec("CREATE TABLE IF NOT EXISTS objects (name TEXT PRIMARY KEY, blob_id TEXT NOT NULL, "
+            "size INTEGER NOT NULL, content_type TEXT NOT NULL, updated_ms INTEGER NOT NULL)");
+    upsert_ = std::make_unique<SqliteStatement>(
+        db.handle(), "INSERT OR REPLACE INTO objects (name, blob_id, size, content_type, "
+                     "updated_ms) VALUES (?1, ?2, ?3, ?4, ?5)");
+    deleteOne_ =
+        std::make_unique<SqliteStatement>(db.handle(), "DELETE FROM objects WHERE name = ?1");
+    deleteRange_ = std::make_unique<SqliteStatement>(
+        db.handle(), "DELETE FROM objects WHERE name >= ?1 AND name < ?2");
+    // Names never end in "/", so a folder's objects are exactly the names in ["name/", "name0").
+    selectRange_ = std::make_unique<SqliteStatement>(
+        db.handle(), "SELECT name FROM objects WHERE name = ?1 OR (name >= ?2 AND name < ?3)");
+    SqliteStatement all(db.handle(),
+                        "SELECT name, blob_id, size, content_type, updated_ms FROM objects");
+    while (all.step()) {
+        ObjectMeta meta{all.columnText(0), all.columnText(1), all.columnInt(2), all.columnText(3),
+                        all.columnInt(4)};
+        byName_[meta.name] = std::move(meta);
+    }
+    sweepOrphans();
+}
+
+ObjectStore::~ObjectStore() = default;
+
+std::vector<std::string> ObjectStore::validateName(std::string_view name) {
+    if (name.empty() || name.size() > maxNameBytes) {
+        throw ServiceError(400, "Invalid object name");
+    }
+    if (!isValidUtf8(name)) {
+        throw ServiceError(400, "Invalid object name");
+    }
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = name.find('/', start);
+        const std::string_view segment = name.substr(start, slash - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            throw ServiceError(400, "Invalid object name");
+        }
+        for (const char ch : segment) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c == 0x7F || ch == '\\') {
+                throw ServiceError(400, "Invalid object name");
+            }
+        }
+        segments.emplace_back(segment);
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return segments;
+}
+
+std::string ObjectStore::blobPath(const std::string& blobId) const {
+    return dir_ + "/" + blobId;
+}
+
+void ObjectStore::sweepOrphans() {
+    std::set<std::string> known;
+    for (const auto& [name, meta] : byName_) {
+        known.insert(meta.blobId);
+    }
+    DIR* dir = ::opendir(dir_.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file == "." || file == ".." || known.count(file) != 0) {
+            continue;
+        }
+        ::unlink(blobPath(file).c_str());
+    }
+    ::closedir(dir);
+}
+
+void ObjectStore::upload(const std::string& name, const std::string& bytes, std::string contentType,
+                         Reply reply) {
+    if (bytes.size() > maxObjectBytes) {
+        reply(413, errorBody(413, "Object is larger than 20 MB"));
+        return;
+    }
+    if (contentType.empty() || contentType.size() > 200 || !isValidUtf8(contentType)) {
+        contentType = "application/octet-stream";
+    }
+    auto meta = std::make_shared<ObjectMeta>(ObjectMeta{
+        name, newBlobId(), static_cast<std::int64_t>(bytes.size()), contentType, nowMs()});
+    if (!writeFileSynced(blobPath(meta->blobId), bytes)) {
+        reply(500, errorBody(500, "Cannot store the object"));
+        return;
+    }
+    auto replaced = std::make_shared<std::string>();
+    CommitJob job;
+    job.run = [this, meta] {
+        upsert_->bind(1, meta->name)
+            .bind(2, meta->blobId)
+            .bind(3, meta->size)
+            .bind(4, meta->contentType)
+            .bind(5, meta->updatedMs)
+            .run();
+    };
+    job.committed = [this, meta, replaced, reply] {
+        {
+            std::unique_lock lock(mutex_);
+            auto& slot = byName_[meta->name];
+            *replaced = slot.blobId;
+            slot = *meta;
+        }
+        if (!replaced->empty()) {
+            ::unlink(blobPath(*replaced).c_str());
+        }
+        reply(200, metadataJson(*meta));
+    };
+    job.failed = [this, meta, reply](std::exception_ptr error) {
+        ::unlink(blobPath(meta->blobId).c_str());
+        replyError(reply, error);
+    };
+    commits_.submit(std::move(job));
+}
+
+void ObjectStore::remove(const std::string& name, Reply reply) {
+    auto removed = std::make_shared<std::vector<std::string>>();
+    CommitJob job;
+    job.run = [this, name, removed] {
+        // Read from the database, which already holds uploads of this same batch.
+        selectRange_->bind(1, name).bind(2, name + "/").bind(3, name + "0");
+        while (selectRange_->step()) {
+            removed->push_back(selectRange_->columnText(0));
+        }
+        selectRange_->reset();
+        if (removed->empty()) {
+            throw ServiceError(404, "Not Found");
+        }
+        deleteOne_->bind(1, name).run();
+        deleteRange_->bind(1, name + "/").bind(2, name + "0").run();
+    };
+    job.committed = [this, removed, reply] {
+        std::vector<std::string> blobs;
+        {
+            std::unique_lock lock(mutex_);
+            for (const auto& objectName : *removed) {
+                const auto it = byName_.find(objectName);
+                if (it != byName_.end()) {
+                    blobs.push_back(it->second.blobId);
+                    byName_.erase(it);
+                }
+            }
+        }
+        for (const auto& blob : blobs) {
+            ::unlink(blobPath(blob).c_str());
+        }
+        reply(200, nlohmann::json{{"removed", removed->size()}}.dump());
+    };
+    job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
+    commits_.submit(std::move(job));
+}
+
+std::optional<ObjectMeta> ObjectStore::find(const std::string& name) const {
+    std::shared_lock lock(mutex_);
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? std::nullopt : std::optional<ObjectMeta>(it->second);
+}
+
+std::string ObjectStore::readBytes(const ObjectMeta& meta) const {
+    const int fd = ::open(blobPath(meta.blobId).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ServiceError(404, "Not Found");
+    }
+    std::string bytes(static_cast<std::size_t>(meta.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != bytes.size()) {
+        throw ServiceError(500, "Object data is damaged");
+    }
+    return bytes;
+}
+
+std::string ObjectStore::metadataJson(const ObjectMeta& meta) {
+    return nlohmann::json{{"name", meta.name},
+                          {"size", meta.size},
+                          {"contentType", meta.contentType},
+                          {"updated", meta.updatedMs}}
+        .dump();
+}
+
+} // namespace kestrova::server

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "storage/CommitQueue.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+
+namespace kestrova::server {
+
+struct ObjectMeta {
+    std::string name;
+    std::string blobId; // generated file name under objects/; never derived from `name`
+    std::int64_t size = 0;
+    std::string contentType;
+    std::int64_t updatedMs = 0;
+};
+
+// The photo store. Bytes live in files with random names in the objects folder; names and
+// metadata live in the database file. An upload is acknowledged after its file was synced and
+// its row committed; files left behind by a crash are swept at start.
+class ObjectStore {
+public:
+    static constexpr std::size_t maxObjectBytes = 20 * 1024 * 1024;
+    static constexpr std::size_t maxNameBytes = 1024;
+    using Reply = std::function<void(int status, std::string body)>;
+
+    ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir);
+    ~ObjectStore();
+
+    // Splits a name at "/" after checking it: no empty segment, no "." or "..", no backslash,
+    // no control character, valid UTF-8, at most 1,024 bytes. Throws ServiceError 400.
+    static std::vector<std::string> validateName(std::string_view name);
+
+    void upload(const std::string& name, const std::string& bytes, std::string contentType,
+                Reply reply);
+    // Removes the object `name` and every object below the folder `name`.
+    void remove(const std::string& name, Reply reply);
+    std::optional<ObjectMeta> find(const std::string& name) const;
+    std::string readBytes(const ObjectMeta& meta) const;
+    static std::string metadataJson(const ObjectMeta& meta);
+
+private:
+    std::string blobPath(const std::string& blobId) const;
+    void sweepOrphans();
+
+    CommitQueue& commits_;
+    std::string dir_;
+    std::unique_ptr<SqliteStatement> upsert_;
+    std::unique_ptr<SqliteStatement> deleteOne_;
+    std::unique_ptr<SqliteStatement> deleteRange_;
+    std::unique_ptr<SqliteStatement> selectRange_;
+    mutable std::shared_mutex mutex_;
+    std::map<std::string, ObjectMeta> byName_;
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,76 @@
+#include "storage/TreeTable.h"
+
+namespace kestrova::server {
+
+TreeTable::TreeTable(SqliteDatabase& db) : db_(db) {
+    db_.exec("CREATE TABLE IF NOT EXISTS tree (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
+             "WITHOUT ROWID");
+    deleteExact_ =
+        std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM tree WHERE path = ?1");
+    deleteRange_ = std::make_unique<SqliteStatement>(
+        db_.handle(), "DELETE FROM tree WHERE path >= ?1 AND path < ?2");
+    deleteAll_ = std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM tree");
+    insert_ = std::make_unique<SqliteStatement>(db_.handle(),
+                                                "INSERT INTO tree (path, value) VALUES (?1, ?2)");
+}
+
+TreeTable::~TreeTable() = default;
+
+void TreeTable::loadInto(JsonTree& tree) {
+    SqliteStatement select(db_.handle(), "SELECT path, value FROM tree");
+    while (select.step()) {
+        const std::string joined = select.columnText(0);
+        Path path;
+        std::size_t start = 0;
+        while (!joined.empty()) {
+            const std::size_t slash = joined.find('/', start);
+            path.push_back(joined.substr(start, slash - start));
+            if (slash == std::string::npos) {
+                break;
+            }
+            start = slash + 1;
+        }
+        tree.set(path, Json::parse(select.columnText(1)));
+    }
+}
+
+void TreeTable::write(const PathSet& set) {
+    std::string key = joinPath(set.path);
+    if (set.path.empty()) {
+        deleteAll_->run();
+    } else {
+        deleteExact_->bind(1, key).run();
+        deleteRange_->bind(1, key + "/").bind(2, key + "0").run();
+        // A scalar stored at an ancestor gives way to the new object around this node.
+        std::string ancestor;
+        deleteExact_->bind(1, ancestor).run();
+        for (std::size_t i = 0; i + 1 < set.path.size(); ++i) {
+            if (i > 0) {
+                ancestor += '/';
+            }
+            ancestor += set.path[i];
+            deleteExact_->bind(1, ancestor).run();
+        }
+    }
+    if (!set.value.is_null()) {
+        insertLeaves(set.value, key);
+    }
+}
+
+void TreeTable::insertLeaves(const Json& value, std::string& path) {
+    if (value.is_object()) {
+        for (const auto& [key, child] : value.items()) {
+            const std::size_t mark = path.size();
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += key;
+            insertLeaves(child, path);
+            path.resize(mark);
+        }
+        return;
+    }
+    insert_->bind(1, path).bind(2, value.dump()).run();
+}
+
+} // namespace kestrova::server

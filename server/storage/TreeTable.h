@@ -1,0 +1,32 @@
+#pragma once
+
+#include "storage/SqliteDatabase.h"
+#include "tree/JsonTree.h"
+#include "tree/TreeWrite.h"
+
+#include <memory>
+
+namespace kestrova::server {
+
+// The tree in the database file: one row per leaf, keyed by its path joined with "/". A node's
+// descendants are the rows in ["path/", "path0"), since keys never hold "/".
+class TreeTable {
+public:
+    explicit TreeTable(SqliteDatabase& db);
+    ~TreeTable();
+
+    void loadInto(JsonTree& tree);
+    // Replaces the node at the set's path; runs inside the commit queue's transaction.
+    void write(const PathSet& set);
+
+private:
+    void insertLeaves(const Json& value, std::string& path);
+
+    SqliteDatabase& db_;
+    std::unique_ptr<SqliteStatement> deleteExact_;
+    std::unique_ptr<SqliteStatement> deleteRange_;
+    std::unique_ptr<SqliteStatement> deleteAll_;
+    std::unique_ptr<SqliteStatement> insert_;
+};
+
+} // namespace kestrova::server

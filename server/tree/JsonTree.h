@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tree/TreeView.h"
+
+namespace kestrova::server {
+
+// The tree in memory: a cache of what the database file holds, changed only after a commit.
+class JsonTree : public TreeView {
+public:
+    Json valueAt(const Path& path) const override;
+    // The node at `path`, or nullptr when nothing is stored there.
+    const Json* find(const Path& path) const;
+    // Sets a normalized value; null deletes and empty parents vanish.
+    void set(const Path& path, const Json& value);
+
+private:
+    Json root_;
+};
+
+// The tree as it will be once earlier writes of the same commit batch are applied.
+class PendingTreeView : public TreeView {
+public:
+    explicit PendingTreeView(const TreeView& base) : base_(base) {}
+    Json valueAt(const Path& path) const override;
+    void add(const Path& path, const Json& value) { pending_.push_back({path, value}); }
+    void clear() { pending_.clear(); }
+
+private:
+    struct PendingSet {
+        Path path;
+        Json value;
+    };
+    const TreeView& base_;
+    std::vector<PendingSet> pending_;
+};
+
+} // namespace kestrova::server

@@ -1,0 +1,167 @@
+#include "tree/JsonValue.h"
+
+#include "tree/TreeErrors.h"
+
+namespace kestrova::server {
+
+namespace {
+
+// Path limits allow 32 segments; one more level covers a scalar's container at the root.
+constexpr int maxBodyNesting = static_cast<int>(maxPathSegments) + 1;
+
+void checkNesting(std::string_view body) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : body) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxBodyNesting) {
+                throw InvalidData("Value is nested too deeply");
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+}
+
+Json normalizeAt(Json& value, Path& at) {
+    if (value.is_array()) {
+        Json object = Json::object();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            object[std::to_string(i)] = std::move(value[i]);
+        }
+        value = std::move(object);
+    }
+    if (value.is_object()) {
+        if (at.size() >= maxPathSegments) {
+            throw InvalidData("Value is nested too deeply");
+        }
+        Json out = Json::object();
+        for (auto& [key, child] : value.items()) {
+            if (!isValidKey(key)) {
+                throw InvalidData("Invalid key in value");
+            }
+            at.push_back(key);
+            if (pathBytes(at) > maxPathBytes) {
+                throw InvalidData("Path is longer than 768 bytes");
+            }
+            Json normalized = normalizeAt(child, at);
+            at.pop_back();
+            if (!normalized.is_null()) {
+                out[key] = std::move(normalized);
+            }
+        }
+        return out.empty() ? Json() : out;
+    }
+    if (value.is_string() && value.get_ref<const std::string&>().size() > maxStringBytes) {
+        throw DataTooLarge("String value is larger than 10 MB");
+    }
+    if (value.is_binary() || value.is_discarded()) {
+        throw InvalidData("Unsupported value");
+    }
+    return std::move(value);
+}
+
+} // namespace
+
+Json parseJsonBody(std::string_view body) {
+    checkNesting(body);
+    try {
+        return Json::parse(body.begin(), body.end());
+    } catch (const Json::exception&) {
+        throw InvalidData("Invalid JSON");
+    }
+}
+
+Json normalizeValue(Json value, const Path& at) {
+    Path cursor = at;
+    return normalizeAt(value, cursor);
+}
+
+Json subValue(const Json& value, const Path& rel, std::size_t from) {
+    const Json* node = &value;
+    for (std::size_t i = from; i < rel.size(); ++i) {
+        if (!node->is_object()) {
+            return Json();
+        }
+        const auto it = node->find(rel[i]);
+        if (it == node->end()) {
+            return Json();
+        }
+        node = &*it;
+    }
+    return *node;
+}
+
+void setValueAt(Json& root, const Path& rel, std::size_t from, const Json& newValue) {
+    if (from >= rel.size()) {
+        root = newValue;
+        return;
+    }
+    if (newValue.is_null()) {
+        // Walk down without creating anything; remember the chain to prune empties.
+        std::vector<Json*> chain{&root};
+        for (std::size_t i = from; i + 1 < rel.size(); ++i) {
+            Json* node = chain.back();
+            if (!node->is_object()) {
+                return;
+            }
+            const auto it = node->find(rel[i]);
+            if (it == node->end()) {
+                return;
+            }
+            chain.push_back(&*it);
+        }
+        Json* parent = chain.back();
+        if (!parent->is_object()) {
+            return;
+        }
+        parent->erase(rel.back());
+        for (std::size_t level = chain.size(); level-- > 1;) {
+            if (!chain[level]->empty()) {
+                return;
+            }
+            chain[level - 1]->erase(rel[from + level - 1]);
+        }
+        if (root.is_object() && root.empty()) {
+            root = Json();
+        }
+        return;
+    }
+    Json* node = &root;
+    for (std::size_t i = from; i < rel.size(); ++i) {
+        if (!node->is_object()) {
+            *node = Json::object();
+        }
+        node = &(*node)[rel[i]];
+    }
+    *node = newValue;
+}
+
+std::string eventChunk(std::string_view event, std::string_view relPath,
+                       std::string_view dumpedData) {
+    std::string chunk;
+    chunk.reserve(event.size() + relPath.size() + dumpedData.size() + 48);
+    chunk += "event: ";
+    chunk += event;
+    chunk += "\ndata: {\"path\":";
+    chunk += Json(std::string(relPath)).dump();
+    chunk += ",\"data\":";
+    chunk += dumpedData;
+    chunk += "}\n\n";
+    return chunk;
+}
+
+} // namespace kestrova::server

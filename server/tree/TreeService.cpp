@@ -1,0 +1,200 @@
+#include "tree/TreeService.h"
+
+#include "Log.h"
+#include "ServiceError.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace kestrova::server {
+
+namespace {
+
+int denialStatus(const Principal& who) {
+    return who.signedIn() ? 403 : 401;
+}
+
+const char* denialMessage(const Principal& who) {
+    return who.signedIn() ? "Permission denied" : "Unauthorized request";
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+TreeService::TreeService(SqliteDatabase& db, CommitQueue& commits, const RulesTable& rules)
+    : commits_(commits)
+    , rules_(rules)
+    , table_(db) {
+    table_.loadInto(tree_);
+    commits_.addListener(this);
+}
+
+void TreeService::logDecision(const char* op, const Principal& who, const Path& path,
+                              const RuleDecision& decision) const {
+    if (!logEnabled(LogLevel::Debug)) {
+        return;
+    }
+    logLine(LogLevel::Debug, std::string("rules: ") + op + " /" + joinPath(path) + " by " +
+                                 (who.signedIn() ? who.uid : std::string("(nobody)")) + ": " +
+                                 (decision.allowed ? "allowed" : "denied") + " (" +
+                                 decision.reason + ")");
+}
+
+std::string TreeService::read(const Principal& who, const Path& path) const {
+    std::shared_lock lock(treeMutex_);
+    const RuleDecision decision = rules_.canRead(who, path, tree_);
+    logDecision("read", who, path, decision);
+    if (!decision.allowed) {
+        throw ServiceError(denialStatus(who), denialMessage(who));
+    }
+    const Json* node = tree_.find(path);
+    return node ? node->dump() : "null";
+}
+
+void TreeService::requireRead(const Principal& who, const Path& path) const {
+    std::shared_lock lock(treeMutex_);
+    const RuleDecision decision = rules_.canRead(who, path, tree_);
+    if (!decision.allowed) {
+        logDecision("stream", who, path, decision);
+        throw ServiceError(denialStatus(who), denialMessage(who));
+    }
+}
+
+void TreeService::write(const Principal& who, TreeWrite request,
+                        std::function<void(WriteOutcome)> done) {
+    struct State {
+        Principal who;
+        TreeWrite write;
+        std::string answer;
+        std::function<void(WriteOutcome)> done;
+    };
+    auto state = std::make_shared<State>(State{who, std::move(request), {}, std::move(done)});
+    CommitJob job;
+    job.run = [this, state] {
+        TreeWrite& write = state->write;
+        if (write.kind == WriteKind::Post) {
+            const std::string key = keys_.next(nowMs());
+            write.sets.front().path.push_back(key);
+            state->answer = Json{{"name", key}}.dump();
+        }
+        const RuleDecision decision = rules_.canWrite(state->who, write.sets, pending_);
+        logDecision("write", state->who, write.target, decision);
+        if (!decision.allowed) {
+            throw ServiceError(denialStatus(state->who), denialMessage(state->who));
+        }
+        for (const auto& set : write.sets) {
+            table_.write(set);
+        }
+        for (const auto& set : write.sets) {
+            pending_.add(set.path, set.value);
+        }
+    };
+    job.committed = [this, state] {
+        {
+            std::unique_lock lock(treeMutex_);
+            for (const auto& set : state->write.sets) {
+                tree_.set(set.path, set.value);
+            }
+            hub_.publish(state->write);
+            cancelStreamsThatLostAccess(state->write);
+        }
+        if (state->answer.empty()) {
+            switch (state->write.kind) {
+            case WriteKind::Patch:
+                state->answer = state->write.patchData.dump();
+                break;
+            case WriteKind::Delete:
+                state->answer = "null";
+                break;
+            default:
+                state->answer = state->write.sets.front().value.dump();
+            }
+        }
+        state->done({200, std::move(state->answer)});
+    };
+    job.failed = [state](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ServiceError& e) {
+            state->done(
+                {e.status, Json{{"error", {{"code", e.status}, {"message", e.what()}}}}.dump()});
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, std::string("write failed: ") + e.what());
+            state->done({500, R"({"error":{"code":500,"message":"Internal error"}})"});
+        }
+    };
+    commits_.submit(std::move(job));
+}
+
+void TreeService::cancelStreamsThatLostAccess(const TreeWrite& write) {
+    bool mayChange = false;
+    for (const auto& set : write.sets) {
+        mayChange = mayChange || RulesTable::writeMayChangeReadAccess(set.path);
+    }
+    if (!mayChange) {
+        return;
+    }
+    for (const auto& watcher : hub_.watchersAtOrBelow({"connections"})) {
+        Principal who{watcher.uid};
+        const RuleDecision decision = rules_.canRead(who, watcher.path, tree_);
+        if (decision.allowed) {
+            continue;
+        }
+        logDecision("stream", who, watcher.path, decision);
+        hub_.remove(watcher.id, watcher.path);
+        if (auto sink = watcher.sink.lock()) {
+            sink->endStream(false);
+        }
+    }
+}
+
+std::uint64_t TreeService::openStream(const Principal& who, const Path& path,
+                                      const std::shared_ptr<EventSink>& sink) {
+    // Under the shared lock no write is applied, so the first put and the registration see the
+    // same state: the stream gets every later change exactly once.
+    std::shared_lock lock(treeMutex_);
+    const RuleDecision decision = rules_.canRead(who, path, tree_);
+    logDecision("stream", who, path, decision);
+    if (!decision.allowed) {
+        throw ServiceError(denialStatus(who), denialMessage(who));
+    }
+    const std::uint64_t id = hub_.add(path, who.uid, sink);
+    const Json* node = tree_.find(path);
+    sink->sendEvent(
+        std::make_shared<const std::string>(eventChunk("put", "/", node ? node->dump() : "null")));
+    return id;
+}
+
+void TreeService::closeStream(std::uint64_t id, const Path& path) {
+    hub_.remove(id, path);
+}
+
+void TreeService::endStreamsOf(const std::string& uid, bool authRevoked) {
+    for (const auto& watcher : hub_.watchersOf(uid)) {
+        hub_.remove(watcher.id, watcher.path);
+        if (auto sink = watcher.sink.lock()) {
+            sink->endStream(authRevoked);
+        }
+    }
+}
+
+void TreeService::closeAllStreams() {
+    for (const auto& watcher : hub_.all()) {
+        hub_.remove(watcher.id, watcher.path);
+        if (auto sink = watcher.sink.lock()) {
+            sink->close();
+        }
+    }
+}
+
+RuleDecision TreeService::decide(const std::function<RuleDecision(const TreeView&)>& check) const {
+    std::shared_lock lock(treeMutex_);
+    return check(tree_);
+}
+
+} // namespace kestrova::server

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "rules/RulesTable.h"
+#include "storage/CommitQueue.h"
+#include "storage/TreeTable.h"
+#include "tree/EventHub.h"
+#include "tree/JsonTree.h"
+#include "tree/PushKeyGenerator.h"
+
+#include <functional>
+#include <shared_mutex>
+
+namespace kestrova::server {
+
+// The answer to a write: an HTTP status and the JSON body.
+struct WriteOutcome {
+    int status = 200;
+    std::string body;
+};
+
+// The database behind /db: reads from the in-memory tree, writes through the commit queue, and
+// event streams fed in the order the writes were applied.
+class TreeService : public BatchListener {
+public:
+    TreeService(SqliteDatabase& db, CommitQueue& commits, const RulesTable& rules);
+
+    // The value at `path` as JSON text. Throws ServiceError 401/403 when the rules deny it.
+    std::string read(const Principal& who, const Path& path) const;
+
+    // Throws ServiceError 401/403 unless the rules allow reading `path`.
+    void requireRead(const Principal& who, const Path& path) const;
+
+    // Checks the rules and stores the write; `done` runs on the commit thread after the
+    // transaction ended, with the answer for the client.
+    void write(const Principal& who, TreeWrite write, std::function<void(WriteOutcome)> done);
+
+    // Registers a stream and sends its first put. Throws ServiceError when the rules deny it.
+    std::uint64_t openStream(const Principal& who, const Path& path,
+                             const std::shared_ptr<EventSink>& sink);
+    void closeStream(std::uint64_t id, const Path& path);
+    // Ends every stream of a user, e.g. when the account is deleted.
+    void endStreamsOf(const std::string& uid, bool authRevoked);
+    std::size_t streamCount() const { return hub_.size(); }
+    // Ends every stream without an event, for shutdown.
+    void closeAllStreams();
+    // Runs a rule check that needs the tree (photo reads) under the read lock.
+    RuleDecision decide(const std::function<RuleDecision(const TreeView&)>& check) const;
+
+    void batchStarted() override { pending_.clear(); }
+    void batchEnded() override { pending_.clear(); }
+
+private:
+    void logDecision(const char* op, const Principal& who, const Path& path,
+                     const RuleDecision& decision) const;
+    void cancelStreamsThatLostAccess(const TreeWrite& write);
+
+    CommitQueue& commits_;
+    const RulesTable& rules_;
+    TreeTable table_;
+    JsonTree tree_;
+    mutable std::shared_mutex treeMutex_;
+    PendingTreeView pending_{tree_};
+    EventHub hub_;
+    PushKeyGenerator keys_;
+};
+
+} // namespace kestrova::server
