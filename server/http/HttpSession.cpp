@@ -41,6 +41,8 @@ void HttpSession::run() {
 void HttpSession::readHeader() {
     parser_.emplace();
     parser_->header_limit(maxHeaderBytes);
+    // The route's own limit is set once the target is known; until then the largest one.
+    parser_->body_limit(ApiRouter::maxStorageBody);
     // The whole header must arrive within the deadline, however slowly it trickles in.
     stream_.expires_after(firstRequest_ ? settings_.headerTimeout : settings_.idleTimeout);
     http::async_read_header(
@@ -54,6 +56,10 @@ void HttpSession::onHeader(beast::error_code ec) {
         ec == net::error::operation_aborted || ec == net::error::connection_reset ||
         ec == net::error::eof) {
         closeConnection();
+        return;
+    }
+    if (ec == http::error::body_limit) {
+        respond(ApiResponse::error(413, "Request body too large"), true);
         return;
     }
     if (ec == http::error::header_limit) {

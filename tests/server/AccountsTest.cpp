@@ -1,0 +1,182 @@
+// Accounts against the real server: sign-up, sign-in, rate limits, refresh, lookup, deletion,
+// and what the data folder holds.
+#include "ServerProcess.h"
+#include "TestAccounts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace kestrova::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+HttpResult signUp(const HttpClient& http, const std::string& email, const std::string& password) {
+    return http.post("/auth/v1/accounts:signUp",
+                     Json{{"email", email}, {"password", password}}.dump());
+}
+
+HttpResult signIn(const HttpClient& http, const std::string& email, const std::string& password) {
+    return http.post("/auth/v1/accounts:signInWithPassword",
+                     Json{{"email", email}, {"password", password}}.dump());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+class AccountsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    // Five failures per e-mail and twenty per client address within the window (15 minutes);
+    // the end of a window is covered by RateLimiterTest with a virtual clock.
+    ServerProcess server{dir.path() + "/data"};
+    HttpClient http{server.port()};
+};
+
+TEST_F(AccountsTest, SignUpAnswersWithTokensAndChecksItsInput) {
+    const auto ok = signUp(http, "Mixed.Case@Example.org", "secret1");
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    const Json j = ok.json();
+    EXPECT_EQ(j["email"], "Mixed.Case@Example.org");
+    EXPECT_EQ(j["expiresIn"], 3600);
+    EXPECT_FALSE(j["idToken"].get<std::string>().empty());
+    EXPECT_FALSE(j["refreshToken"].get<std::string>().empty());
+    EXPECT_FALSE(j["localId"].get<std::string>().empty());
+
+    struct Case {
+        std::string body;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {R"({"email":"mixed.case@example.ORG","password":"another1"})", 400, "EMAIL_EXISTS"},
+        {R"({"email":"new@example.org","password":"five5"})", 400, "WEAK_PASSWORD"},
+        {R"({"email":"new@example.org","password":"ääääää"})", 200, ""}, // six characters
+        {R"({"email":"no-at-sign","password":"secret1"})", 400, "INVALID_EMAIL"},
+        {R"({"email":"a b@example.org","password":"secret1"})", 400, "INVALID_EMAIL"},
+        {R"({"password":"secret1"})", 400, "MISSING_EMAIL"},
+        {R"({"email":"x@example.org"})", 400, "MISSING_PASSWORD"},
+        {R"(not json)", 400, "INVALID_JSON"},
+    };
+    for (const auto& c : cases) {
+        const auto result = http.post("/auth/v1/accounts:signUp", c.body);
+        EXPECT_EQ(result.status, c.status) << c.body << " → " << result.body;
+        if (!c.message.empty()) {
+            EXPECT_EQ(result.errorMessage(), c.message) << c.body;
+        }
+    }
+}
+
+TEST_F(AccountsTest, SignInComparesTheAddressCaseInsensitively) {
+    ASSERT_EQ(signUp(http, "Bob@Example.org", "secret1").status, 200);
+    const auto ok = signIn(http, "bob@example.ORG", "secret1");
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(ok.json()["email"], "Bob@Example.org");
+    EXPECT_EQ(signIn(http, "bob@example.org", "Secret1").errorMessage(),
+              "INVALID_LOGIN_CREDENTIALS");
+    EXPECT_EQ(signIn(http, "nobody@example.org", "secret1").errorMessage(),
+              "INVALID_LOGIN_CREDENTIALS");
+}
+
+TEST_F(AccountsTest, FailedSignInsAreRateLimitedPerAddress) {
+    ASSERT_EQ(signUp(http, "carol@example.org", "secret1").status, 200);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(signIn(http, "carol@example.org", "wrong-guess").status, 400);
+    }
+    // Now even the right password is refused until the window ends.
+    const auto blocked = signIn(http, "carol@example.org", "secret1");
+    EXPECT_EQ(blocked.status, 429);
+    EXPECT_EQ(blocked.errorMessage(), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    // Another e-mail from the same client is not blocked by this e-mail's count.
+    ASSERT_EQ(signUp(http, "dave@example.org", "secret1").status, 200);
+    EXPECT_EQ(signIn(http, "dave@example.org", "secret1").status, 200);
+}
+
+TEST_F(AccountsTest, FailedSignInsAreRateLimitedPerClientAddress) {
+    // Twenty failures spread over many e-mails block the client address for every e-mail.
+    ASSERT_EQ(signUp(http, "erin@example.org", "secret1").status, 200);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(signIn(http, "guess" + std::to_string(i) + "@example.org", "x12345").status, 400);
+    }
+    EXPECT_EQ(signIn(http, "erin@example.org", "secret1").errorMessage(),
+              "TOO_MANY_ATTEMPTS_TRY_LATER");
+}
+
+TEST_F(AccountsTest, RefreshLookupAndDelete) {
+    const TestUser user = signUpUser(http);
+    const auto refreshed =
+        http.post("/auth/v1/token", Json{{"refreshToken", user.refreshToken}}.dump());
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    const std::string newToken = refreshed.json()["idToken"];
+    EXPECT_EQ(refreshed.json()["localId"], user.uid);
+    const auto form = http.request("POST", "/auth/v1/token",
+                                   "grant_type=refresh_token&refresh_token=" + user.refreshToken,
+                                   {{"Content-Type", "application/x-www-form-urlencoded"}});
+    EXPECT_EQ(form.status, 200) << form.body;
+    EXPECT_EQ(http.post("/auth/v1/token", R"({"refreshToken":"made-up"})").errorMessage(),
+              "INVALID_REFRESH_TOKEN");
+
+    const auto lookup = http.request("POST", "/auth/v1/accounts:lookup", "{}",
+                                     {{"Authorization", "Bearer " + newToken}});
+    ASSERT_EQ(lookup.status, 200) << lookup.body;
+    EXPECT_EQ(lookup.json()["users"][0]["localId"], user.uid);
+    EXPECT_EQ(lookup.json()["users"][0]["email"], user.email);
+
+    ASSERT_EQ(http.put("/db/users/" + user.uid + ".json", "\"x\"", newToken).status, 200);
+    ASSERT_EQ(http.post("/auth/v1/accounts:delete", Json{{"idToken", user.idToken}}.dump()).status,
+              200);
+    // Every token of the account is revoked at once.
+    const auto afterDelete = http.get("/db/users/" + user.uid + ".json", newToken);
+    EXPECT_EQ(afterDelete.status, 401);
+    EXPECT_EQ(http.post("/auth/v1/token", Json{{"refreshToken", user.refreshToken}}.dump())
+                  .errorMessage(),
+              "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(signIn(http, user.email, "correct horse").status, 400);
+    // The address is free again, under a new user id.
+    const auto again = signUp(http, user.email, "correct horse");
+    ASSERT_EQ(again.status, 200);
+    EXPECT_NE(again.json()["localId"], user.uid);
+}
+
+TEST_F(AccountsTest, AccountsAndTokensSurviveARestart) {
+    const TestUser user = signUpUser(http);
+    server.restart();
+    HttpClient after(server.port());
+    EXPECT_EQ(after.put("/db/users/" + user.uid + ".json", "\"x\"", user.idToken).status, 200);
+    EXPECT_EQ(after.post("/auth/v1/token", Json{{"refreshToken", user.refreshToken}}.dump()).status,
+              200);
+    EXPECT_EQ(signIn(after, user.email, "correct horse").status, 200);
+}
+
+TEST_F(AccountsTest, DataFolderHoldsNoSecretInTheClear) {
+    const auto result = signUp(http, "Frank.Secret@Example.org", "PlainPassword123");
+    ASSERT_EQ(result.status, 200);
+    const std::string refreshToken = result.json()["refreshToken"];
+    server.terminate();
+    struct stat info {};
+    ASSERT_EQ(::stat((dir.path() + "/data/secret.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    std::string everything;
+    for (const char* file : {"kestrova.sqlite3", "kestrova.sqlite3-wal"}) {
+        everything += readFile(dir.path() + "/data/" + file);
+    }
+    ASSERT_FALSE(everything.empty());
+    for (const std::string& secret : {std::string("Frank.Secret"), std::string("frank.secret"),
+                                      std::string("PlainPassword123"), refreshToken}) {
+        EXPECT_EQ(everything.find(secret), std::string::npos) << "found in the data: " << secret;
+    }
+    const std::string log = readFile(server.stderrFile());
+    EXPECT_EQ(log.find("Frank"), std::string::npos);
+}
+
+} // namespace
+} // namespace kestrova::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrova::test {
+
+// A temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The real kestrova-server binary on a free loopback port with its own data folder.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::string dataDir, std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    unsigned short port() const { return port_; }
+    bool running();
+    // SIGKILL: no chance to flush anything.
+    void kill();
+    // SIGTERM and wait; returns the exit status.
+    int terminate();
+    // Starts again on the same data folder (a new port).
+    void restart();
+    const std::string& stderrFile() const { return stderrFile_; }
+
+private:
+    void start();
+    int wait();
+
+    std::string dataDir_;
+    std::vector<std::string> extraArgs_;
+    std::string stderrFile_;
+    int pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+} // namespace kestrova::test
