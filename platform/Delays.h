@@ -29,4 +29,6 @@ inline constexpr std::chrono::milliseconds saveAfterPhotoUpload = 2000ms;
 inline constexpr std::chrono::milliseconds photoUploadRetry = 3000ms;
 // A save uploads its state to the backup node after this long.
 inline constexpr std::chrono::milliseconds deferredBackup = 180000ms;
+// A product lookup request gives up after this long without an answer.
+inline constexpr std::chrono::milliseconds productLookupTimeout = 60000ms;
 } // namespace Delays

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "lookup/BarcodeLookup.h"
+#include "platform/HttpClient.h"
+#include "platform/RealtimeDatabase.h"
+
+#include <QUrl>
+
+#include <memory>
+
+// What every lookup needs, shared by the running lookups.
+struct BarcodeLookup::Services {
+    std::shared_ptr<HttpClient> http;
+    RealtimeDatabase* database = nullptr;
+    ProductLookupSettings settings;
+
+    // The database node `node`/`code`, or nothing when there is no database or the code is not
+    // a single valid key.
+    std::optional<DatabaseReference> codeNode(const QString& node, const QString& code) const;
+};
+
+// One pass of the lookup chain for one code. Each step either finishes the lookup or hands the
+// code on to the next; the last step may start a new pass with a longer form of the code.
+class LookupChain : public std::enable_shared_from_this<LookupChain> {
+public:
+    static void run(std::shared_ptr<const BarcodeLookup::Services> services, const QString& code,
+                    LookupCompletion completion);
+
+    // `base` + `pathAndQuery` (already encoded), without a doubled slash between them.
+    static QUrl serviceUrl(const QString& base, const QByteArray& pathAndQuery);
+
+private:
+    LookupChain(std::shared_ptr<const BarcodeLookup::Services> services, QString code,
+                LookupCompletion completion);
+
+    void builtInTable();
+    void productDatabase();
+    void sharedCache();
+    void barcodeService();
+    void upcService();
+    void nextForm();
+
+    void get(const QUrl& url, std::function<void(const HttpResponse&)> then);
+    void finish(const std::optional<QString>& name, const std::optional<QString>& quantity);
+    void finishAndRemember(const QString& name);
+
+    std::shared_ptr<const BarcodeLookup::Services> services_;
+    QString code_;
+    QByteArray encodedCode_;
+    LookupCompletion completion_;
+};
