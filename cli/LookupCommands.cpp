@@ -1,6 +1,7 @@
 #include "cli/LookupCommands.h"
 
 #include "app/AppServices.h"
+#include "lookup/BarcodeDecoder.h"
 #include "lookup/BarcodeLookupForApp.h"
 
 #include <QJsonObject>
@@ -57,6 +58,16 @@ void guessRecord(CliContext& cli) {
     requireDatabase(cli);
     makeBarcodeLookup(cli.services).recordBarcodeGuess(args.at(0), args.at(1));
 }
+void scanImage(CliContext& cli) {
+    const QString path = cli.positionals(1).at(0);
+    QString error;
+    const auto code = decodeBarcodeFile(path, &error);
+    if (!code) {
+        throw CommandError{error};
+    }
+    cli.print(QJsonObject{{QStringLiteral("code"), code->text},
+                          {QStringLiteral("format"), code->format}});
+}
 } // namespace
 
 QList<CliCommand> lookupCommands() {
@@ -66,5 +77,6 @@ QList<CliCommand> lookupCommands() {
         {QStringLiteral("guess-resolve"), QStringLiteral("guess-resolve CODE NAME [--promote]"),
          guessResolve},
         {QStringLiteral("guess-record"), QStringLiteral("guess-record CODE NAME"), guessRecord},
+        {QStringLiteral("scan-image"), QStringLiteral("scan-image FILE"), scanImage},
     };
 }

@@ -4,5 +4,6 @@
 
 #include <QList>
 
-// lookup, guess, guess-resolve, guess-record: the barcode lookup chain and the users' guesses.
+// lookup, guess, guess-resolve, guess-record, scan-image: the barcode lookup chain, the users'
+// guesses and the scanner's decoder on a picture file.
 QList<CliCommand> lookupCommands();
