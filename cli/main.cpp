@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
 #include "cli/CliContext.h"
+#include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/VirtualScheduler.h"
@@ -17,6 +18,7 @@ namespace {
 QList<CliCommand> allCommands() {
     QList<CliCommand> commands;
     commands << storeCommands();
+    commands << homeCommands();
     commands << lookupCommands();
     return commands;
 }

@@ -1,0 +1,131 @@
+#include "cli/HomeCommands.h"
+
+#include "home/FridgeEditModel.h"
+#include "home/IngredientsAtHomeModel.h"
+#include "store/MealPlan.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+// The at-home screen as it is when the tab is shown.
+struct Screen {
+    explicit Screen(CliContext& cli) {
+        model.setServices(&cli.services);
+        model.setStore(&cli.store);
+        model.screenShown();
+    }
+    IngredientsAtHomeModel model;
+};
+
+void printGroups(CliContext& cli) {
+    cli.positionals(0);
+    Screen screen(cli);
+    QJsonArray groups;
+    for (const FridgeGroup& group : screen.model.groups()) {
+        QJsonArray items;
+        for (const FridgeItem& item : group.items) {
+            items.append(QJsonObject{{QStringLiteral("name"), item.name},
+                                     {QStringLiteral("quantity"), item.quantity}});
+        }
+        groups.append(
+            QJsonObject{{QStringLiteral("name"), group.name}, {QStringLiteral("items"), items}});
+    }
+    cli.print(groups);
+}
+
+void addItem(CliContext& cli) {
+    const QString quantity = cli.takeOption(QStringLiteral("quantity")).value_or(QString());
+    const std::optional<QString> section = cli.takeOption(QStringLiteral("section"));
+    const QString name = cli.positionals(1).first();
+    Screen screen(cli);
+    int category = 0;
+    if (section) {
+        category = int(cli.store.fridgeSections().indexOf(*section));
+        if (category < 0) {
+            throw CommandError{QStringLiteral("no at-home section named ") + *section};
+        }
+    }
+    screen.model.setSelectedCategory(category);
+    screen.model.setNewIngredient(name);
+    screen.model.setNewQuantity(quantity);
+    screen.model.addButtonPressed();
+    cli.waitIdle();
+}
+
+// NAME [--quantity Q]: the displayed item a row action works on.
+std::pair<QString, QString> takeItem(CliContext& cli) {
+    const QString quantity = cli.takeOption(QStringLiteral("quantity")).value_or(QString());
+    return {cli.positionals(1).first(), quantity};
+}
+
+void deleteItem(CliContext& cli) {
+    const auto [name, quantity] = takeItem(cli);
+    Screen screen(cli);
+    if (!screen.model.deleteFridgeItem(name, quantity)) {
+        throw CommandError{QStringLiteral("no at-home item ") + name};
+    }
+    cli.waitIdle();
+}
+
+void moveToList(CliContext& cli) {
+    const auto [name, quantity] = takeItem(cli);
+    Screen screen(cli);
+    if (!screen.model.moveFridgeItemToShoppingList(name, quantity)) {
+        throw CommandError{QStringLiteral("no at-home item ") + name};
+    }
+    cli.waitIdle();
+}
+
+void editItem(CliContext& cli) {
+    const std::optional<QString> name = cli.takeOption(QStringLiteral("name"));
+    const std::optional<QString> quantity = cli.takeOption(QStringLiteral("quantity"));
+    const std::optional<QString> section = cli.takeOption(QStringLiteral("section"));
+    bool isNumber = false;
+    const int index = cli.positionals(1).first().toInt(&isNumber);
+    if (!isNumber) {
+        throw UsageError{QStringLiteral("INDEX must be a number")};
+    }
+    Screen screen(cli);
+    FridgeEditModel editor;
+    editor.setStore(&cli.store);
+    editor.setIndex(index);
+    editor.setSections(screen.model.editorSections());
+    editor.setNrOfSections(int(screen.model.editorSections().size()));
+    bool closed = false;
+    QObject::connect(&editor, &FridgeEditModel::closeRequested, [&closed] { closed = true; });
+    editor.loadFridgeEdit();
+    if (closed) {
+        throw CommandError{QStringLiteral("no at-home row at index %1").arg(index)};
+    }
+    if (name) {
+        editor.setItem(*name);
+    }
+    if (quantity) {
+        editor.setQuantity(*quantity);
+    }
+    if (section) {
+        const int category = int(editor.offeredSections().indexOf(*section));
+        if (category < 0) {
+            throw CommandError{QStringLiteral("the editor offers no section named ") + *section};
+        }
+        editor.setSelectedCategory(category);
+    }
+    editor.saveFridgeEdit();
+    cli.waitIdle();
+}
+} // namespace
+
+QList<CliCommand> homeCommands() {
+    return {
+        {QStringLiteral("home"), QStringLiteral("home"), printGroups},
+        {QStringLiteral("home-add"),
+         QStringLiteral("home-add NAME [--quantity Q] [--section SECTION]"), addItem},
+        {QStringLiteral("home-delete"), QStringLiteral("home-delete NAME [--quantity Q]"),
+         deleteItem},
+        {QStringLiteral("home-to-list"), QStringLiteral("home-to-list NAME [--quantity Q]"),
+         moveToList},
+        {QStringLiteral("home-edit"),
+         QStringLiteral("home-edit INDEX [--name N] [--quantity Q] [--section NAME]"), editItem},
+    };
+}
