@@ -13,6 +13,7 @@ HttpServer::HttpServer(net::io_context& io, const net::ip::tcp::endpoint& endpoi
                        ApiRouter& router, TreeService& tree, const HttpSettings& settings)
     : io_(io)
     , acceptor_(net::make_strand(io))
+    , retryTimer_(acceptor_.get_executor())
     , router_(router)
     , tree_(tree)
     , settings_(settings)
@@ -50,8 +51,12 @@ void HttpServer::accept() {
                                                   router_, tree_, settings_)
                         ->run();
                 }
-            } else if (ec == net::error::no_descriptors) {
-                logLine(LogLevel::Warning, "out of file descriptors; refusing connections");
+            } else {
+                // Out of descriptors or another failure: pause instead of spinning.
+                logLine(LogLevel::Warning, "accept failed: " + ec.message());
+                retryTimer_.expires_after(std::chrono::milliseconds(50));
+                retryTimer_.async_wait([this](boost::system::error_code) { accept(); });
+                return;
             }
             accept();
         });
