@@ -122,6 +122,12 @@ void ContentViewModel::enteredBackground() {
     }
 }
 
+void ContentViewModel::deleteAccount(bool retry) {
+    if (services_) {
+        services_->account().deleteAccount(retry);
+    }
+}
+
 void ContentViewModel::clearUser() {
     uid_.reset();
     email_.reset();

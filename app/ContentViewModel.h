@@ -117,6 +117,9 @@ public:
     Q_INVOKABLE void presentConnectionRequest(const QString& uid, const QString& email);
     // The app went to the background: upload the backup.
     Q_INVOKABLE void enteredBackground();
+    // The account deletion that the shopping screen's action sheet confirms; `retry` when it
+    // follows a fresh sign-in that it asked for.
+    Q_INVOKABLE void deleteAccount(bool retry);
     // Sign-out clears only the root view's user; the next startup sequence hands it over.
     Q_INVOKABLE void clearUser();
 

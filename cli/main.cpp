@@ -7,6 +7,7 @@
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
+#include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/VirtualScheduler.h"
 
@@ -20,6 +21,7 @@ QList<CliCommand> allCommands() {
     commands << storeCommands();
     commands << homeCommands();
     commands << lookupCommands();
+    commands << shoppingCommands();
     return commands;
 }
 

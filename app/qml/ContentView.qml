@@ -85,6 +85,7 @@ Rectangle {
                     Layout.fillHeight: true
                     selected: rootModel.selection === 0
                     image: rootModel.selection === 0 ? "qrc:/qt/qml/Kestrova/shopping_active.svg"
+                                                 : Theme.dark ? "qrc:/qt/qml/Kestrova/shopping_dark.svg"
                                                  : "qrc:/qt/qml/Kestrova/shopping.svg"
                     label: Services.tr("shopping_list")
                     onTapped: rootModel.selection = 0

@@ -44,7 +44,16 @@ Text {
         "chevron.right": "chevron_right",
         "chevron.down": "expand_more",
         "info.circle": "info_outline",
-        "exclamationmark.triangle": "warning"
+        "exclamationmark.triangle": "warning",
+        "house.fill": "home",
+        "trash.fill": "delete",
+        "cart.fill": "shopping_cart",
+        "camera.fill": "photo_camera",
+        "photo.fill": "image",
+        "photo.on.rectangle": "photo_library",
+        "storefront": "storefront",
+        "line.3.horizontal.decrease": "filter_list",
+        "xmark.circle": "highlight_off"
     })
 
     text: glyphs[name] !== undefined ? glyphs[name] : name

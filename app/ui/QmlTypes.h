@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
+#include "app/SectionSheetModel.h"
 #include "app/StartViewModel.h"
 #include "app/ui/AppActions.h"
 #include "store/MealPlan.h"
@@ -43,6 +44,13 @@ struct MealPlanForeign {
     QML_FOREIGN(MealPlan)
     QML_NAMED_ELEMENT(MealPlan)
     QML_UNCREATABLE("The store belongs to the root view")
+};
+
+// The section sheet of either list (shopping or at home).
+struct SectionSheetModelForeign {
+    Q_GADGET
+    QML_FOREIGN(SectionSheetModel)
+    QML_NAMED_ELEMENT(SectionSheetModel)
 };
 
 struct AppActionsForeign {

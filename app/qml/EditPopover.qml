@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrova
+
+// The frame of an item editor (shopping and at home): a popover with a "save" button on top and
+// the editor's fields below (CaptionedField, SectionPickerBox, ...). It opens while `shown` is
+// true; `opened` is the moment to load the row, `saveClicked` the "save" button; closing it any
+// other way discards the edits. `dismissed` tells the owner it went away.
+//
+//   EditPopover {
+//       shown: model.showEditPopover
+//       onOpened: editor.load()
+//       onSaveClicked: editor.save()
+//       onDismissed: model.showEditPopover = false
+//       CaptionedField { ... }
+//   }
+Popup {
+    id: popover
+    property bool shown: false
+    default property alias fields: fieldColumn.data
+    signal saveClicked()
+    signal dismissed()
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    width: parent ? Math.min(parent.width - 40, 360) : 350
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round(parent.height * 0.12) : 80
+    padding: 18
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onShownChanged: shown ? open() : close()
+    onClosed: popover.dismissed()
+
+    background: Rectangle {
+        radius: 14
+        color: Theme.dark ? "#2c2c2e" : "#ffffff"
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    contentItem: Column {
+        spacing: 12
+        Button {
+            objectName: "editSave"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Services.tr("save")
+            flat: true
+            font.pixelSize: 17
+            font.bold: true
+            palette.buttonText: Theme.tint
+            onClicked: popover.saveClicked()
+        }
+        Column {
+            id: fieldColumn
+            width: parent.width
+            spacing: 12
+        }
+    }
+}

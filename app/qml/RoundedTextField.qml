@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrova
+
+// A text field with a rounded border, in the colours of the theme (light and dark).
+TextField {
+    id: field
+    font.pixelSize: 17
+    color: Theme.text
+    placeholderTextColor: Theme.secondaryText
+    selectByMouse: true
+    leftPadding: 8
+    rightPadding: 8
+    topPadding: 6
+    bottomPadding: 6
+    background: Rectangle {
+        radius: 6
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: field.activeFocus ? Theme.tint : Theme.separator
+    }
+}

@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova
+
+// The section sheet of either list: a "save" button that closes it, a field (placeholder
+// "category") with a "+" button that adds its text as a section, and the sections in their order,
+// each with an "xmark" that removes it ("[none]" is not listed). The store saves whenever the
+// sheet goes away, by its button or by a swipe down / outside tap.
+//
+//   SectionSheet {
+//       store: root.mealPlan
+//       list: SectionSheetModel.Fridge        // or SectionSheetModel.Shopping (default)
+//       shown: model.showCategoriesSheet      // opens while true
+//       onDismissed: model.showCategoriesSheet = false
+//   }
+Popup {
+    id: sheet
+    property alias store: sheetModel.store
+    property alias list: sheetModel.list
+    property alias model: sheetModel
+    property bool shown: false
+    signal dismissed()
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    x: 0
+    width: parent ? parent.width : 390
+    height: parent ? Math.round(parent.height * 0.88) : 700
+    y: parent ? parent.height - height : 0
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onShownChanged: shown ? open() : close()
+    // Each opening starts with an empty field.
+    onAboutToShow: sheetModel.newCategory = ""
+    onOpened: if (!shown) close()
+    onClosed: {
+        sheetModel.sheetClosed()
+        sheet.dismissed()
+    }
+
+    SectionSheetModel { id: sheetModel }
+
+    background: Rectangle {
+        color: Theme.dark ? "#1c1c1e" : "#f2f2f7"
+        radius: 12
+        Rectangle {  // the grabber
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 6; width: 36; height: 5; radius: 2.5
+            color: Theme.separator
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        Item { Layout.preferredHeight: 8 }
+        Button {
+            objectName: "sectionSheetSave"
+            Layout.alignment: Qt.AlignHCenter
+            text: Services.tr("save")
+            flat: true
+            font.pixelSize: 17
+            font.bold: true
+            palette.buttonText: Theme.tint
+            onClicked: sheet.close()
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+            RoundedTextField {
+                objectName: "sectionSheetField"
+                Layout.fillWidth: true
+                placeholderText: Services.tr("category")
+                text: sheetModel.newCategory
+                onTextEdited: sheetModel.newCategory = text
+            }
+            Button {
+                objectName: "sectionSheetAdd"
+                text: "+"
+                flat: true
+                font.pixelSize: 28
+                palette.buttonText: Theme.tint
+                onClicked: sheetModel.addSection()
+            }
+        }
+        ListView {
+            objectName: "sectionSheetList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            clip: true
+            model: sheetModel.entries
+            delegate: Rectangle {
+                required property string modelData
+                required property int index
+                width: ListView.view.width
+                height: 46
+                color: Theme.surface
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 14
+                    width: parent.width - 70
+                    elide: Text.ElideRight
+                    text: modelData
+                    color: Theme.text
+                    font.pixelSize: 17
+                }
+                Icon {
+                    objectName: "removeSection_" + index
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "xmark"
+                    color: Theme.secondaryText
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -10
+                        onClicked: sheetModel.removeSection(modelData)
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; x: 14; width: parent.width - 14; height: 1; color: Theme.separator; opacity: 0.6 }
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import Kestrova
+
+// The autocompletion under an insert bar (shopping and at home): one row per suggestion; a tap
+// hands the text back. The owner decides when it is present (the shopping screen: matches exist
+// and the item field is being edited).
+//
+//   SuggestionList { suggestions: model.filteredIngredients; onPicked: text => { ... } }
+ListView {
+    id: list
+    property var suggestions: []
+    signal picked(string text)
+
+    implicitHeight: 200
+    clip: true
+    model: suggestions
+    boundsBehavior: Flickable.StopAtBounds
+    delegate: Rectangle {
+        required property string modelData
+        required property int index
+        objectName: "suggestion_" + index
+        width: ListView.view.width
+        height: 40
+        color: tap.pressed ? Theme.separator : Theme.surface
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 12
+            width: parent.width - 24
+            elide: Text.ElideRight
+            text: modelData
+            color: Theme.text
+            font.pixelSize: 17
+        }
+        Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }
+        MouseArea {
+            id: tap
+            anchors.fill: parent
+            onClicked: list.picked(modelData)
+        }
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import Kestrova
+
+// A list row with swipe actions from the trailing edge, shared by the shopping and at-home lists.
+//
+//   SwipeActionRow {
+//       width: ListView.view.width
+//       actions: [{ key: "delete", symbol: "trash", destructive: true },
+//                 { key: "home", symbol: "house", color: Theme.tint },
+//                 { key: "edit", image: "qrc:/qt/qml/Kestrova/shopping_white.svg", color: Theme.tint }]
+//       onActionTriggered: key => { ... }
+//       Text { ... }            // the row's content, laid out in the row's face
+//   }
+//
+// Each action: `key` (handed to actionTriggered), `symbol` (an Icon name) or `image` (a white
+// image url), `color` (button background; `destructive: true` gives the destructive red).
+// The first action sits at the trailing edge; dragging the row past `fullSwipeFraction` of its
+// width and letting go runs it at once (full swipe). A shorter drag past half of the buttons'
+// width leaves the buttons open; a tap on the face closes them. `swipeOpen()` and `close()` do
+// the same in code (tests, keyboard).
+Item {
+    id: row
+    property var actions: []
+    property real actionWidth: 72
+    property real fullSwipeFraction: 0.6
+    property color faceColor: Theme.surface
+    default property alias content: face.data
+    readonly property real revealWidth: actions.length * actionWidth
+    readonly property bool isOpen: offset < 0
+    property real offset: 0
+    signal actionTriggered(string key)
+
+    implicitHeight: Theme.rowHeight
+    clip: true
+
+    function swipeOpen() { offset = -revealWidth }
+    function close() { offset = 0 }
+    function trigger(index) {
+        close()
+        if (index >= 0 && index < actions.length)
+            actionTriggered(actions[index].key)
+    }
+    function colorOf(action) {
+        if (action.destructive)
+            return Theme.destructive
+        return action.color !== undefined ? action.color : Theme.tint
+    }
+
+    Behavior on offset {
+        enabled: !drag.active
+        NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+    }
+
+    // The buttons behind the face, the first one at the trailing edge. While the drag goes beyond
+    // the buttons' width the first button grows to fill the uncovered space.
+    Item {
+        id: buttons
+        anchors.right: parent.right
+        height: parent.height
+        width: Math.max(row.revealWidth, -row.offset)
+        visible: row.offset < 0
+        Repeater {
+            model: row.actions
+            delegate: Rectangle {
+                required property var modelData
+                required property int index
+                objectName: "swipeAction_" + modelData.key
+                readonly property real extra: Math.max(0, buttons.width - row.revealWidth)
+                width: row.actionWidth + (index === 0 ? extra : 0)
+                x: buttons.width - row.actionWidth * (index + 1) - extra
+                height: buttons.height
+                color: row.colorOf(modelData)
+                Icon {
+                    anchors.centerIn: parent
+                    visible: !modelData.image
+                    name: modelData.symbol || ""
+                    color: "#ffffff"
+                    size: 24
+                }
+                Image {
+                    anchors.centerIn: parent
+                    visible: !!modelData.image
+                    source: modelData.image || ""
+                    sourceSize: Qt.size(26, 26)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: row.trigger(index)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: face
+        x: row.offset
+        width: row.width
+        height: row.height
+        color: row.faceColor
+    }
+
+    MouseArea {
+        id: drag
+        // While open, the buttons stay tappable: the face's area only.
+        x: row.offset
+        width: row.width
+        height: row.height
+        property real startX: 0
+        property real startOffset: 0
+        property bool active: false
+        propagateComposedEvents: true
+        onPressed: mouse => {
+            startX = mapToItem(row, mouse.x, mouse.y).x
+            startOffset = row.offset
+            active = false
+        }
+        onPositionChanged: mouse => {
+            const dx = mapToItem(row, mouse.x, mouse.y).x - startX
+            if (!active && Math.abs(dx) > 8) {
+                active = true
+                preventStealing = true
+            }
+            if (active)
+                row.offset = Math.min(0, startOffset + dx)
+        }
+        onReleased: {
+            preventStealing = false
+            if (!active) {
+                if (row.offset < 0)
+                    row.close()
+                return
+            }
+            active = false
+            if (-row.offset > row.width * row.fullSwipeFraction)
+                row.trigger(0)
+            else if (-row.offset > row.revealWidth / 2)
+                row.swipeOpen()
+            else
+                row.close()
+        }
+        onCanceled: { preventStealing = false; active = false; row.close() }
+        onClicked: mouse => { mouse.accepted = false }
+    }
+}

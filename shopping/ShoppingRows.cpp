@@ -1,0 +1,120 @@
+#include "shopping/ShoppingRows.h"
+
+#include "app/SuggestionFilter.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+QString ShoppingRows::cell(const Row& row, int index) {
+    return index < row.size() ? row.at(index) : QString();
+}
+
+QString ShoppingRows::section(const Row& row) {
+    const QString text = cell(row, 3);
+    if (text == QLatin1String("null") || !text.contains(u';')) {
+        return {};
+    }
+    const QStringList parts = text.split(u';');
+    return parts.size() == 2 ? parts.at(1) : parts.at(2);
+}
+
+QString ShoppingRows::store(const Row& row) {
+    return cell(row, 1);
+}
+
+QString ShoppingRows::displayName(const Row& row) {
+    const QString name = cell(row, 0);
+    if (row.size() >= 3 && !row.at(2).isEmpty()) {
+        return name + QStringLiteral(" (") + row.at(2) + u')';
+    }
+    return name;
+}
+
+std::optional<QString> ShoppingRows::imageUrl(const Row& row) {
+    if (row.size() >= 5 && !row.at(4).isEmpty()) {
+        return row.at(4);
+    }
+    return std::nullopt;
+}
+
+ShoppingItem ShoppingItem::fromRow(const Row& row) {
+    return ShoppingItem{{ShoppingRows::displayName(row), ShoppingRows::store(row)},
+                        ShoppingRows::imageUrl(row),
+                        ShoppingRows::cell(row, 0)};
+}
+
+QVariantMap ShoppingItem::toVariant() const {
+    return {{QStringLiteral("item"), item},
+            {QStringLiteral("imageUrl"), imageUrl ? QVariant(*imageUrl) : QVariant()},
+            {QStringLiteral("product"), product}};
+}
+
+QVariantMap MyGroup::toVariant() const {
+    QVariantList list;
+    list.reserve(items.size());
+    for (const ShoppingItem& i : items) {
+        list.append(i.toVariant());
+    }
+    return {{QStringLiteral("name"), name}, {QStringLiteral("items"), list}};
+}
+
+OldShoppingItem OldShoppingItem::fromRow(const Row& row) {
+    return {ShoppingRows::cell(row, 0), ShoppingRows::section(row), ShoppingRows::store(row)};
+}
+
+OldShoppingItem OldShoppingItem::fromVariant(const QVariant& value) {
+    const QVariantMap map = value.toMap();
+    return {map.value(QStringLiteral("product")).toString(),
+            map.value(QStringLiteral("section")).toString(),
+            map.value(QStringLiteral("store")).toString()};
+}
+
+QVariantMap OldShoppingItem::toVariant() const {
+    return {{QStringLiteral("product"), product},
+            {QStringLiteral("section"), section},
+            {QStringLiteral("store"), store}};
+}
+
+bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {
+    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
+}
+
+QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
+                                       const QString& storeToFilter) {
+    const bool filtering = showStore && !storeToFilter.isEmpty();
+    const QString filter = storeToFilter.toLower();
+    QList<MyGroup> groups;
+    QHash<QString, qsizetype> groupOfSection;
+    for (const Row& row : rows) {
+        if (filtering) {
+            const QString& store = row.size() > 1 ? row.at(1) : QString();
+            if (store.isEmpty() || !SuggestionFilter::startsWithLowercased(store, filter)) {
+                continue;
+            }
+        }
+        const QString section = ShoppingRows::section(row);
+        auto found = groupOfSection.constFind(section);
+        if (found == groupOfSection.cend()) {
+            found = groupOfSection.insert(section, groups.size());
+            groups.append(MyGroup{section, {}});
+        }
+        groups[*found].items.append(ShoppingItem::fromRow(row));
+    }
+    // Group names are few; their normal forms are computed once each.
+    QList<std::pair<QList<uint>, qsizetype>> keys;
+    keys.reserve(groups.size());
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        keys.append({groups.at(i).name.normalized(QString::NormalizationForm_C).toUcs4(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<MyGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const auto& key : keys) {
+        sorted.append(std::move(groups[key.second]));
+    }
+    return sorted;
+}

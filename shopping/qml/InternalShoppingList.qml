@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrova
+
+// The grouped shopping list: a header per section (empty for items without section), then its
+// items; each row shows the item's text, its store while the store switch is on, and keeps the
+// row's end for the photo control. Swiping from the trailing edge offers check off (trash, full
+// swipe), move home (house) and edit (pencil).
+ListView {
+    id: list
+    property ShoppingListModel shopping
+
+    clip: true
+    model: shopping ? shopping.listRows : []
+    boundsBehavior: Flickable.StopAtBounds
+
+    delegate: Column {
+        id: entry
+        required property var modelData
+        required property int index
+        width: ListView.view.width
+
+        Text {
+            visible: entry.modelData.firstInSection
+            width: parent.width
+            height: visible ? 30 : 0
+            leftPadding: 12
+            verticalAlignment: Text.AlignBottom
+            bottomPadding: 4
+            text: entry.modelData.section
+            color: Theme.sectionHeader
+            font.pixelSize: 13
+            font.bold: true
+            font.capitalization: Font.AllUppercase
+        }
+
+        SwipeActionRow {
+            objectName: "shoppingRow_" + entry.index
+            width: parent.width
+            height: 46
+            faceColor: Theme.surface
+            actions: [
+                { key: "check", symbol: "trash", destructive: true },
+                { key: "home", symbol: "house", color: Theme.tint },
+                { key: "edit", symbol: "pencil", color: Theme.tint }
+            ]
+            onActionTriggered: key => {
+                const item = entry.modelData.item
+                const section = entry.modelData.section
+                if (key === "check")
+                    list.shopping.deleteItem(item, section)
+                else if (key === "home")
+                    list.shopping.moveToHome(item, section)
+                else
+                    list.shopping.editItem(item, section)
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: entry.modelData.item[0]
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font.pixelSize: 17
+                }
+                Text {
+                    visible: list.shopping.showStore
+                    Layout.maximumWidth: 120
+                    text: entry.modelData.item[1]
+                    elide: Text.ElideRight
+                    color: Theme.secondaryText
+                    font.pixelSize: 15
+                }
+                // The place of the photo control at the row's end.
+                Item {
+                    objectName: "photoControlPlace"
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                }
+            }
+            Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }
+        }
+    }
+}

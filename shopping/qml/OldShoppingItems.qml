@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrova
+
+// The history of bought items, most recent first: "+" puts an entry back on the list (under its
+// former section), a swipe from the trailing edge deletes it from the history.
+Rectangle {
+    id: history
+    property ShoppingListModel shopping
+
+    radius: 12
+    color: Theme.dark ? Qt.rgba(0.11, 0.11, 0.12, 0.88) : Qt.rgba(1, 1, 1, 0.85)
+    clip: true
+
+    Text {
+        id: title
+        x: 14
+        y: 10
+        text: Services.tr("old_shopping_items")
+        color: Theme.text
+        font.pixelSize: 20
+        font.bold: true
+    }
+
+    ListView {
+        objectName: "oldShoppingList"
+        anchors.top: title.bottom
+        anchors.topMargin: 6
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: history.shopping ? history.shopping.oldShoppingItems : []
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: SwipeActionRow {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "oldRow_" + index
+            width: ListView.view.width
+            height: 44
+            faceColor: "transparent"
+            actions: [{ key: "delete", symbol: "trash", destructive: true }]
+            onActionTriggered: history.shopping.deleteOldItem(row.modelData)
+
+            Row {
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                spacing: 4
+                Button {
+                    objectName: "oldAdd_" + row.index
+                    anchors.verticalCenter: parent.verticalCenter
+                    padding: 4
+                    text: "+"
+                    flat: true
+                    font.pixelSize: 22
+                    palette.buttonText: Theme.tint
+                    onClicked: history.shopping.addOldItem(row.modelData)
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.product
+                    color: Theme.text
+                    font.pixelSize: 17
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Kestrova
+
+// The item editor as a popover: name, quantity, store (while the store switch is on) and one of
+// the default sections. "save" writes the row; closing it otherwise discards the edits.
+EditPopover {
+    id: popover
+    objectName: "shoppingEdit"
+    property ShoppingListModel shopping
+    readonly property ShoppingEditModel editor: shopping.editor
+
+    shown: shopping.showEditPopover
+    onOpened: editor.load()
+    onSaveClicked: editor.save()
+    onDismissed: shopping.showEditPopover = false
+
+    CaptionedField {
+        objectName: "editItemField"
+        caption: Services.tr("item")
+        text: popover.editor.item
+        onEdited: text => popover.editor.item = text
+    }
+    CaptionedField {
+        objectName: "editQuantityField"
+        caption: Services.tr("quantity")
+        placeholder: ""
+        text: popover.editor.quantity
+        onEdited: text => popover.editor.quantity = text
+    }
+    CaptionedField {
+        objectName: "editStoreField"
+        visible: popover.editor.showStore
+        caption: Services.tr("store")
+        placeholder: ""
+        text: popover.editor.store
+        onEdited: text => popover.editor.store = text
+    }
+    Column {
+        width: parent.width
+        spacing: 4
+        Text {
+            text: Services.tr("category")
+            color: Theme.text
+            font.pixelSize: 22
+            font.bold: true
+        }
+        SectionPickerBox {
+            objectName: "editSectionPicker"
+            width: parent.width
+            names: popover.editor.sections
+            indices: [...Array(popover.editor.sections.length).keys()]
+            selected: popover.editor.selectedCategory
+            onChosen: index => popover.editor.selectedCategory = index
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova
+
+// The header of the shopping screen in a rounded outline: the title, the store switch (its
+// position is kept in the settings), the store filter field and the column captions.
+Rectangle {
+    id: header
+    property ShoppingListModel model
+
+    implicitHeight: content.implicitHeight + 20
+    radius: 15
+    color: Theme.dark ? Qt.rgba(0.11, 0.11, 0.12, 0.88) : Qt.rgba(1, 1, 1, 0.85)
+    border.width: 1
+    border.color: Theme.dark ? "#ffffff" : "#000000"
+
+    Component.onCompleted: model.headerShown()
+    onVisibleChanged: if (visible) model.headerShown()
+
+    ColumnLayout {
+        id: content
+        x: 12
+        y: 10
+        width: parent.width - 24
+        spacing: 6
+
+        Text {
+            text: Services.tr("shopping_list")
+            color: Theme.text
+            font.pixelSize: 28
+            font.bold: true
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: Services.tr("show_the_store")
+                color: Theme.text
+                font.pixelSize: 17
+            }
+            Switch {
+                objectName: "storeSwitch"
+                checked: header.model.showStore
+                onToggled: header.model.switchStore(checked)
+            }
+        }
+        RoundedTextField {
+            objectName: "storeFilterField"
+            Layout.fillWidth: true
+            Layout.margins: 4
+            visible: header.model.showStore
+            placeholderText: Services.tr("filter_on_store")
+            text: header.model.storeToFilter
+            onTextEdited: header.model.storeToFilter = text
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: Services.tr("item")
+                color: "#af52de"
+                font.pixelSize: 15
+                font.bold: true
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "storeCaption"
+                visible: header.model.showStore
+                text: Services.tr("store")
+                color: "#af52de"
+                font.pixelSize: 15
+                font.bold: true
+                Layout.rightMargin: 44
+            }
+        }
+    }
+}

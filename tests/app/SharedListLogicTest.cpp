@@ -1,0 +1,150 @@
+// The list logic that the shopping and at-home screens share: suggestion filtering, the section
+// picker and the section sheet.
+
+#include "app/SectionPicker.h"
+#include "app/SectionSheetModel.h"
+#include "app/SuggestionFilter.h"
+#include "tests/app/StoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+const QStringList sections{noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"),
+                           QStringLiteral("Dairy")};
+
+TEST(SuggestionFilter, MatchesLowercasePrefixInListOrder) {
+    const QStringList suggestions{QStringLiteral("Tomatoes"),      QStringLiteral("Potatoes"),
+                                  QStringLiteral("tofu"),          QStringLiteral("to"),
+                                  QStringLiteral("Tomatoes"),      QStringLiteral("ÖL"),
+                                  QStringLiteral("İstanbul bread")};
+    struct Case {
+        QString typed;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("to"),
+         {QStringLiteral("Tomatoes"), QStringLiteral("tofu"), QStringLiteral("to"),
+          QStringLiteral("Tomatoes")}},
+        {QStringLiteral("TOF"), {QStringLiteral("tofu")}},
+        {QStringLiteral("öl"), {QStringLiteral("ÖL")}},
+        // Full lowercase mapping: "İ" lowercases to "i" and a combining dot above.
+        {QStringLiteral("i\u0307s"), {QStringLiteral("İstanbul bread")}},
+        {QStringLiteral("is"), {}},
+        {QStringLiteral("x"), {}},
+        {QString(), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SuggestionFilter::matching(suggestions, c.typed), c.expected)
+            << c.typed.toStdString();
+    }
+}
+
+TEST(SuggestionFilter, RunsInBackgroundAndDropsStaleResults) {
+    VirtualScheduler clock;
+    SuggestionFilter filter;
+    QList<QStringList> delivered;
+    const QStringList suggestions{QStringLiteral("Milk"), QStringLiteral("Mint")};
+    filter.filter(clock, suggestions, QStringLiteral("mi"),
+                  [&](const QStringList& m) { delivered.append(m); });
+    EXPECT_TRUE(delivered.isEmpty()) << "filtering waits for the background queue";
+    filter.filter(clock, suggestions, QStringLiteral("mil"),
+                  [&](const QStringList& m) { delivered.append(m); });
+    clock.runUntilIdle();
+    ASSERT_EQ(delivered.size(), 1) << "the older run finished after a newer one began";
+    EXPECT_EQ(delivered.first(), QStringList{QStringLiteral("Milk")});
+
+    // An emptied field clears at once and outdates a run still in flight.
+    filter.filter(clock, suggestions, QStringLiteral("m"),
+                  [&](const QStringList& m) { delivered.append(m); });
+    filter.filter(clock, suggestions, QString(),
+                  [&](const QStringList& m) { delivered.append(m); });
+    clock.runUntilIdle();
+    ASSERT_EQ(delivered.size(), 2);
+    EXPECT_TRUE(delivered.last().isEmpty());
+}
+
+TEST(SectionPicker, HiddenWhileBusyOrEmpty) {
+    int selected = 2;
+    EXPECT_TRUE(SectionPicker::sync(true, sections, selected, QStringLiteral("Fruit")).isEmpty());
+    EXPECT_EQ(selected, 2) << "a busy store leaves the selection alone";
+    EXPECT_TRUE(SectionPicker::sync(false, {}, selected, QString()).isEmpty());
+}
+
+TEST(SectionPicker, KeepsSelectionByRememberedName) {
+    struct Case {
+        const char* what;
+        int selected;
+        QString categoryText;
+        int expected;
+    };
+    const QList<Case> cases{
+        {"the remembered section stays", 2, QStringLiteral("Fruit"), 2},
+        {"a section picked since the sheet was opened falls back", 3, QStringLiteral("Fruit"), 2},
+        {"nothing remembered falls back to [none]", 3, QString(), 0},
+        {"out of range, remembered name found", 9, QStringLiteral("Dairy"), 3},
+        {"out of range, name unknown", 9, QStringLiteral("Gone"), 0},
+        {"[none] remembered", 0, noSection, 0},
+    };
+    for (const Case& c : cases) {
+        int selected = c.selected;
+        const QList<int> indices = SectionPicker::sync(false, sections, selected, c.categoryText);
+        EXPECT_EQ(selected, c.expected) << c.what;
+        EXPECT_EQ(indices, (QList<int>{0, 1, 2, 3})) << c.what;
+    }
+}
+
+class SectionSheetTest : public ::testing::Test {
+protected:
+    SectionSheetTest() { testApplication(); }
+    StoreFixture fixture;
+};
+
+TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {
+    MealPlan& store = fixture.store();
+    store.setShoppingSections(sections);
+    SectionSheetModel sheet;
+    sheet.setStore(&store);
+    QSignalSpy entriesChanged(&sheet, &SectionSheetModel::entriesChanged);
+
+    sheet.setNewCategory(QStringLiteral("Fruit"));
+    sheet.addSection();
+    sheet.addSection(); // the field is empty now: an empty name is appended
+    EXPECT_EQ(sheet.newCategory(), QString());
+    EXPECT_EQ(store.shoppingSections(),
+              (QStringList{noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"),
+                           QStringLiteral("Dairy"), QStringLiteral("Fruit"), QString()}));
+    EXPECT_EQ(sheet.entries(),
+              (QStringList{QStringLiteral("Bakery"), QStringLiteral("Fruit"),
+                           QStringLiteral("Dairy"), QStringLiteral("Fruit"), QString()}));
+    EXPECT_GE(entriesChanged.count(), 2);
+
+    sheet.removeSection(QStringLiteral("Fruit"));
+    sheet.removeSection(noSection);
+    sheet.removeSection(QStringLiteral("Unknown"));
+    EXPECT_EQ(store.shoppingSections(),
+              (QStringList{noSection, QStringLiteral("Bakery"), QStringLiteral("Dairy"),
+                           QStringLiteral("Fruit"), QString()}));
+}
+
+TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {
+    MealPlan& store = fixture.store();
+    const QStringList shopping = store.shoppingSections();
+    SectionSheetModel sheet;
+    sheet.setStore(&store);
+    sheet.setList(SectionSheetModel::Fridge);
+    sheet.setNewCategory(QStringLiteral("Wine rack"));
+    sheet.addSection();
+    EXPECT_EQ(store.fridgeSections().last(), QStringLiteral("Wine rack"));
+    EXPECT_EQ(store.shoppingSections(), shopping);
+
+    // Nothing is written until the sheet goes away.
+    EXPECT_FALSE(
+        fixture.restart()->mealPlan()->fridgeSections().contains(QStringLiteral("Wine rack")));
+    sheet.sheetClosed();
+    fixture.clock->runUntilIdle();
+    EXPECT_TRUE(
+        fixture.restart()->mealPlan()->fridgeSections().contains(QStringLiteral("Wine rack")));
+}
+} // namespace

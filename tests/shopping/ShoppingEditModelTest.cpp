@@ -1,0 +1,129 @@
+// The item editor: loading a row into the fields and writing them back by the row's cell count.
+
+#include "shopping/ShoppingEditModel.h"
+#include "shopping/ShoppingListModel.h"
+#include "tests/app/StoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ShoppingEditModelTest : public ::testing::Test {
+protected:
+    ShoppingEditModelTest() {
+        testApplication();
+        list.setServices(fixture.services.get());
+        list.setStore(&fixture.store());
+    }
+    ShoppingEditModel& editor() { return *list.editor(); }
+    // Loads row 0 of `rows`, applies `change`, saves, and returns the stored row.
+    Row editFirst(const Table& rows, const std::function<void(ShoppingEditModel&)>& change = {}) {
+        fixture.store().setShoppingList(rows);
+        editor().setIndex(0);
+        EXPECT_TRUE(editor().load());
+        if (change) {
+            change(editor());
+        }
+        editor().save();
+        fixture.clock->runUntilIdle();
+        return fixture.store().shoppingList().first();
+    }
+    int sectionIndex(const char* key) {
+        return int(editor().sections().indexOf(fixture.services->tr(QString::fromLatin1(key))));
+    }
+
+    StoreFixture fixture;
+    ShoppingListModel list;
+};
+
+TEST_F(ShoppingEditModelTest, OffersTheDefaultSections) {
+    ASSERT_EQ(editor().sections().size(), 18);
+    EXPECT_EQ(editor().sections().first(), noSection);
+    EXPECT_EQ(editor().sections().at(2), fixture.services->tr(QStringLiteral("bakery")));
+}
+
+TEST_F(ShoppingEditModelTest, LoadsRowAndSavesUnchangedWithEditorSectionCell) {
+    const QString bakery = fixture.services->tr(QStringLiteral("bakery"));
+    fixture.store().setShoppingList({{QStringLiteral("Milk"), QStringLiteral("Aldi"),
+                                      QStringLiteral("2 l"), QStringLiteral("null;") + bakery}});
+    editor().setIndex(0);
+    ASSERT_TRUE(editor().load());
+    EXPECT_EQ(editor().item(), QStringLiteral("Milk"));
+    EXPECT_EQ(editor().store(), QStringLiteral("Aldi"));
+    EXPECT_EQ(editor().quantity(), QStringLiteral("2 l"));
+    EXPECT_EQ(editor().selectedCategory(), sectionIndex("bakery"));
+    editor().save();
+    fixture.clock->runUntilIdle();
+    EXPECT_EQ(fixture.store().shoppingList().first(),
+              (Row{QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("2 l"),
+                   u';' + bakery}));
+    // Saved to disk.
+    EXPECT_EQ(fixture.restart()->mealPlan()->shoppingList(), fixture.store().shoppingList());
+}
+
+TEST_F(ShoppingEditModelTest, WritesByCellCount) {
+    const QString deli = fixture.services->tr(QStringLiteral("deli"));
+    struct Case {
+        const char* what;
+        Table rows;
+        std::function<void(ShoppingEditModel&)> change;
+        Row expected;
+    };
+    const QList<Case> cases{
+        {"user section shows [none] and saving clears it",
+         {{QStringLiteral("Eggs"), {}, QStringLiteral("6"), QStringLiteral("null;My shelf")}},
+         {},
+         {QStringLiteral("Eggs"), {}, QStringLiteral("6"), {}}},
+        {"two cells and the first default section give four",
+         {{QStringLiteral("Eggs"), QStringLiteral("Aldi")}},
+         [](ShoppingEditModel& e) { e.setSelectedCategory(1); },
+         {QStringLiteral("Eggs"), QStringLiteral("Aldi"), {}, u';' + deli}},
+        {"one cell gets store, quantity and section",
+         {{QStringLiteral("E")}},
+         [](ShoppingEditModel& e) {
+             e.setQuantity(QStringLiteral("6"));
+             e.setSelectedCategory(1);
+         },
+         {QStringLiteral("E"), {}, QStringLiteral("6"), u';' + deli}},
+        {"three cells without section stay three",
+         {{QStringLiteral("Eggs"), {}, QStringLiteral("6")}},
+         [](ShoppingEditModel& e) { e.setItem(QString()); },
+         {{}, {}, QStringLiteral("6")}},
+        {"the image cell stays",
+         {{QStringLiteral("Cake"), {}, {}, {}, QStringLiteral("cake.jpg")}},
+         [](ShoppingEditModel& e) { e.setStore(QStringLiteral("Lidl")); },
+         {QStringLiteral("Cake"), QStringLiteral("Lidl"), {}, {}, QStringLiteral("cake.jpg")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editFirst(c.rows, c.change), c.expected) << c.what;
+    }
+}
+
+TEST_F(ShoppingEditModelTest, OneCharacterNameLoadsWithStoreAndFieldsStartEmpty) {
+    fixture.store().setShoppingList(
+        {{QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("1"), {}},
+         {QStringLiteral("X"), QStringLiteral("Lidl")}});
+    editor().setIndex(0);
+    editor().load();
+    editor().setIndex(1);
+    ASSERT_TRUE(editor().load());
+    EXPECT_EQ(editor().item(), QStringLiteral("X"));
+    EXPECT_EQ(editor().store(), QStringLiteral("Lidl"));
+    EXPECT_EQ(editor().quantity(), QString()) << "nothing left over from the earlier row";
+}
+
+TEST_F(ShoppingEditModelTest, IndexWithoutRowClosesAndSavesNothing) {
+    fixture.store().setShoppingList({{QStringLiteral("Milk"), {}}});
+    QSignalSpy closed(&editor(), &ShoppingEditModel::closeRequested);
+    editor().setIndex(3);
+    EXPECT_FALSE(editor().load());
+    EXPECT_EQ(closed.count(), 1);
+    editor().setIndex(0);
+    ASSERT_TRUE(editor().load());
+    fixture.store().setShoppingList({}); // the row went away while the editor was open
+    editor().save();
+    EXPECT_EQ(closed.count(), 2);
+    EXPECT_TRUE(fixture.store().shoppingList().isEmpty());
+}
+} // namespace

@@ -1,0 +1,396 @@
+// The shopping screen's operations on the virtual clock: adds, check-off and the history,
+// finding rows, the store filter, group order, stale results, and the section picker.
+
+#include "shopping/ShoppingListModel.h"
+#include "shopping/ShoppingEditModel.h"
+#include "tests/app/StoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+using Rows = Table;
+const QString bakery = QStringLiteral("Bakery");
+
+class ShoppingListModelTest : public ::testing::Test {
+protected:
+    ShoppingListModelTest() {
+        testApplication();
+        model.setServices(fixture.services.get());
+        model.setStore(&store());
+    }
+
+    MealPlan& store() { return fixture.store(); }
+    void settle() { fixture.clock->runUntilIdle(); }
+
+    void add(const QString& name, int category = 0, const QString& quantity = {},
+             const QString& storeName = {}) {
+        model.setNewIngredient(name);
+        model.setNewQuantity(quantity);
+        model.setNewStore(storeName);
+        model.setSelectedCategory(category);
+        model.addShoppingItem();
+        settle();
+    }
+    int sectionIndex(const QString& name) { return int(store().shoppingSections().indexOf(name)); }
+
+    // The grouping as (group name, display names) pairs.
+    QList<std::pair<QString, QStringList>> shownGroups() {
+        QList<std::pair<QString, QStringList>> out;
+        for (const MyGroup& g : model.groups()) {
+            QStringList names;
+            for (const ShoppingItem& i : g.items) {
+                names << i.item.at(0);
+            }
+            out.append({g.name, names});
+        }
+        return out;
+    }
+
+    StoreFixture fixture;
+    ShoppingListModel model;
+};
+
+TEST_F(ShoppingListModelTest, AddWritesRowSectionMappingAndSuggestion) {
+    store().setShoppingSections({noSection, bakery, QStringLiteral("Dairy")});
+    add(QStringLiteral("Milk"));
+    add(QStringLiteral("Milk"), 1);
+    add(QStringLiteral("MILK"));
+    add(QStringLiteral("Eggs"), 0, QStringLiteral("6"), QStringLiteral("Aldi")); // switch off
+    EXPECT_EQ(store().shoppingList(),
+              (Rows{{QStringLiteral("Milk"), {}, {}, {}},
+                    {QStringLiteral("Milk"), {}, {}, QStringLiteral("null;Bakery")},
+                    {QStringLiteral("MILK"), {}, {}, QStringLiteral("null;Bakery")},
+                    {QStringLiteral("Eggs"), {}, QStringLiteral("6"), {}}}));
+    EXPECT_EQ(store().sectionMapping(), (Mapping{{QStringLiteral("milk"), bakery}}));
+    EXPECT_EQ(
+        store().shoppingSuggestions(),
+        (QStringList{QStringLiteral("Milk"), QStringLiteral("MILK"), QStringLiteral("Eggs")}));
+    // The fields are emptied; the selected section stays.
+    EXPECT_EQ(model.newIngredient(), QString());
+    EXPECT_EQ(model.newQuantity(), QString());
+
+    // With the switch on the store is written; a remembered photo becomes cell 4.
+    model.setShowStore(true);
+    store().setImageMapping({{QStringLiteral("bread"), QStringLiteral("img/bread.jpg")}});
+    add(QStringLiteral("Bread"), 0, {}, QStringLiteral("Aldi"));
+    EXPECT_EQ(store().shoppingList().last(), (Row{QStringLiteral("Bread"),
+                                                  QStringLiteral("Aldi"),
+                                                  {},
+                                                  {},
+                                                  QStringLiteral("img/bread.jpg")}));
+
+    // The add is on disk after the save.
+    EXPECT_EQ(fixture.restart()->mealPlan()->shoppingList().size(), 5);
+}
+
+TEST_F(ShoppingListModelTest, AddEdgeCases) {
+    store().setShoppingSections({noSection, bakery});
+    // Empty name: nothing, even with a code pending.
+    model.setBarcode(QStringLiteral("4006381333931"));
+    QSignalSpy guesses(&model, &ShoppingListModel::barcodeGuessTyped);
+    add(QString());
+    EXPECT_TRUE(store().shoppingList().isEmpty());
+    EXPECT_EQ(guesses.count(), 0);
+    EXPECT_EQ(model.barcode(), QStringLiteral("4006381333931"));
+
+    // A pending code takes the typed name as its guess and is cleared.
+    add(QStringLiteral("Pasta"));
+    ASSERT_EQ(guesses.count(), 1);
+    EXPECT_EQ(guesses.first().at(0).toString(), QStringLiteral("4006381333931"));
+    EXPECT_EQ(guesses.first().at(1).toString(), QStringLiteral("Pasta"));
+    EXPECT_EQ(model.barcode(), QString());
+
+    // A selection beyond the (shrunk) section list adds without section.
+    add(QStringLiteral("Rice"), 7);
+    EXPECT_EQ(store().shoppingList().last(), (Row{QStringLiteral("Rice"), {}, {}, {}}));
+    EXPECT_FALSE(store().sectionMapping().contains(QStringLiteral("rice")));
+}
+
+TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
+    store().setOldShoppingList({{QStringLiteral("Milk"), QStringLiteral("Aldi"), {}, {}}});
+    store().setShoppingList({{QStringLiteral("milk"), {}, QStringLiteral("1 l"), {}},
+                             {QStringLiteral("Bread"), {}, {}, QStringLiteral("null;Bakery")}});
+    model.deleteItem({QStringLiteral("milk (1 l)"), QString()}, QString());
+    settle();
+    EXPECT_FALSE(model.firstShoppingItemAdded()) << "the history was not empty";
+    EXPECT_EQ(store().oldShoppingList(),
+              (Rows{{QStringLiteral("milk"), {}, QStringLiteral("1 l"), {}}}));
+    EXPECT_EQ(store().shoppingList().size(), 1);
+    ASSERT_EQ(model.oldShoppingItems().size(), 1);
+    EXPECT_EQ(model.oldShoppingItems().first().product, QStringLiteral("milk"));
+
+    // 30 distinct entries: the 31st pushes the oldest out.
+    Rows history;
+    for (int i = 0; i < 30; ++i) {
+        history.append({QStringLiteral("item %1").arg(i), {}, {}, {}});
+    }
+    store().setOldShoppingList(history);
+    model.deleteItem({QStringLiteral("Bread"), QString()}, bakery);
+    settle();
+    ASSERT_EQ(store().oldShoppingList().size(), 30);
+    EXPECT_EQ(store().oldShoppingList().first(),
+              (Row{QStringLiteral("Bread"), {}, {}, QStringLiteral("null;Bakery")}));
+    EXPECT_EQ(store().oldShoppingList().last().first(), QStringLiteral("item 28"));
+    EXPECT_TRUE(store().shoppingList().isEmpty());
+}
+
+TEST_F(ShoppingListModelTest, FirstCheckOffIntoEmptyHistoryShowsTip) {
+    add(QStringLiteral("Milk"));
+    model.deleteItem({QStringLiteral("Milk"), QString()}, QString());
+    EXPECT_TRUE(model.firstShoppingItemAdded());
+    model.setFirstShoppingItemAdded(false);
+    add(QStringLiteral("Eggs"));
+    model.deleteItem({QStringLiteral("Eggs"), QString()}, QString());
+    EXPECT_FALSE(model.firstShoppingItemAdded());
+}
+
+TEST_F(ShoppingListModelTest, FindShoppingRowBothPasses) {
+    store().setShoppingList({
+        {QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("2 l"),
+         QStringLiteral("null;Dairy")},
+        {QStringLiteral("Milk"), QStringLiteral("Lidl"), QStringLiteral("1 l"),
+         QStringLiteral(";Dairy")},
+        {QStringLiteral("Eggs")},
+    });
+    struct Case {
+        QStringList item;
+        QString section;
+        int expected;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("Milk (1 l)"), QStringLiteral("Lidl")}, QStringLiteral("Dairy"), 1},
+        {{QStringLiteral("Milk (2 l)"), QStringLiteral("Aldi")}, QStringLiteral("Dairy"), 0},
+        // Store changed since drawn: the second pass matches the display name.
+        {{QStringLiteral("Milk (1 l)"), QStringLiteral("Rewe")}, QStringLiteral("Dairy"), 1},
+        // Quantity changed since drawn: the second pass matches the bare name.
+        {{QStringLiteral("Milk"), QStringLiteral("Lidl")}, QStringLiteral("Dairy"), 0},
+        {{QStringLiteral("Eggs"), QString()}, QString(), 2},
+        {{QStringLiteral("Butter"), QString()}, QString(), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model.findShoppingRow(c.item, c.section), c.expected)
+            << c.item.join(u'|').toStdString();
+    }
+    store().setShoppingList({});
+    EXPECT_EQ(model.findShoppingRow({QStringLiteral("Eggs"), QString()}, QString()), -1);
+}
+
+TEST_F(ShoppingListModelTest, MoveToHomeAppendsAtHomeRowAndChecksOff) {
+    store().setShoppingList({{QStringLiteral("Butter"), QStringLiteral("Aldi"),
+                              QStringLiteral("250 g"), QStringLiteral("null;Dairy")},
+                             {QStringLiteral("Salt"), {}}});
+    model.moveToHome({QStringLiteral("Butter (250 g)"), QStringLiteral("Aldi")},
+                     QStringLiteral("Dairy"));
+    model.moveToHome({QStringLiteral("Salt"), QString()}, QString());
+    model.moveToHome({QStringLiteral("Gone"), QString()}, QString());
+    settle();
+    EXPECT_EQ(store().fridgeList(), (Rows{{QStringLiteral("Butter"), QStringLiteral("250 g")},
+                                          {QStringLiteral("Salt"), {}}}));
+    EXPECT_TRUE(store().shoppingList().isEmpty());
+    ASSERT_EQ(store().oldShoppingList().size(), 2);
+    EXPECT_EQ(store().oldShoppingList().at(1).first(), QStringLiteral("Butter"));
+}
+
+TEST_F(ShoppingListModelTest, UpdateImageItemByCellCount) {
+    store().setShoppingList({{QStringLiteral("A"), {}, {}, {}},
+                             {QStringLiteral("B"), {}, {}, {}, QStringLiteral("old.jpg")},
+                             {QStringLiteral("C"), {}}});
+    QSignalSpy listChanged(&store(), &MealPlan::shoppingListChanged);
+    model.updateImageItem({QStringLiteral("A"), QString()}, QString(), QVariant(), false);
+    EXPECT_EQ(listChanged.count(), 1) << "an unchanged row is still stored back";
+    model.updateImageItem({QStringLiteral("B"), QString()}, QString(), QVariant(), false);
+    model.updateImageItem({QStringLiteral("C"), QString()}, QString(), QStringLiteral("c.jpg"),
+                          true);
+    settle();
+    EXPECT_EQ(store().shoppingList(),
+              (Rows{{QStringLiteral("A"), {}, {}, {}},
+                    {QStringLiteral("B"), {}, {}, {}, {}},
+                    {QStringLiteral("C"), {}, {}, {}, QStringLiteral("c.jpg")}}));
+    ASSERT_EQ(model.groups().size(), 1);
+    EXPECT_EQ(model.groups().first().items.at(2).imageUrl,
+              std::optional<QString>(QStringLiteral("c.jpg")));
+}
+
+TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
+    store().setShoppingList({
+        {QStringLiteral("Rolls"), QStringLiteral("Aldi"), {}, QStringLiteral("null;bakery")},
+        {QStringLiteral("Zucchini"),
+         QStringLiteral("Lidl"),
+         {},
+         QStringLiteral("null;Zucchini corner")},
+        {QStringLiteral("Salt"), {}, {}, {}},
+        {QStringLiteral("Bread"), QStringLiteral("ALDI Süd"), QStringLiteral("1"),
+         QStringLiteral("null;Bakery")},
+        {QStringLiteral("Cake"), QStringLiteral("aldi"), {}, QStringLiteral("x;y;Bakery")},
+        // "É" decomposed still sorts as the composed letter (after every ASCII name).
+        {QStringLiteral("Escargots"), {}, {}, QStringLiteral("null;E\u0301picerie")},
+    });
+    model.regroupShoppingItems();
+    EXPECT_TRUE(model.groups().isEmpty()) << "grouping waits for the background queue";
+    settle();
+    using G = QList<std::pair<QString, QStringList>>;
+    EXPECT_EQ(shownGroups(),
+              (G{{QString(), {QStringLiteral("Salt")}},
+                 {bakery, {QStringLiteral("Bread (1)"), QStringLiteral("Cake")}},
+                 {QStringLiteral("Zucchini corner"), {QStringLiteral("Zucchini")}},
+                 {QStringLiteral("bakery"), {QStringLiteral("Rolls")}},
+                 {QStringLiteral("E\u0301picerie"), {QStringLiteral("Escargots")}}}));
+
+    // The filter applies only with the switch on; rows without store are hidden by it.
+    model.setStoreToFilter(QStringLiteral("al"));
+    settle();
+    EXPECT_EQ(model.groups().size(), 5) << "switch off: every row shown";
+    model.setShowStore(true);
+    model.regroupShoppingItems();
+    settle();
+    EXPECT_EQ(shownGroups(), (G{{bakery, {QStringLiteral("Bread (1)"), QStringLiteral("Cake")}},
+                                {QStringLiteral("bakery"), {QStringLiteral("Rolls")}}}));
+    model.setStoreToFilter(QStringLiteral("AL"));
+    settle();
+    EXPECT_EQ(model.groups().size(), 2);
+}
+
+TEST_F(ShoppingListModelTest, StaleGroupingAndFilterResultsAreDropped) {
+    store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
+    store().setShoppingSuggestions({QStringLiteral("Milk"), QStringLiteral("Mint")});
+    QSignalSpy grouped(&model, &ShoppingListModel::sectionGroupingChanged);
+    QSignalSpy filtered(&model, &ShoppingListModel::filteredIngredientsChanged);
+    model.regroupShoppingItems();
+    store().setShoppingList(
+        {{QStringLiteral("Milk"), {}, {}, {}}, {QStringLiteral("Eggs"), {}, {}, {}}});
+    model.regroupShoppingItems();
+    model.setNewIngredient(QStringLiteral("mi"));
+    model.setNewIngredient(QStringLiteral("min"));
+    settle();
+    EXPECT_EQ(grouped.count(), 1) << "only the newer grouping is shown";
+    EXPECT_EQ(model.groups().first().items.size(), 2);
+    EXPECT_EQ(filtered.count(), 1);
+    EXPECT_EQ(model.filteredIngredients(), QStringList{QStringLiteral("Mint")});
+    model.setNewIngredient(QString());
+    EXPECT_TRUE(model.filteredIngredients().isEmpty()) << "an empty field clears at once";
+}
+
+TEST_F(ShoppingListModelTest, ShoppingUpdatedPulseAndDownloadRegroupFromScratch) {
+    store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
+    model.regroupShoppingItems();
+    settle();
+    ASSERT_EQ(model.groups().size(), 1);
+    store().setShoppingList({{QStringLiteral("Eggs"), {}, {}, {}}});
+    store().setShoppingUpdated(true);
+    EXPECT_TRUE(model.groups().isEmpty()) << "emptied at once";
+    settle();
+    ASSERT_EQ(model.groups().size(), 1);
+    EXPECT_EQ(model.groups().first().items.first().product, QStringLiteral("Eggs"));
+    store().setShoppingUpdated(false);
+    model.setDownloadPerformed(true);
+    EXPECT_TRUE(model.groups().isEmpty());
+    settle();
+    ASSERT_EQ(model.groups().size(), 1);
+}
+
+TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
+    store().setShoppingSections({noSection, bakery, QStringLiteral("Dairy")});
+    store().setSectionMapping({{QStringLiteral("cheese"), QStringLiteral("Dairy")}});
+    store().setOldShoppingList({
+        {QStringLiteral("Bread"), QStringLiteral("Aldi"), {}, QStringLiteral("null;Bakery")},
+        {QStringLiteral("Bread"), QStringLiteral("Aldi"), {}, QStringLiteral("null;Dairy")},
+        {QStringLiteral("Cheese"), {}, {}, QStringLiteral("null;Removed")},
+    });
+    model.refreshOldShoppingItems();
+    ASSERT_EQ(model.oldShoppingItems().size(), 3);
+
+    // "+" with the store switch off: the store is not used; the entry stays.
+    model.setNewQuantity(QStringLiteral("2"));
+    model.addOldItem(model.oldShoppingItems().at(1));
+    EXPECT_FALSE(model.newIngredientFocused());
+    EXPECT_EQ(
+        store().shoppingList().last(),
+        (Row{QStringLiteral("Bread"), {}, QStringLiteral("2"), QStringLiteral("null;Dairy")}));
+    // A section no longer in the list falls back to index 0 and so to the name's memory.
+    model.addOldItem(model.oldShoppingItems().at(2));
+    EXPECT_EQ(store().shoppingList().last(),
+              (Row{QStringLiteral("Cheese"), {}, {}, QStringLiteral("null;Dairy")}));
+    EXPECT_EQ(store().oldShoppingList().size(), 3);
+
+    // Trash removes exactly the matching entry, and the removal survives a restart.
+    model.deleteOldItem(
+        OldShoppingItem{QStringLiteral("Bread"), QStringLiteral("Dairy"), QStringLiteral("Aldi")});
+    settle();
+    EXPECT_EQ(model.oldShoppingItems().size(), 2);
+    EXPECT_EQ(store().oldShoppingList().first().at(3), QStringLiteral("null;Bakery"));
+    const auto restarted = fixture.restart();
+    EXPECT_EQ(restarted->mealPlan()->oldShoppingList(), store().oldShoppingList());
+}
+
+TEST_F(ShoppingListModelTest, SectionPickerFollowsBusyFlagAndRememberedName) {
+    store().setShoppingSections(
+        {noSection, bakery, QStringLiteral("Dairy"), QStringLiteral("Fruit")});
+    model.insertBarShown();
+    EXPECT_EQ(model.sectionIdices(), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(model.barCodeScanText(), fixture.services->tr(QStringLiteral("scan_barcode"))
+                                           .remove(QStringLiteral("<u>"))
+                                           .remove(QStringLiteral("</u>")));
+    model.setSelectedCategory(2);
+    model.openSectionSheet();
+    EXPECT_EQ(model.categoryText(), QStringLiteral("Dairy"));
+    EXPECT_TRUE(model.showCategoriesSheet());
+
+    // A section added before "Dairy": the picker is hidden while the save runs, and afterwards
+    // the selection follows the name.
+    QList<int> offered;
+    QObject::connect(&model, &ShoppingListModel::sectionIdicesChanged, &model,
+                     [&] { offered.append(int(model.sectionIdices().size())); });
+    store().setShoppingSections({noSection, QStringLiteral("Apples"), bakery,
+                                 QStringLiteral("Dairy"), QStringLiteral("Fruit")});
+    store().save(store().standardCompletion());
+    settle();
+    EXPECT_EQ(offered, (QList<int>{0, 5})) << "hidden while the store is busy, then rebuilt";
+    EXPECT_EQ(model.selectedCategory(), 3);
+
+    // Picked without opening the sheet: back to the remembered name at the next save, and to
+    // [none] when nothing is remembered.
+    model.setSelectedCategory(4);
+    store().save(store().standardCompletion());
+    settle();
+    EXPECT_EQ(model.selectedCategory(), 3);
+    model.setCategoryText(QString());
+    model.setSelectedCategory(4);
+    store().save(store().standardCompletion());
+    settle();
+    EXPECT_EQ(model.selectedCategory(), 0);
+}
+
+TEST_F(ShoppingListModelTest, StoreSwitchIsSavedAndRestored) {
+    model.switchStore(true);
+    ShoppingListModel again;
+    again.setServices(fixture.services.get());
+    again.headerShown();
+    EXPECT_TRUE(again.showStore());
+    model.setShowStore(false); // not the user's switch: nothing saved
+    ShoppingListModel third;
+    third.setServices(fixture.services.get());
+    third.headerShown();
+    EXPECT_TRUE(third.showStore());
+}
+
+TEST_F(ShoppingListModelTest, EditItemOpensEditorAndClosingRegroups) {
+    store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
+    model.editItem({QStringLiteral("Milk"), QString()}, QString());
+    EXPECT_EQ(model.editIndex(), 0);
+    EXPECT_EQ(model.editor()->index(), 0);
+    EXPECT_TRUE(model.showEditPopover());
+    EXPECT_TRUE(model.editor()->load());
+    model.editor()->setItem(QStringLiteral("Oat milk"));
+    model.editor()->save();
+    EXPECT_FALSE(model.showEditPopover());
+    settle();
+    EXPECT_EQ(model.groups().first().items.first().product, QStringLiteral("Oat milk"));
+
+    model.editItem({QStringLiteral("Gone"), QString()}, QString());
+    EXPECT_EQ(model.editIndex(), -1);
+    EXPECT_FALSE(model.editor()->load());
+    EXPECT_FALSE(model.showEditPopover()) << "an index without row closes the editor at once";
+}
+} // namespace
