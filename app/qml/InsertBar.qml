@@ -19,7 +19,8 @@ import Kestrova
 //   }
 //
 // `model` is read and written by these property names: `barCodeScanText`, `newIngredient`,
-// `newQuantity`, `newStore` (only while `storeFieldVisible`), `selectedCategory`, `sectionIdices`,
+// `newQuantity`, `newStore` (read and written only while `storeFieldVisible`, so a model
+// without a store field need not have it), `selectedCategory`, `sectionIdices`,
 // `newIngredientFocused`. The item field's editing state goes into `newIngredientFocused`, and
 // setting that field from outside focuses or unfocuses the item field. After "+" the item field
 // keeps the focus, so that the next item can be typed at once.
@@ -96,7 +97,7 @@ Column {
             Layout.rightMargin: 4
             font.pixelSize: 20
             placeholderText: Services.tr("store")
-            text: bar.model ? bar.model.newStore : ""
+            text: bar.model && bar.storeFieldVisible ? bar.model.newStore : ""
             onTextEdited: bar.model.newStore = text
         }
         RoundedTextField {
