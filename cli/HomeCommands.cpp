@@ -1,5 +1,6 @@
 #include "cli/HomeCommands.h"
 
+#include "app/SectionSheetModel.h"
 #include "home/FridgeEditModel.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "store/MealPlan.h"
@@ -114,6 +115,40 @@ void editItem(CliContext& cli) {
     editor.saveFridgeEdit();
     cli.waitIdle();
 }
+// The section sheet over the at-home sections, as the pencil opens it.
+struct Sheet {
+    explicit Sheet(CliContext& cli) {
+        model.setStore(&cli.store);
+        model.setList(SectionSheetModel::Fridge);
+    }
+    SectionSheetModel model;
+};
+
+void listSections(CliContext& cli) {
+    cli.positionals(0);
+    Sheet sheet(cli);
+    cli.print(QJsonArray::fromStringList(sheet.model.entries()));
+}
+
+void addSection(CliContext& cli) {
+    const QString name = cli.positionals(1).first();
+    Sheet sheet(cli);
+    sheet.model.setNewCategory(name);
+    sheet.model.addSection();
+    sheet.model.sheetClosed();
+    cli.waitIdle();
+}
+
+void removeSection(CliContext& cli) {
+    const QString name = cli.positionals(1).first();
+    Sheet sheet(cli);
+    if (!sheet.model.entries().contains(name)) {
+        throw CommandError{QStringLiteral("the section sheet lists no ") + name};
+    }
+    sheet.model.removeSection(name);
+    sheet.model.sheetClosed();
+    cli.waitIdle();
+}
 } // namespace
 
 QList<CliCommand> homeCommands() {
@@ -127,5 +162,9 @@ QList<CliCommand> homeCommands() {
          moveToList},
         {QStringLiteral("home-edit"),
          QStringLiteral("home-edit INDEX [--name N] [--quantity Q] [--section NAME]"), editItem},
+        {QStringLiteral("home-sections"), QStringLiteral("home-sections"), listSections},
+        {QStringLiteral("home-section-add"), QStringLiteral("home-section-add NAME"), addSection},
+        {QStringLiteral("home-section-remove"), QStringLiteral("home-section-remove NAME"),
+         removeSection},
     };
 }

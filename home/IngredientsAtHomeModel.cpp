@@ -1,24 +1,12 @@
 #include "home/IngredientsAtHomeModel.h"
 
 #include "app/AppServices.h"
-#include "platform/Scheduler.h"
+#include "app/SectionPicker.h"
 #include "store/MealPlan.h"
 
 namespace {
 const QStringList editorSectionKeys{QStringLiteral("sec1"), QStringLiteral("sec2"),
                                     QStringLiteral("sec3")};
-
-// Entries whose lower-cased text starts with the lower-cased typed text, in their order.
-QStringList suggestionsStartingWith(const QStringList& suggestions, const QString& typed) {
-    const QString prefix = typed.toLower();
-    QStringList matches;
-    for (const QString& suggestion : suggestions) {
-        if (suggestion.toLower().startsWith(prefix)) {
-            matches.append(suggestion);
-        }
-    }
-    return matches;
-}
 
 template <typename List, typename Value> List appended(List list, const Value& value) {
     list.append(value);
@@ -238,42 +226,29 @@ void IngredientsAtHomeModel::editFridgeItem(const QString& name, const QString& 
 }
 
 void IngredientsAtHomeModel::syncSectionPicker(bool downloading) {
-    if (!store_ || downloading || store_->fridgeSections().isEmpty()) {
+    if (!store_) {
         setSectionIdices({});
         return;
     }
-    const TextList& sections = store_->fridgeSections();
-    if (selectedCategory_ < 0 || selectedCategory_ >= sections.size()) {
-        setSelectedCategory(0);
-    }
-    if (sections.at(selectedCategory_) != categoryText_) {
-        setSelectedCategory(std::max(0, int(sections.indexOf(categoryText_))));
-    }
-    QList<int> indices;
-    for (int i = 0; i < sections.size(); ++i) {
-        indices.append(i);
-    }
+    int selected = selectedCategory_;
+    const QList<int> indices =
+        SectionPicker::sync(downloading, store_->fridgeSections(), selected, categoryText_);
+    setSelectedCategory(selected);
     setSectionIdices(indices);
 }
 
 void IngredientsAtHomeModel::filterSuggestions() {
-    // A newer run (or an emptied field) makes every result still in flight stale.
-    const quint64 generation = ++filterGeneration_;
-    if (!store_ || newIngredient_.isEmpty()) {
+    if (!store_) {
         setFilteredIngredients({});
         return;
     }
-    Scheduler& scheduler = store_->context().scheduler;
     QPointer<IngredientsAtHomeModel> self(this);
-    scheduler.inBackground([self, generation, &scheduler, typed = newIngredient_,
-                            suggestions = store_->shoppingSuggestions()] {
-        QStringList matches = suggestionsStartingWith(suggestions, typed);
-        scheduler.onMain([self, generation, matches = std::move(matches)] {
-            if (self && self->filterGeneration_ == generation) {
-                self->setFilteredIngredients(matches);
-            }
-        });
-    });
+    suggestionFilter_.filter(store_->context().scheduler, store_->shoppingSuggestions(),
+                             newIngredient_, [self](const QStringList& matches) {
+                                 if (self) {
+                                     self->setFilteredIngredients(matches);
+                                 }
+                             });
 }
 
 void IngredientsAtHomeModel::addButtonPressed() {

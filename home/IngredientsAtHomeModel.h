@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "app/SuggestionFilter.h"
 #include "home/FridgeGroup.h"
 #include "store/MealPlan.h"
 
@@ -169,6 +170,6 @@ private:
     bool showCategoriesSheet_ = false;
     QString categoryText_;
     QList<int> sectionIdices_;
-    // Each filter run takes the next number; a result whose number is not the latest is stale.
-    quint64 filterGeneration_ = 0;
+    // Only the newest filter run hands its result back.
+    SuggestionFilter suggestionFilter_;
 };
