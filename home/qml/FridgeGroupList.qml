@@ -33,8 +33,9 @@ ListView {
             objectName: "fridgeGroupHeader_" + group.index
             width: parent.width
             leftPadding: 12
-            topPadding: 14
-            bottomPadding: 6
+            // Items without section have no header text: only a small gap above them.
+            topPadding: text ? 14 : 4
+            bottomPadding: text ? 6 : 0
             text: group.modelData.name
             color: Theme.sectionHeader
             font.pixelSize: 13
