@@ -55,6 +55,13 @@ TEST_F(IngredientsAtHomeModelTest, AddWritesTheRowSavesItAndClearsTheFields) {
     EXPECT_EQ(store->shoppingSuggestions(), QStringList{"milk"}) << "learnt once";
 }
 
+TEST_F(IngredientsAtHomeModelTest, ASectionNamedLikeNoSectionIsNeverWrittenIntoARow) {
+    // The section sheet takes any text, "[none]" included.
+    store->setFridgeSections({"[none]", "Fridge", "[none]"});
+    add("milk", "1 l", 2);
+    EXPECT_EQ(store->fridgeList(), (Table{{"milk", "1 l"}}));
+}
+
 TEST_F(IngredientsAtHomeModelTest, AddLearnsTheNameCaseSensitivelyAndRegroups) {
     store->setShoppingSuggestions({"Milk"});
     add("milk", "1 l", 1);
