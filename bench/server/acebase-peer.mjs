@@ -72,9 +72,11 @@ if (mode === 'server') {
     const perWrite = new Map();
     let delivered = 0;
     const subscriptions = [];
+    const active = [];
+    let failedSubscriptions = 0;
     for (let i = 0; i < watchers; i++) {
       const db = dbs[i % dbs.length];
-      subscriptions.push(db.ref(nodeOf(i)).on('value', (snap) => {
+      subscriptions.push(db.ref(nodeOf(i)).on('value').subscribe((snap) => {
         const v = snap.val();
         if (!v || v.t === undefined) return;
         const latency = nowNs() - BigInt(v.t);
@@ -84,9 +86,14 @@ if (mode === 'server') {
         perWrite.set(v.t, list);
         delivered++;
       }));
-      if (i % 500 === 499) await sleep(10);
+      // Subscribing thousands at once makes the server drop some; wait for each batch and
+      // write only to nodes whose subscription the server confirmed.
+      if (i % 100 === 99 || i === watchers - 1) {
+        const from = subscriptions.length - (i % 100) - 1;
+        await Promise.all(subscriptions.slice(from).map((s, k) =>
+          s.activated().then(() => active.push(from + k), () => { failedSubscriptions++; })));
+      }
     }
-    await Promise.all(subscriptions.map((s) => s.activated?.() ?? Promise.resolve()));
     const openSeconds = Number(nowNs() - started) / 1e9;
     await sleep(1000);
     const rss = rssMb(Number(serverPid));
@@ -94,18 +101,18 @@ if (mode === 'server') {
     let expected = 0, seed = 12345;
     for (let k = 0; k < writes; k++) {
       seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      const target = fanout ? 0 : (seed >>> 8) % watchers;
+      const target = fanout ? 0 : active[(seed >>> 8) % active.length];
       await writer.ref(nodeOf(target)).set({ t: nowNs().toString() });
-      expected += fanout ? watchers : 1;
+      expected += fanout ? active.length : 1;
       const deadline = Date.now() + 5000;
       while (delivered < expected && Date.now() < deadline) await sleep(0);
       if (delivered < expected) { console.error(`write ${k} not delivered everywhere within 5 s`); expected = delivered; }
     }
-    result = { target: 'acebase', scenario, watchers, connections: dbs.length, writes, open_seconds: openSeconds,
+    result = { target: 'acebase', scenario, watchers, active_watchers: active.length, failed_subscriptions: failedSubscriptions, connections: dbs.length, writes, open_seconds: openSeconds,
       server_rss_mb: rss, deliveries: latencies.length, p50_ms: percentileMs(latencies, 0.5),
       p99_ms: percentileMs(latencies, 0.99), max_ms: percentileMs(latencies, 1) };
     if (fanout) {
-      const all = [...perWrite.values()].filter((l) => l.length >= watchers).map((l) => l.reduce((a, b) => (a > b ? a : b)));
+      const all = [...perWrite.values()].filter((l) => l.length >= active.length).map((l) => l.reduce((a, b) => (a > b ? a : b)));
       result.all_reached_p50_ms = percentileMs(all, 0.5);
       result.all_reached_p99_ms = percentileMs(all, 0.99);
     }

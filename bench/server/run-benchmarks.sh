@@ -20,10 +20,14 @@ trap cleanup EXIT
 ulimit -n "$(ulimit -Hn)"
 
 wait_for_line() { # file pattern
-  for _ in $(seq 1 300); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  echo "timed out waiting for $2 in $1" >&2; return 1
+  for _ in $(seq 1 900); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  echo "timed out waiting for $2 in $1" >&2; tail -n 20 "${1%.out}.err" >&2 || true; return 1
 }
+# PEERS="kestrova acebase redis" by default; name fewer to run only those.
+PEERS=${PEERS:-kestrova acebase redis}
+runs() { [[ " $PEERS " == *" $1 "* ]]; }
 
+if runs kestrova; then
 echo "# kestrova-server" >&2
 "$SERVER" --listen 127.0.0.1:0 --data "$WORK/kestrova" >"$WORK/k.out" 2>"$WORK/k.err" &
 KPID=$!; PIDS+=("$KPID")
@@ -33,9 +37,12 @@ KPORT=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$WORK/k.out")
 "$LOAD" --target kestrova --port "$KPORT" --scenario fanout --streams "$FANOUT" --writes "$FANOUT_WRITES" --server-pid "$KPID"
 "$LOAD" --target kestrova --port "$KPORT" --scenario writes --clients 50 --seconds "$SECONDS_WRITING"
 kill "$KPID"; wait "$KPID" 2>/dev/null || true
+fi
 
+if runs acebase; then
 echo "# acebase-server" >&2
 APORT=$((20000 + RANDOM % 20000))
+mkdir -p "$WORK/acebase"
 node "$HERE/acebase-peer.mjs" server "$APORT" "$WORK/acebase" >"$WORK/a.out" 2>"$WORK/a.err" &
 APID=$!; PIDS+=("$APID")
 wait_for_line "$WORK/a.out" ready
@@ -43,11 +50,14 @@ node "$HERE/acebase-peer.mjs" load "$APORT" streams "$STREAMS" "$WRITES" 100 0 "
 node "$HERE/acebase-peer.mjs" load "$APORT" fanout "$FANOUT" "$FANOUT_WRITES" "$FANOUT" 0 "$APID" 2>/dev/null | grep "^{"
 node "$HERE/acebase-peer.mjs" load "$APORT" writes 0 0 50 "$SECONDS_WRITING" "$APID" 2>/dev/null | grep "^{"
 kill "$APID"; wait "$APID" 2>/dev/null || true
+fi
 
+if runs redis; then
 echo "# redis-server pub/sub" >&2
 RPORT=$((20000 + RANDOM % 20000))
-redis-server --port "$RPORT" --save '' --appendonly no --maxclients 19000 >"$WORK/r.out" 2>&1 &
+redis-server --port "$RPORT" --save '' --appendonly no --maxclients 19000 >"$WORK/r.out" 2>"$WORK/r.err" &
 RPID=$!; PIDS+=("$RPID")
 wait_for_line "$WORK/r.out" "Ready to accept"
 "$LOAD" --target redis --port "$RPORT" --scenario streams --streams "$STREAMS" --writes "$WRITES" --server-pid "$RPID"
 "$LOAD" --target redis --port "$RPORT" --scenario fanout --streams "$FANOUT" --writes "$FANOUT_WRITES" --server-pid "$RPID"
+fi
