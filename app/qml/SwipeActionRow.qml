@@ -24,7 +24,7 @@ Item {
     property real actionWidth: 72
     property real fullSwipeFraction: 0.6
     property color faceColor: Theme.surface
-    default property alias content: face.data
+    default property alias content: faceContent.data
     readonly property real revealWidth: actions.length * actionWidth
     readonly property bool isOpen: offset < 0
     property real offset: 0
@@ -91,54 +91,55 @@ Item {
         }
     }
 
+    // The face: the drag area lies under the row's content, so that buttons in the content keep
+    // their taps; a drag that starts anywhere else moves the face.
     Rectangle {
         id: face
         x: row.offset
         width: row.width
         height: row.height
         color: row.faceColor
-    }
 
-    MouseArea {
-        id: drag
-        // While open, the buttons stay tappable: the face's area only.
-        x: row.offset
-        width: row.width
-        height: row.height
-        property real startX: 0
-        property real startOffset: 0
-        property bool active: false
-        propagateComposedEvents: true
-        onPressed: mouse => {
-            startX = mapToItem(row, mouse.x, mouse.y).x
-            startOffset = row.offset
-            active = false
-        }
-        onPositionChanged: mouse => {
-            const dx = mapToItem(row, mouse.x, mouse.y).x - startX
-            if (!active && Math.abs(dx) > 8) {
-                active = true
-                preventStealing = true
+        MouseArea {
+            id: drag
+            anchors.fill: parent
+            property real startX: 0
+            property real startOffset: 0
+            property bool active: false
+            onPressed: mouse => {
+                startX = mapToItem(row, mouse.x, mouse.y).x
+                startOffset = row.offset
+                active = false
             }
-            if (active)
-                row.offset = Math.min(0, startOffset + dx)
-        }
-        onReleased: {
-            preventStealing = false
-            if (!active) {
-                if (row.offset < 0)
+            onPositionChanged: mouse => {
+                const dx = mapToItem(row, mouse.x, mouse.y).x - startX
+                if (!active && Math.abs(dx) > 8) {
+                    active = true
+                    preventStealing = true
+                }
+                if (active)
+                    row.offset = Math.min(0, startOffset + dx)
+            }
+            onReleased: {
+                preventStealing = false
+                if (!active) {
+                    if (row.offset < 0)
+                        row.close()
+                    return
+                }
+                active = false
+                if (-row.offset > row.width * row.fullSwipeFraction)
+                    row.trigger(0)
+                else if (-row.offset > row.revealWidth / 2)
+                    row.swipeOpen()
+                else
                     row.close()
-                return
             }
-            active = false
-            if (-row.offset > row.width * row.fullSwipeFraction)
-                row.trigger(0)
-            else if (-row.offset > row.revealWidth / 2)
-                row.swipeOpen()
-            else
-                row.close()
+            onCanceled: { preventStealing = false; active = false; row.close() }
         }
-        onCanceled: { preventStealing = false; active = false; row.close() }
-        onClicked: mouse => { mouse.accepted = false }
+        Item {
+            id: faceContent
+            anchors.fill: parent
+        }
     }
 }

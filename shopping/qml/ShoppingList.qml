@@ -79,6 +79,12 @@ Item {
                         visible: shopping.filteredIngredients.length > 0 && shopping.newIngredientFocused
                         height: visible ? 200 : 0
                         suggestions: shopping.filteredIngredients
+                        // Keep the insert bar where it was while the list opens above it.
+                        onVisibleChanged: {
+                            const shift = visible ? 200 : -200
+                            Qt.callLater(() => scroll.contentY = Math.max(0, Math.min(
+                                scroll.contentY + shift, scroll.contentHeight - scroll.height)))
+                        }
                         onPicked: text => {
                             shopping.newIngredient = text
                             shopping.newIngredientFocused = false
@@ -117,7 +123,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 60 : 320, 320)
         modal: true
-        visible: shopping.firstShoppingItemAdded
+        readonly property bool shown: shopping.firstShoppingItemAdded
+        onShownChanged: shown ? open() : close()
         standardButtons: Dialog.Ok
         onClosed: shopping.firstShoppingItemAdded = false
         background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }

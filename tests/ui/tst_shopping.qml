@@ -1,0 +1,220 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Kestrova
+import KestrovaTest
+
+// The shopping tab driven through its real views, offscreen, on the virtual clock.
+Item {
+    id: window
+    width: 390
+    height: 844
+
+    TestCase {
+        id: test
+        name: "ShoppingTab"
+        when: windowShown
+
+        Component {
+            id: contentComponent
+            ContentView { width: 390; height: 844 }
+        }
+
+        SignalSpy { id: busySpy; signalName: "isDownloadingChanged" }
+
+        property var view: null
+        property var model: null
+        property var store: null
+
+        // A root view over an empty shopping list and history, the default sections, switch off.
+        function openTab() {
+            view = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            store = view.model.mealPlan
+            model = findChild(view, "shoppingModel")
+            verify(model !== null)
+            model.switchStore(false)
+            store.shoppingList = []
+            store.oldShoppingList = []
+            store.shoppingSuggestions = []
+            settle()
+            return view
+        }
+        function settle() {
+            TestClock.runUntilIdle()
+            waitForRendering(view)
+        }
+        function typeInto(item, text) {
+            waitForRendering(view)
+            mouseClick(item)
+            verify(item.activeFocus)
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+        function rowTexts() {
+            return model.listRows.map(r => r.item[0])
+        }
+        function fullSwipe(row) {
+            mouseDrag(row, row.width - 10, row.height / 2, -row.width * 0.8, 0)
+        }
+
+        function test_addThroughInsertBar() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery", "Dairy"]
+            model.insertBarShown()
+            model.selectedCategory = 2
+            typeInto(findChild(view, "itemField"), "Milk")
+            typeInto(findChild(view, "quantityField"), "2 l")
+            mouseClick(findChild(view, "addButton"))
+            settle()
+            compare(store.shoppingList.length, 1)
+            compare(store.shoppingList[0], ["Milk", "", "2 l", "null;Dairy"])
+            compare(findChild(view, "itemField").text, "", "the fields are emptied")
+            verify(findChild(view, "itemField").activeFocus, "the item field keeps the focus")
+            compare(rowTexts(), ["Milk (2 l)"])
+            verify(findChild(view, "shoppingRow_0") !== null, "the row is drawn")
+        }
+
+        function test_swipeChecksOffAndShowsTip() {
+            openTab()
+            store.shoppingList = [["Bread", "", "", ""], ["Eggs", "", "6", ""]]
+            model.regroupShoppingItems()
+            settle()
+            fullSwipe(findChild(view, "shoppingRow_0"))
+            settle()
+            compare(store.shoppingList, [["Eggs", "", "6", ""]])
+            compare(store.oldShoppingList[0][0], "Bread")
+            const tip = findChild(view, "historyTip")
+            tryCompare(tip, "opened", true, 1000, "first check-off into an empty history")
+            tip.accept()
+            tryCompare(tip, "visible", false)
+            verify(!model.firstShoppingItemAdded)
+            compare(model.oldShoppingItems.length, 1)
+            verify(findChild(view, "oldRow_0") !== null)
+
+            // A short drag only opens the buttons; the house moves the item home.
+            const row = findChild(view, "shoppingRow_0")
+            mouseDrag(row, row.width - 10, row.height / 2, -150, 0)
+            tryCompare(row, "offset", -row.revealWidth)
+            mouseClick(findChild(row, "swipeAction_home"))
+            settle()
+            compare(store.shoppingList.length, 0)
+            compare(store.fridgeList[store.fridgeList.length - 1], ["Eggs", "6"])
+        }
+
+        function test_editInPopover() {
+            openTab()
+            model.switchStore(true)
+            store.shoppingList = [["Milk", "Aldi", "1 l", ""]]
+            model.regroupShoppingItems()
+            settle()
+            const row = findChild(view, "shoppingRow_0")
+            row.swipeOpen()
+            tryCompare(row, "offset", -row.revealWidth)
+            mouseClick(findChild(row, "swipeAction_edit"))
+            const popover = findChild(view, "shoppingEdit")
+            tryCompare(popover, "opened", true)
+            const editor = model.editor
+            compare(editor.item, "Milk")
+            compare(editor.store, "Aldi")
+            verify(findChild(view, "editStoreField").visible)
+            const field = findChild(view, "editItemField").input
+            field.forceActiveFocus()
+            field.selectAll()
+            for (const c of "Oat milk")
+                keyClick(c)
+            editor.selectedCategory = 2
+            mouseClick(findChild(view, "editSave"))
+            settle()
+            tryCompare(popover, "visible", false)
+            compare(store.shoppingList[0], ["Oat milk", "Aldi", "1 l", ";" + editor.sections[2]])
+            compare(rowTexts(), ["Oat milk (1 l)"])
+        }
+
+        function test_sectionSheetAddsRemovesAndSavesOnClose() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery", "Dairy"]
+            model.insertBarShown()
+            model.selectedCategory = 2
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "shoppingSectionSheet")
+            tryCompare(sheet, "opened", true)
+            compare(model.categoryText, "Dairy")
+            compare(sheet.model.entries, ["Bakery", "Dairy"], "[none] is not listed")
+            typeInto(findChild(sheet.contentItem, "sectionSheetField"), "Apples")
+            mouseClick(findChild(sheet.contentItem, "sectionSheetAdd"))
+            compare(store.shoppingSections, ["[none]", "Bakery", "Dairy", "Apples"])
+            mouseClick(findChild(sheet.contentItem, "removeSection_0"))
+            compare(store.shoppingSections, ["[none]", "Dairy", "Apples"])
+            busySpy.target = store
+            busySpy.clear()
+            mouseClick(findChild(sheet.contentItem, "sectionSheetSave"))
+            tryCompare(sheet, "visible", false)
+            verify(!model.showCategoriesSheet)
+            settle()
+            compare(busySpy.count, 2, "closing the sheet saves")
+            compare(model.selectedCategory, 1, "the remembered section stays selected by name")
+        }
+
+        function test_historyPlusAndDelete() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery"]
+            store.oldShoppingList = [["Bread", "", "", "null;Bakery"], ["Salt", "", "", ""]]
+            model.refreshOldShoppingItems()
+            settle()
+            const scroll = findChild(view, "shoppingScroll")
+            scroll.contentY = scroll.contentHeight - scroll.height
+            waitForRendering(view)
+            mouseClick(findChild(view, "oldAdd_0"))
+            settle()
+            compare(store.shoppingList, [["Bread", "", "", "null;Bakery"]])
+            compare(model.oldShoppingItems.length, 2, "the entry stays in the history")
+            fullSwipe(findChild(view, "oldRow_1"))
+            settle()
+            compare(store.oldShoppingList, [["Bread", "", "", "null;Bakery"]])
+        }
+
+        function test_storeSwitchSurvivesRestart() {
+            openTab()
+            const toggle = findChild(view, "storeSwitch")
+            mouseClick(toggle)
+            verify(model.showStore)
+            verify(findChild(view, "storeFilterField").visible)
+            verify(findChild(view, "storeCaption").visible)
+            verify(findChild(view, "storeField").visible)
+            view.destroy()
+            const again = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            verify(findChild(again, "shoppingModel").showStore)
+            verify(findChild(again, "storeSwitch").checked)
+            findChild(again, "shoppingModel").switchStore(false)
+        }
+
+        function test_suggestionListVisibility() {
+            openTab()
+            store.shoppingSuggestions = ["Tomatoes", "Potatoes", "tofu"]
+            const field = findChild(view, "itemField")
+            const suggestions = findChild(view, "suggestionList")
+            typeInto(field, "to")
+            settle()
+            compare(model.filteredIngredients, ["Tomatoes", "tofu"])
+            verify(suggestions.visible)
+            mouseClick(findChild(suggestions, "suggestion_1"))
+            compare(model.newIngredient, "tofu")
+            verify(!suggestions.visible, "hidden after a tap")
+            verify(!field.activeFocus)
+
+            typeInto(field, "x")
+            settle()
+            compare(model.newIngredient, "tofux")
+            verify(!suggestions.visible, "no matches")
+            model.newIngredient = "to"
+            settle()
+            compare(field.text, "to")
+            verify(suggestions.visible)
+            field.focus = false
+            verify(!model.newIngredientFocused)
+            verify(!suggestions.visible, "hidden when the field loses focus, matches or not")
+        }
+    }
+}
