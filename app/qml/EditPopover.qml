@@ -42,14 +42,11 @@ Popup {
 
     contentItem: Column {
         spacing: 12
-        Button {
+        TextButton {
             objectName: "editSave"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Services.tr("save")
-            flat: true
-            font.pixelSize: 17
-            font.bold: true
-            palette.buttonText: Theme.tint
+            bold: true
             onClicked: popover.saveClicked()
         }
         Column {

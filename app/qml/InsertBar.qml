@@ -41,20 +41,17 @@ Column {
     RowLayout {
         width: bar.width
         spacing: 8
-        Button {
-            id: scanButton
+        Row {
             objectName: "scanButton"
             Layout.margins: 4
-            text: bar.model ? bar.model.barCodeScanText : ""
-            flat: true
-            font.pixelSize: 15
-            palette.buttonText: Theme.tint
-            icon.color: Theme.tint
-            onClicked: bar.scanRequested()
-            contentItem: Row {
-                spacing: 4
-                Icon { name: "barcode.viewfinder"; color: Theme.tint; size: 20; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: scanButton.text; color: Theme.tint; font: scanButton.font; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 2
+            Icon { name: "barcode.viewfinder"; color: Theme.tint; size: 20; anchors.verticalCenter: parent.verticalCenter }
+            TextButton {
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.model ? bar.model.barCodeScanText : ""
+                size: 15
+                padding: 2
+                onClicked: bar.scanRequested()
             }
         }
         Text {
@@ -67,6 +64,7 @@ Column {
             objectName: "sectionPicker"
             Layout.margins: 4
             Layout.fillWidth: true
+            Layout.minimumWidth: 96
             visible: indices.length > 0
             names: bar.sections
             indices: bar.model ? bar.model.sectionIdices : []
@@ -94,6 +92,9 @@ Column {
             objectName: "storeField"
             visible: bar.storeFieldVisible
             Layout.preferredWidth: 150
+            Layout.maximumWidth: 150
+            Layout.minimumWidth: 80
+            Layout.fillWidth: true
             Layout.rightMargin: 4
             font.pixelSize: 20
             placeholderText: Services.tr("store")
@@ -104,7 +105,9 @@ Column {
             id: itemField
             objectName: "itemField"
             Layout.preferredWidth: 150
-            Layout.fillWidth: !bar.storeFieldVisible
+            Layout.maximumWidth: bar.storeFieldVisible ? 150 : 100000
+            Layout.minimumWidth: 80
+            Layout.fillWidth: true
             font.pixelSize: 20
             placeholderText: Services.tr("item")
             text: bar.model ? bar.model.newIngredient : ""
@@ -116,21 +119,19 @@ Column {
         }
         RoundedTextField {
             objectName: "quantityField"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 60
+            Layout.preferredWidth: 70
+            Layout.minimumWidth: 56
             font.pixelSize: 12
             placeholderText: Services.tr("quantity")
             text: bar.model ? bar.model.newQuantity : ""
             onTextEdited: bar.model.newQuantity = text
         }
-        Button {
+        TextButton {
             objectName: "addButton"
             text: "+"
-            flat: true
-            font.pixelSize: 26
+            size: 28
             topPadding: 5
             bottomPadding: 5
-            palette.buttonText: Theme.tint
             onClicked: {
                 bar.addRequested()
                 bar.model.newIngredientFocused = true

@@ -55,15 +55,12 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Item { Layout.preferredHeight: 8 }
-        Button {
+        Item { Layout.preferredHeight: 14 }
+        TextButton {
             objectName: "sectionSheetSave"
             Layout.alignment: Qt.AlignHCenter
             text: Services.tr("save")
-            flat: true
-            font.pixelSize: 17
-            font.bold: true
-            palette.buttonText: Theme.tint
+            bold: true
             onClicked: sheet.close()
         }
         RowLayout {
@@ -78,12 +75,10 @@ Popup {
                 text: sheetModel.newCategory
                 onTextEdited: sheetModel.newCategory = text
             }
-            Button {
+            TextButton {
                 objectName: "sectionSheetAdd"
                 text: "+"
-                flat: true
-                font.pixelSize: 28
-                palette.buttonText: Theme.tint
+                size: 30
                 onClicked: sheetModel.addSection()
             }
         }

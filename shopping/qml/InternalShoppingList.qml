@@ -23,7 +23,8 @@ ListView {
         Text {
             visible: entry.modelData.firstInSection
             width: parent.width
-            height: visible ? 30 : 0
+            // Items without section get an empty, low header.
+            height: !visible ? 0 : entry.modelData.section === "" ? 8 : 30
             leftPadding: 12
             verticalAlignment: Text.AlignBottom
             bottomPadding: 4

@@ -47,14 +47,12 @@ Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 spacing: 4
-                Button {
+                TextButton {
                     objectName: "oldAdd_" + row.index
                     anchors.verticalCenter: parent.verticalCenter
                     padding: 4
                     text: "+"
-                    flat: true
-                    font.pixelSize: 22
-                    palette.buttonText: Theme.tint
+                    size: 24
                     onClicked: history.shopping.addOldItem(row.modelData)
                 }
                 Text {

@@ -28,6 +28,23 @@ Item {
     }
 
     Component.onCompleted: shopping.screenAppeared()
+
+    // kestrova --scene: a panel opened once the first grouping is shown (for screenshots).
+    property bool startSceneOpened: false
+    Connections {
+        target: shopping
+        function onSectionGroupingChanged() {
+            if (screen.startSceneOpened || typeof startScene === "undefined" || !startScene
+                    || shopping.listRows.length === 0)
+                return
+            screen.startSceneOpened = true
+            const first = shopping.listRows[0]
+            if (startScene === "edit")
+                shopping.editItem(first.item, first.section)
+            else if (startScene === "sections")
+                shopping.openSectionSheet()
+        }
+    }
     onVisibleChanged: if (visible) shopping.screenAppeared()
 
     Image {

@@ -41,6 +41,8 @@ Rectangle {
             }
             Switch {
                 objectName: "storeSwitch"
+                palette.dark: Theme.accent
+                palette.midlight: Theme.dark ? "#39393d" : "#e9e9ea"
                 checked: header.model.showStore
                 onToggled: header.model.switchStore(checked)
             }
