@@ -117,5 +117,10 @@ Rectangle {
                 rootModel.runStartupSequence()
         }
     }
-    Component.onCompleted: rootModel.runStartupSequence()
+    Component.onCompleted: {
+        rootModel.runStartupSequence()
+        // kestrova --scene home, home-edit, home-sections: start on the at-home tab.
+        if (typeof startScene !== "undefined" && startScene.startsWith("home"))
+            rootModel.selection = 1
+    }
 }

@@ -26,6 +26,21 @@ Item {
     Component.onCompleted: if (visible) homeModel.screenShown()
     onVisibleChanged: if (visible) homeModel.screenShown()
 
+    // kestrova --scene home-edit / home-sections: the editor on the first item or the section
+    // sheet, opened once the lists are loaded (for screenshots).
+    Connections {
+        target: screen.root
+        function onDownloadCompletedChanged() {
+            if (typeof startScene === "undefined" || !screen.root.downloadCompleted)
+                return
+            const rows = screen.store.fridgeList
+            if (startScene === "home-edit" && rows.length > 0)
+                homeModel.editFridgeItem(rows[0][0], rows[0].length > 1 ? rows[0][1] : "")
+            else if (startScene === "home-sections")
+                homeModel.openSectionSheet()
+        }
+    }
+
     Image {
         anchors.fill: parent
         source: Theme.dark ? "qrc:/qt/qml/Kestrova/bg2_dark.svg" : "qrc:/qt/qml/Kestrova/bg2.svg"
