@@ -3,6 +3,7 @@
 #include "app/SuggestionFilter.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ QString ShoppingRows::store(const Row& row) {
 QString ShoppingRows::displayName(const Row& row) {
     const QString name = cell(row, 0);
     if (row.size() >= 3 && !row.at(2).isEmpty()) {
-        return name + QStringLiteral(" (") + row.at(2) + u')';
+        return name % QLatin1String(" (") % row.at(2) % u')';
     }
     return name;
 }
@@ -87,21 +88,30 @@ QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
     const bool filtering = showStore && !storeToFilter.isEmpty();
     const QString filter = storeToFilter.toLower();
     QList<MyGroup> groups;
+    // Rows of one section mostly share the same section cell: the cell text leads straight to its
+    // group, and the cell is read only the first time it is met.
+    QHash<QString, qsizetype> groupOfCell;
     QHash<QString, qsizetype> groupOfSection;
+    const QString noCell;
     for (const Row& row : rows) {
         if (filtering) {
-            const QString& store = row.size() > 1 ? row.at(1) : QString();
+            const QString& store = row.size() > 1 ? row.at(1) : noCell;
             if (store.isEmpty() || !SuggestionFilter::startsWithLowercased(store, filter)) {
                 continue;
             }
         }
-        const QString section = ShoppingRows::section(row);
-        auto found = groupOfSection.constFind(section);
-        if (found == groupOfSection.cend()) {
-            found = groupOfSection.insert(section, groups.size());
-            groups.append(MyGroup{section, {}});
+        const QString& cell = row.size() > 3 ? row.at(3) : noCell;
+        auto known = groupOfCell.constFind(cell);
+        if (known == groupOfCell.cend()) {
+            const QString section = ShoppingRows::section(row);
+            auto found = groupOfSection.constFind(section);
+            if (found == groupOfSection.cend()) {
+                found = groupOfSection.insert(section, groups.size());
+                groups.append(MyGroup{section, {}});
+            }
+            known = groupOfCell.insert(cell, *found);
         }
-        groups[*found].items.append(ShoppingItem::fromRow(row));
+        groups[*known].items.append(ShoppingItem::fromRow(row));
     }
     // Group names are few; their normal forms are computed once each.
     QList<std::pair<QList<uint>, qsizetype>> keys;
