@@ -18,12 +18,17 @@ Rectangle {
     border.color: Theme.separator
     z: 100
 
-    onShownChanged: if (shown) timer.restart()
-
-    Timer {
-        id: timer
-        interval: 2000
-        onTriggered: toast.dismissed()
+    // Two seconds on the app's clock; a toast shown again meanwhile gets its full two seconds.
+    readonly property int duration: 2000
+    property int showing: 0
+    onShownChanged: {
+        if (!shown)
+            return
+        const current = ++showing
+        AppActions.after(duration, toast, () => {
+            if (toast.shown && toast.showing === current)
+                toast.dismissed()
+        })
     }
     Column {
         id: column

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 
 AppActions::AppActions(AppServices& services, QObject* parent)
@@ -23,6 +24,16 @@ QString AppActions::feedbackMailAddress() const {
                             services_.tr(QStringLiteral("app_name"));
     return QStringLiteral("mailto:") + services_.config().supportMail() +
            QStringLiteral("?subject=") + QString::fromUtf8(QUrl::toPercentEncoding(subject));
+}
+
+void AppActions::after(int milliseconds, QObject* owner, const QJSValue& callback) {
+    QPointer<QObject> guard(owner);
+    services_.scheduler().onMainAfter(std::chrono::milliseconds(milliseconds),
+                                      [guard, callback]() mutable {
+                                          if (guard && callback.isCallable()) {
+                                              callback.call();
+                                          }
+                                      });
 }
 
 void AppActions::shareApp() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     Q_INVOKABLE void openPrivacyPolicy();
     Q_INVOKABLE void openFeedbackMail();
     Q_INVOKABLE void signOutUser(ContentViewModel* root);
+    // Calls `callback` after `milliseconds` on the app's clock (the virtual clock in tests),
+    // unless `owner` is gone by then. Views time their toasts with it.
+    Q_INVOKABLE void after(int milliseconds, QObject* owner, const QJSValue& callback);
 
 private:
     AppServices& services_;

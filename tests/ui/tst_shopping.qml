@@ -216,5 +216,22 @@ Item {
             verify(!model.newIngredientFocused)
             verify(!suggestions.visible, "hidden when the field loses focus, matches or not")
         }
+
+        function test_barcodeToastStaysTwoSecondsOnTheClock() {
+            openTab()
+            const toast = findChild(view, "barcodeToast")
+            model.showBarcodeToast = true
+            verify(toast.visible)
+            TestClock.advance(1999)
+            verify(model.showBarcodeToast)
+            TestClock.advance(1)
+            verify(!model.showBarcodeToast)
+            verify(!toast.visible)
+            // A tap dismisses it earlier.
+            model.showBarcodeToast = true
+            waitForRendering(view)
+            mouseClick(toast)
+            verify(!model.showBarcodeToast)
+        }
     }
 }
