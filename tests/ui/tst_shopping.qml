@@ -233,5 +233,39 @@ Item {
             mouseClick(toast)
             verify(!model.showBarcodeToast)
         }
+
+        function test_actionSheetAsksTheGuessFirst() {
+            openTab()
+            const sheet = findChild(view, "shoppingActionSheet")
+            model.productGuess = "Oat milk"
+            model.showProductGuess = true
+            view.model.confirmDelete = true
+            view.model.showActionSheet = true
+            tryCompare(sheet, "opened", true)
+            compare(sheet.content, "guess")
+            compare(sheet.message, Services.tr("guess_check") + " Oat milk")
+            sheet.answer(false)
+            tryCompare(sheet, "visible", false)
+            verify(!view.model.showActionSheet)
+            verify(!model.showProductGuess)
+            verify(view.model.confirmDelete, "the delete confirmation still waits")
+
+            view.model.showActionSheet = true
+            tryCompare(sheet, "opened", true)
+            compare(sheet.content, "delete")
+            compare(sheet.title, Services.tr("delete_account"))
+            sheet.answer(false)
+            tryCompare(sheet, "visible", false)
+            verify(!view.model.confirmDelete)
+
+            view.model.connectionRequestEMail = "sam@example.org"
+            view.model.showActionSheet = true
+            tryCompare(sheet, "opened", true)
+            compare(sheet.content, "connection")
+            compare(sheet.message, "sam@example.org " + Services.tr("do_you_approve"))
+            sheet.answer(true)
+            tryCompare(sheet, "visible", false)
+            verify(!view.model.showActionSheet)
+        }
     }
 }

@@ -1,0 +1,64 @@
+#include "tests/cli/CliRun.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+class ShoppingCommands : public CliProfile {
+protected:
+    // Runs a command that must succeed silently.
+    void change(const QStringList& arguments) const {
+        const CliResult result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+    QJsonValue dumped(const char* field) const { return run({"dump"}).json().object()[field]; }
+};
+} // namespace
+
+TEST_F(ShoppingCommands, AddGroupCheckAndHistory) {
+    change({"add", "Milk", "--quantity", "2 l", "--section", "Dairy"});
+    change({"add", "Bread", "--section", "Bakery", "--store", "Aldi"});
+    change({"add", "Salt"});
+    const QJsonDocument groups = QJsonDocument::fromJson(R"json([
+        {"name": "", "items": [{"item": ["Salt", ""], "imageUrl": null, "product": "Salt"}]},
+        {"name": "Bakery", "items": [{"item": ["Bread", "Aldi"], "imageUrl": null, "product": "Bread"}]},
+        {"name": "Dairy", "items": [{"item": ["Milk (2 l)", ""], "imageUrl": null, "product": "Milk"}]}])json");
+    EXPECT_EQ(run({"groups"}).json(), groups);
+    EXPECT_EQ(run({"groups", "--store-filter", "AL"}).json().array().size(), 1);
+    EXPECT_EQ(run({"suggest", "s"}).json(), QJsonDocument(QJsonArray{"Salt"}));
+
+    change({"check", "Milk (2 l)", "--section", "Dairy"});
+    change({"move-home", "Salt"});
+    EXPECT_EQ(dumped("fridgeList"), (QJsonArray{QJsonArray{"Salt", ""}}));
+    EXPECT_EQ(run({"history"}).json(), QJsonDocument::fromJson(R"json([
+        {"product": "Salt", "section": "", "store": ""},
+        {"product": "Milk", "section": "Dairy", "store": ""}])json"));
+
+    change({"history-add", "Milk", "--section", "Dairy", "--quantity", "1"});
+    EXPECT_EQ(dumped("shoppingList").toArray().last(), (QJsonArray{"Milk", "", "1", "null;Dairy"}));
+    change({"history-delete", "Milk", "--section", "Dairy"});
+    EXPECT_EQ(run({"history"}).json().array().size(), 1);
+}
+
+TEST_F(ShoppingCommands, EditSectionsAndErrors) {
+    change({"add", "Milk", "--store", "Aldi"});
+    change({"edit", "0", "--name", "Oat milk", "--quantity", "1 l", "--section", "Bakery"});
+    EXPECT_EQ(dumped("shoppingList"),
+              (QJsonArray{QJsonArray{"Oat milk", "Aldi", "1 l", ";Bakery"}}));
+
+    change({"section-add", "Wine"});
+    change({"section-remove", "Deli"});
+    const QJsonArray sections = run({"sections"}).json().array();
+    EXPECT_EQ(sections.first(), "Bakery");
+    EXPECT_EQ(sections.last(), "Wine");
+    EXPECT_FALSE(sections.contains("[none]"));
+
+    EXPECT_EQ(run({"add", "Tea", "--section", "Nowhere"}).exitCode, 1);
+    EXPECT_EQ(run({"edit", "5", "--name", "X"}).exitCode, 1);
+    EXPECT_EQ(run({"edit", "0", "--section", "Wine"}).exitCode, 1)
+        << "the editor offers the defaults";
+    EXPECT_EQ(run({"check", "Nothing"}).exitCode, 1);
+    EXPECT_EQ(run({"add"}).exitCode, 2);
+    EXPECT_EQ(dumped("shoppingList").toArray().size(), 1);
+}
