@@ -114,7 +114,7 @@ public:
     // runs), and the 30th retry goes ahead regardless.
     void save(SaveCompletion completion);
     // As `save`, without change messages and without completion.
-    void saveLocally();
+    Q_INVOKABLE void saveLocally();
     // As `saveLocally`, for callers that must learn whether the files were written.
     void saveLocally(SaveCompletion completion);
     // Reads the ten files on the background queue into a fresh store, puts it on the undo stack

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/VirtualScheduler.h"
+#include "store/MealPlan.h"
 
 #include <QObject>
 
@@ -16,4 +17,11 @@ public:
         scheduler->advance(std::chrono::milliseconds(milliseconds));
     }
     Q_INVOKABLE void runUntilIdle() { scheduler->runUntilIdle(); }
+
+    // Loads the local files again and hands them over, as applied change messages do, so a test
+    // can put a further state on the undo stack.
+    Q_INVOKABLE void reloadStore(MealPlan* store) {
+        store->loadLocalData([store](const MealPlanSnapshot& loaded) { store->takeOverLists(loaded); });
+        scheduler->runDue();
+    }
 };

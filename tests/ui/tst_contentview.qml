@@ -46,11 +46,28 @@ Item {
             compare(view.model.selection, 0)
         }
 
-        function test_undoButtonHiddenWithOneState() {
+        function test_undoButtonNeedsTwoStatesAndGoesBack() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
-            compare(view.model.mealPlan.undoDepth, 1)
-            verify(!findChild(view, "undoButton").visible)
+            const store = view.model.mealPlan
+            const undo = findChild(view, "undoButton")
+            compare(store.undoDepth, 1)
+            verify(!undo.visible)
+
+            // A second loaded state, with a changed list saved in between.
+            store.stores = ["Market"]
+            store.saveLocally()
+            TestClock.runUntilIdle()
+            TestClock.reloadStore(store)
+            compare(store.undoDepth, 2)
+            compare(store.stores, ["Market"])
+            waitForRendering(view)
+            verify(undo.visible)
+
+            mouseClick(undo)
+            compare(store.undoDepth, 0)
+            compare(store.stores, [])
+            verify(!undo.visible)
         }
     }
 }
