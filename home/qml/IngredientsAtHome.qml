@@ -164,6 +164,7 @@ Item {
 
     // A scanned code that no source knows.
     Toast {
+        objectName: "homeBarcodeToast"
         messageKey: "something_went_wrong"
         shown: homeModel.showBarcodeToast
         onDismissed: homeModel.showBarcodeToast = false

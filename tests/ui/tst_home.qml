@@ -15,6 +15,11 @@ TestCase {
     visible: true
 
     SignalSpy {
+        id: scans
+        signalName: "scanRequested"
+    }
+
+    SignalSpy {
         id: saves
         signalName: "isDownloadingChanged"
     }
@@ -176,5 +181,26 @@ TestCase {
         compare(field.text, "tofu")
         verify(!list.visible, "hidden after a tap")
         verify(!t.model.newIngredientFocused)
+    }
+
+    function test_scanFailureToastStaysTwoSeconds() {
+        const t = openHome([])
+        const toast = findChild(t.home, "homeBarcodeToast")
+        verify(!toast.visible)
+        t.model.showBarcodeToast = true
+        verify(toast.visible)
+        TestClock.advance(1900)
+        verify(t.model.showBarcodeToast)
+        TestClock.advance(100)
+        verify(!t.model.showBarcodeToast)
+        verify(!toast.visible)
+    }
+
+    function test_scanButtonAsksForTheScanner() {
+        const t = openHome([])
+        scans.target = t.model
+        mouseClick(findChild(t.home, "scanButton"))
+        compare(scans.count, 1)
+        verify(t.model.isShowingScanner)
     }
 }
