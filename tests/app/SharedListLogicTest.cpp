@@ -4,7 +4,7 @@
 #include "app/SectionPicker.h"
 #include "app/SectionSheetModel.h"
 #include "app/SuggestionFilter.h"
-#include "tests/app/StoreFixture.h"
+#include "tests/app/AppFixture.h"
 
 #include <QSignalSpy>
 
@@ -98,7 +98,7 @@ TEST(SectionPicker, KeepsSelectionByRememberedName) {
 class SectionSheetTest : public ::testing::Test {
 protected:
     SectionSheetTest() { testApplication(); }
-    StoreFixture fixture;
+    AppFixture fixture;
 };
 
 TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {

@@ -4,8 +4,7 @@
 #include "app/ContentViewModel.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
-
-#include <QTemporaryDir>
+#include "tests/app/AppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +19,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 // lists hold their defaults), in English.
 class HomeFixture : public ::testing::Test {
 protected:
-    HomeFixture() {
-        AppServices::Parts parts;
-        auto clock = std::make_unique<VirtualScheduler>();
-        scheduler = clock.get();
-        parts.scheduler = std::move(clock);
-        parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
-        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
-                                                      QStringList{QStringLiteral("en")});
-        services =
-            std::make_unique<AppServices>(Profile(folder.path()), Config(), std::move(parts));
-        root.setServices(services.get());
-        root.runStartupSequence();
-        scheduler->runUntilIdle();
-        store = root.mealPlan();
-    }
-
     // The lists as the local files hold them now.
-    MealPlanSnapshot savedLists() const { return services->localFiles().readAll(); }
+    MealPlanSnapshot savedLists() const { return app.services->localFiles().readAll(); }
 
-    QTemporaryDir folder;
-    VirtualScheduler* scheduler = nullptr;
-    std::unique_ptr<AppServices> services;
-    ContentViewModel root;
-    MealPlan* store = nullptr;
+    AppFixture app;
+    VirtualScheduler* scheduler = app.clock;
+    std::unique_ptr<AppServices>& services = app.services;
+    ContentViewModel& root = *app.root;
+    MealPlan* store = app.root->mealPlan();
 };

@@ -2,7 +2,7 @@
 
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingListModel.h"
-#include "tests/app/StoreFixture.h"
+#include "tests/app/AppFixture.h"
 
 #include <QSignalSpy>
 
@@ -33,7 +33,7 @@ protected:
         return int(editor().sections().indexOf(fixture.services->tr(QString::fromLatin1(key))));
     }
 
-    StoreFixture fixture;
+    AppFixture fixture;
     ShoppingListModel list;
 };
 

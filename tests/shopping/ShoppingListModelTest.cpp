@@ -3,7 +3,7 @@
 
 #include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingEditModel.h"
-#include "tests/app/StoreFixture.h"
+#include "tests/app/AppFixture.h"
 
 #include <QSignalSpy>
 
@@ -48,7 +48,7 @@ protected:
         return out;
     }
 
-    StoreFixture fixture;
+    AppFixture fixture;
     ShoppingListModel model;
 };
 

@@ -12,9 +12,9 @@
 
 // A profile in a temporary folder, English texts, the virtual clock, and a root view whose
 // startup load has finished: the store holds the default sections and nothing else.
-class StoreFixture {
+class AppFixture {
 public:
-    StoreFixture() {
+    AppFixture() {
         AppServices::Parts parts;
         auto scheduler = std::make_unique<VirtualScheduler>();
         clock = scheduler.get();
