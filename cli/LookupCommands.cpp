@@ -1,8 +1,11 @@
 #include "cli/LookupCommands.h"
 
 #include "app/AppServices.h"
+#include "home/IngredientsAtHomeModel.h"
 #include "lookup/BarcodeDecoder.h"
 #include "lookup/BarcodeLookupForApp.h"
+#include "lookup/BarcodeScanFlow.h"
+#include "shopping/ShoppingListModel.h"
 
 #include <QJsonObject>
 
@@ -58,12 +61,63 @@ void guessRecord(CliContext& cli) {
     requireDatabase(cli);
     makeBarcodeLookup(cli.services).recordBarcodeGuess(args.at(0), args.at(1));
 }
+// The scan flow of a tab with `code`, as the app runs it after the scanner read the code: a
+// found product is added; otherwise the guess offered or the failure is reported.
+QJsonObject runScanFlow(CliContext& cli, QObject* tab, ContentViewModel* actionSheetHost,
+                        const ScannedCode& code) {
+    BarcodeScanFlow flow;
+    flow.setServices(&cli.services);
+    flow.setTab(tab);
+    flow.setActionSheetHost(actionSheetHost);
+    const int rowsBefore = int(cli.store.fridgeList().size() + cli.store.shoppingList().size());
+    flow.handleScan(code.text);
+    cli.waitIdle([&] { return !flow.isLookingUp(); });
+    QJsonObject result{{QStringLiteral("code"), code.text},
+                       {QStringLiteral("format"), code.format}};
+    if (tab->property("showProductGuess").toBool()) {
+        result.insert(QStringLiteral("guess"), tab->property("productGuess").toString());
+        result.insert(QStringLiteral("guessCode"), tab->property("barcode").toString());
+    } else if (tab->property("showBarcodeToast").toBool()) {
+        result.insert(QStringLiteral("failure"), QStringLiteral("something_went_wrong"));
+    } else if (int(cli.store.fridgeList().size() + cli.store.shoppingList().size()) > rowsBefore) {
+        result.insert(QStringLiteral("added"), true);
+    }
+    return result;
+}
+
 void scanImage(CliContext& cli) {
+    const bool shoppingAdd = cli.takeFlag(QStringLiteral("add"));
+    const bool homeAdd = cli.takeFlag(QStringLiteral("home-add"));
     const QString path = cli.positionals(1).at(0);
+    if (shoppingAdd && homeAdd) {
+        throw UsageError{QStringLiteral("--add and --home-add exclude each other")};
+    }
     QString error;
     const auto code = decodeBarcodeFile(path, &error);
     if (!code) {
         throw CommandError{error};
+    }
+    if (homeAdd) {
+        IngredientsAtHomeModel home;
+        home.setServices(&cli.services);
+        home.setStore(&cli.store);
+        home.screenShown();
+        cli.waitIdle();
+        cli.print(runScanFlow(cli, &home, nullptr, *code));
+        return;
+    }
+    if (shoppingAdd) {
+        ShoppingListModel shopping;
+        shopping.setServices(&cli.services);
+        shopping.setStore(&cli.store);
+        shopping.setDownloadPerformed(cli.root.downloadCompleted());
+        shopping.headerShown();
+        shopping.insertBarShown();
+        shopping.screenAppeared();
+        cli.waitIdle();
+        // The shopping tab asks its guess question in the root view's action sheet.
+        cli.print(runScanFlow(cli, &shopping, &cli.root, *code));
+        return;
     }
     cli.print(QJsonObject{{QStringLiteral("code"), code->text},
                           {QStringLiteral("format"), code->format}});
@@ -77,6 +131,7 @@ QList<CliCommand> lookupCommands() {
         {QStringLiteral("guess-resolve"), QStringLiteral("guess-resolve CODE NAME [--promote]"),
          guessResolve},
         {QStringLiteral("guess-record"), QStringLiteral("guess-record CODE NAME"), guessRecord},
-        {QStringLiteral("scan-image"), QStringLiteral("scan-image FILE"), scanImage},
+        {QStringLiteral("scan-image"), QStringLiteral("scan-image FILE [--add | --home-add]"),
+         scanImage},
     };
 }

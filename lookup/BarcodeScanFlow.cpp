@@ -91,3 +91,7 @@ void BarcodeScanFlow::recordTypedGuess(const QString& code, const QString& name)
         flow_->recordTypedGuess(code, name);
     }
 }
+
+bool BarcodeScanFlow::isLookingUp() const {
+    return flow_ && flow_->isLookingUp();
+}

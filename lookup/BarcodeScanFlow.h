@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/ContentViewModel.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 class AppServices;
-class ContentViewModel;
 class ModelScanTab;
 class ScanFlow;
 
@@ -36,6 +37,8 @@ public:
     Q_INVOKABLE void handleScanError(const QString& description);
     // "yes" (true) or "no" to the guess question.
     Q_INVOKABLE void answerGuess(bool yes);
+    // A scanned code is still being looked up.
+    bool isLookingUp() const;
 
 Q_SIGNALS:
     void servicesChanged();

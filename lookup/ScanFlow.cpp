@@ -16,12 +16,14 @@ ScanFlow::~ScanFlow() = default;
 void ScanFlow::handleScan(const QString& code) {
     tab_.closeScanner();
     tab_.setPendingCode(code);
+    ++pendingLookups_;
     Scheduler& scheduler = scheduler_;
     lookup_.lookUpBarcode(
         code, [&scheduler, weak = std::weak_ptr(self_)](const std::optional<QString>& name,
                                                         const std::optional<QString>& quantity) {
             scheduler.onMain([weak, name, quantity] {
                 if (const auto flow = weak.lock()) {
+                    --(*flow)->pendingLookups_;
                     (*flow)->handleLookupResult(name, quantity);
                 }
             });
@@ -47,12 +49,14 @@ void ScanFlow::handleLookupResult(const std::optional<QString>& name,
         tab_.showFailureToast();
         return;
     }
+    ++pendingLookups_;
     Scheduler& scheduler = scheduler_;
     lookup_.lookUpBarcodeGuess(
         pending, [&scheduler, weak = std::weak_ptr(self_)](const std::optional<QString>& guess,
                                                            const std::optional<QString>& code) {
             scheduler.onMain([weak, guess, code] {
                 if (const auto flow = weak.lock()) {
+                    --(*flow)->pendingLookups_;
                     (*flow)->handleGuessResult(guess, code);
                 }
             });

@@ -32,6 +32,9 @@ public:
     // The tab added `name` while `code` was pending.
     void recordTypedGuess(const QString& code, const QString& name);
 
+    // A lookup or guess lookup has not come back yet.
+    bool isLookingUp() const { return pendingLookups_ > 0; }
+
     // The shopping tab's names for the same handlers.
     void handleShoppingScan(const QString& code) { handleScan(code); }
     void handleShoppingLookupResult(const std::optional<QString>& name,
@@ -47,6 +50,7 @@ private:
     ScanTab& tab_;
     BarcodeLookup lookup_;
     Scheduler& scheduler_;
+    int pendingLookups_ = 0;
     // Completions hold a weak reference: once the flow is gone they do nothing.
     std::shared_ptr<ScanFlow*> self_;
 };

@@ -3,7 +3,10 @@
 
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
+#include "home/IngredientsAtHomeModel.h"
 #include "lookup/BarcodeScanFlow.h"
+#include "shopping/ShoppingListModel.h"
+#include "store/MealPlan.h"
 #include "tests/lookup/LookupTestSupport.h"
 #include "tests/lookup/ServiceDouble.h"
 
@@ -95,7 +98,9 @@ TEST_F(ScanFlowTest, AKnownProductIsAddedAtOnceOnTheMainQueue) {
     EXPECT_FALSE(tab.isShowingScanner);
     // The result comes back through the main queue, not inside the scanner's call.
     EXPECT_TRUE(tab.rows.isEmpty());
+    EXPECT_TRUE(flow.isLookingUp());
     run();
+    EXPECT_FALSE(flow.isLookingUp());
     EXPECT_EQ(tab.rows,
               (QList<QStringList>{{QStringLiteral("Esparragos cortos blancos"), QString()}}));
     EXPECT_TRUE(tab.barcode.isEmpty());
@@ -132,6 +137,7 @@ TEST_F(ScanFlowTest, AGuessAcceptedIsSharedAndAdded) {
     tab.newQuantity = QStringLiteral("2");
     flow.handleScan(QStringLiteral("012345678905"));
     run();
+    EXPECT_FALSE(flow.isLookingUp());
     // Offered under the form it was found, in the root view's action sheet.
     EXPECT_EQ(tab.productGuess, QStringLiteral("Green tea"));
     EXPECT_TRUE(tab.showProductGuess);
@@ -221,6 +227,102 @@ TEST_F(ScanFlowWithServiceTest, AProductFoundOnlineIsAddedWithItsQuantity) {
                   {QStringLiteral("Pure Tradition foie gras de canard entier du sud-ouest"),
                    QStringLiteral("270 g")}}));
 }
+// The same flows through the two real tab models and the store.
+enum class Tab { Shopping, Home };
+
+class TabModelsTest : public ScanFlowTest, public ::testing::WithParamInterface<Tab> {
+protected:
+    void SetUp() override {
+        root.setServices(services.get());
+        root.runStartupSequence();
+        run();
+        if (GetParam() == Tab::Shopping) {
+            auto model = std::make_unique<ShoppingListModel>();
+            model->setServices(services.get());
+            model->setStore(root.mealPlan());
+            model->setDownloadPerformed(root.downloadCompleted());
+            model->insertBarShown();
+            model->screenAppeared();
+            realTab = std::move(model);
+            flow.setActionSheetHost(&root);
+        } else {
+            auto model = std::make_unique<IngredientsAtHomeModel>();
+            model->setServices(services.get());
+            model->setStore(root.mealPlan());
+            model->screenShown();
+            realTab = std::move(model);
+        }
+        flow.setTab(realTab.get());
+        run();
+    }
+
+    // The item names of the tab's list in the store.
+    QStringList names() const {
+        const Table& rows = GetParam() == Tab::Shopping ? root.mealPlan()->shoppingList()
+                                                        : root.mealPlan()->fridgeList();
+        QStringList result;
+        for (const Row& row : rows) {
+            result << row.value(0);
+        }
+        return result;
+    }
+    void typeAndAdd(const QString& name) {
+        realTab->setProperty("newIngredient", name);
+        QMetaObject::invokeMethod(realTab.get(), GetParam() == Tab::Shopping ? "addShoppingItem"
+                                                                             : "addFridgeItem");
+        run();
+    }
+
+    ContentViewModel root;
+    std::unique_ptr<QObject> realTab;
+};
+
+TEST_P(TabModelsTest, FoundGuessedAndTyped) {
+    // Found: added at once.
+    flow.handleScan(QStringLiteral("8412500910406"));
+    run();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Crema de lomos de atún")});
+    EXPECT_TRUE(realTab->property("barcode").toString().isEmpty());
+
+    // Unknown without a guess: the toast; the name typed next is the code's guess.
+    flow.handleScan(QStringLiteral("4000000000006"));
+    run();
+    EXPECT_TRUE(realTab->property("showBarcodeToast").toBool());
+    typeAndAdd(QStringLiteral("Oat milk"));
+    EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).value,
+              QStringLiteral("Oat milk"));
+    EXPECT_TRUE(realTab->property("barcode").toString().isEmpty());
+
+    // Another phone scans it: the guess is offered; "yes" adds and shares it.
+    flow.handleScan(QStringLiteral("4000000000006"));
+    run();
+    EXPECT_TRUE(realTab->property("showProductGuess").toBool());
+    EXPECT_EQ(realTab->property("productGuess").toString(), QStringLiteral("Oat milk"));
+    EXPECT_EQ(root.showActionSheet(), GetParam() == Tab::Shopping);
+    flow.answerGuess(true);
+    run();
+    EXPECT_EQ(names().count(QStringLiteral("Oat milk")), 2);
+    EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/4000000000006")).value,
+              QStringLiteral("Oat milk"));
+    EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).exists);
+
+    // A guess rejected: deleted, and the code stays pending for the typed name.
+    database->setValue(QStringLiteral("barcodeguess/5000000000003"), QStringLiteral("Tee"));
+    flow.handleScan(QStringLiteral("5000000000003"));
+    run();
+    flow.answerGuess(false);
+    run();
+    EXPECT_FALSE(realTab->property("showProductGuess").toBool());
+    EXPECT_EQ(realTab->property("barcode").toString(), QStringLiteral("5000000000003"));
+    typeAndAdd(QStringLiteral("Tea"));
+    EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/5000000000003")).value,
+              QStringLiteral("Tea"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTabs, TabModelsTest, ::testing::Values(Tab::Shopping, Tab::Home),
+                         [](const ::testing::TestParamInfo<Tab>& param) {
+                             return param.param == Tab::Shopping ? "Shopping" : "Home";
+                         });
 } // namespace
 
 #include "ScanFlowTest.moc"
