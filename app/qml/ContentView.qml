@@ -60,6 +60,7 @@ Rectangle {
             // Tab 1: what is at home.
             Item {
                 IngredientsAtHome {
+                    id: ingredientsAtHome
                     anchors.fill: parent
                     root: rootModel
                     store: rootModel.mealPlan
@@ -101,6 +102,24 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Barcode scanning of both tabs: the scanner sheet covers the window while a tab's scan
+    // button has asked for it. The shopping tab asks its guess question in its action sheet
+    // (the root view's); the at-home tab in the scanner's own.
+    TabScanner {
+        id: shoppingScanner
+        anchors.fill: parent
+        tab: shoppingList.model
+        actionSheetHost: rootModel
+    }
+    Connections {
+        target: shoppingList
+        function onGuessAnswered(accepted) { shoppingScanner.answerGuess(accepted) }
+    }
+    TabScanner {
+        anchors.fill: parent
+        tab: ingredientsAtHome.model
     }
 
     Toast {
