@@ -5,21 +5,9 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "shopping/ShoppingEditModel.h"
+#include "store/LocalFiles.h"
 #include "store/MealPlan.h"
-
-namespace {
-// The history holds at most this many rows.
-constexpr qsizetype historyLimit = 30;
-
-// The keys of the default shop sections, whose texts the editor offers.
-const QStringList defaultSectionKeys{
-    QStringLiteral("deli"),       QStringLiteral("bakery"),     QStringLiteral("meat"),
-    QStringLiteral("fish"),       QStringLiteral("vegatables"), QStringLiteral("fruits"),
-    QStringLiteral("condiments"), QStringLiteral("diet"),       QStringLiteral("dairy"),
-    QStringLiteral("frozen"),     QStringLiteral("sweets"),     QStringLiteral("chips"),
-    QStringLiteral("drinks"),     QStringLiteral("baby"),       QStringLiteral("pets"),
-    QStringLiteral("nonfood"),    QStringLiteral("other")};
-} // namespace
+#include "store/TextFormat.h"
 
 ShoppingListModel::ShoppingListModel(QObject* parent)
     : QObject(parent)
@@ -68,7 +56,7 @@ void ShoppingListModel::setServices(AppServices* services) {
     }
     services_ = services;
     QStringList sections{noSection};
-    for (const QString& key : defaultSectionKeys) {
+    for (const QString& key : LocalFiles::shoppingSectionKeys()) {
         sections.append(tr(key));
     }
     editor_->setSections(sections);
@@ -219,7 +207,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
         }
     }
     history.prepend(row);
-    if (history.size() > historyLimit) {
+    if (history.size() > TextFormat::historyLimit) {
         history.removeLast();
     }
     store_->setOldShoppingList(history);

@@ -4,17 +4,22 @@
 #include "platform/Settings.h"
 #include "store/TextFormat.h"
 
-namespace {
-const QStringList shoppingSectionKeys = {
-    QStringLiteral("deli"),       QStringLiteral("bakery"),     QStringLiteral("meat"),
-    QStringLiteral("fish"),       QStringLiteral("vegatables"), QStringLiteral("fruits"),
-    QStringLiteral("condiments"), QStringLiteral("diet"),       QStringLiteral("dairy"),
-    QStringLiteral("frozen"),     QStringLiteral("sweets"),     QStringLiteral("chips"),
-    QStringLiteral("drinks"),     QStringLiteral("baby"),       QStringLiteral("pets"),
-    QStringLiteral("nonfood"),    QStringLiteral("other")};
-const QStringList fridgeSectionKeys = {QStringLiteral("sec1"), QStringLiteral("sec2"),
-                                       QStringLiteral("sec3")};
-} // namespace
+const QStringList& LocalFiles::shoppingSectionKeys() {
+    static const QStringList keys = {
+        QStringLiteral("deli"),       QStringLiteral("bakery"),     QStringLiteral("meat"),
+        QStringLiteral("fish"),       QStringLiteral("vegatables"), QStringLiteral("fruits"),
+        QStringLiteral("condiments"), QStringLiteral("diet"),       QStringLiteral("dairy"),
+        QStringLiteral("frozen"),     QStringLiteral("sweets"),     QStringLiteral("chips"),
+        QStringLiteral("drinks"),     QStringLiteral("baby"),       QStringLiteral("pets"),
+        QStringLiteral("nonfood"),    QStringLiteral("other")};
+    return keys;
+}
+
+const QStringList& LocalFiles::fridgeSectionKeys() {
+    static const QStringList keys = {QStringLiteral("sec1"), QStringLiteral("sec2"),
+                                     QStringLiteral("sec3")};
+    return keys;
+}
 
 QString LocalFiles::fileName(File file) {
     static const QString names[FileCount] = {
@@ -132,9 +137,9 @@ TextList LocalFiles::withSectionDefaults(TextList sections, const QStringList& d
 }
 
 TextList LocalFiles::withShoppingSectionDefaults(TextList sections) const {
-    return withSectionDefaults(std::move(sections), shoppingSectionKeys);
+    return withSectionDefaults(std::move(sections), shoppingSectionKeys());
 }
 
 TextList LocalFiles::withFridgeSectionDefaults(TextList sections) const {
-    return withSectionDefaults(std::move(sections), fridgeSectionKeys);
+    return withSectionDefaults(std::move(sections), fridgeSectionKeys());
 }

@@ -29,6 +29,10 @@ public:
 
     static inline const QString timestampKey = QStringLiteral("databaseTimestamp");
 
+    // Localization keys of the default sections, after "[none]".
+    static const QStringList& shoppingSectionKeys();
+    static const QStringList& fridgeSectionKeys();
+
     LocalFiles(Documents& documents, Settings& settings, const Localizer& localizer,
                LocaleInfo locale);
 
