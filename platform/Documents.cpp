@@ -59,11 +59,3 @@ std::optional<QString> Documents::writeBytes(const QString& fileName,
 std::optional<QString> Documents::writeText(const QString& fileName, const QString& text) const {
     return writeBytes(fileName, text.toUtf8());
 }
-
-bool Documents::exists(const QString& fileName) const {
-    return QFile::exists(pathOf(fileName));
-}
-
-bool Documents::remove(const QString& fileName) const {
-    return QFile::remove(pathOf(fileName));
-}

@@ -22,8 +22,6 @@ public:
     std::optional<QString> writeText(const QString& fileName, const QString& text) const;
     std::optional<QString> writeBytes(const QString& fileName, const QByteArray& bytes) const;
 
-    bool exists(const QString& fileName) const;
-    bool remove(const QString& fileName) const;
 
 private:
     QString folder_;

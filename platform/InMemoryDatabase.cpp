@@ -91,10 +91,6 @@ void InMemoryDatabase::removeAllWatchers(const QString& path) {
     watchers_.remove(segments(path).join(u'/'));
 }
 
-int InMemoryDatabase::watcherCount(const QString& path) const {
-    return int(watchers_.value(segments(path).join(u'/')).size());
-}
-
 void InMemoryDatabase::notifyRelated(const QString& path) {
     for (auto it = watchers_.cbegin(); it != watchers_.cend(); ++it) {
         if (!related(it.key(), path)) {

@@ -23,7 +23,6 @@ public:
 
     // Direct access for tests.
     DatabaseSnapshot valueAt(const QString& path) const;
-    int watcherCount(const QString& path) const;
     // When set, reads complete with this error.
     void failReadsWith(std::optional<QString> error) { readError_ = std::move(error); }
 

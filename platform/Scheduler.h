@@ -23,5 +23,4 @@ public:
 
     // Whole seconds since 1970, the fraction dropped.
     qint64 nowSeconds() const;
-    qint64 nowMilliseconds() const;
 };

@@ -26,7 +26,6 @@ public:
     // Returns false when `maxTasks` ran out first (a task that keeps rescheduling itself).
     bool runUntilIdle(int maxTasks = 100000);
     bool hasPendingTasks() const { return !queue_.empty(); }
-    std::size_t pendingTaskCount() const { return queue_.size(); }
 
 private:
     void post(std::chrono::milliseconds delay, Task task);

@@ -25,8 +25,6 @@ struct MealPlanSnapshot {
     qint64 internalTimestamp = 0;
     qint64 dbTimestamp = -1;
     bool backupScheduled = false;
-
-    bool sameLists(const MealPlanSnapshot& other) const;
 };
 
 // The undo stack: loaded states, the most recent first.
