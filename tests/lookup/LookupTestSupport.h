@@ -2,47 +2,10 @@
 
 #include "platform/InMemoryDatabase.h"
 #include "platform/VirtualScheduler.h"
+#include "tests/support/EventLoop.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
-
-#include <functional>
-
-// The Qt event loop the HTTP client and the service double need.
-inline void ensureCoreApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "tst_lookup";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
-
-// Runs the virtual clock and the Qt event loop until `done` holds. The deadline only keeps a
-// broken test from hanging; no assertion depends on how long anything took.
-inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& done) {
-    const QDeadlineTimer guard(20000);
-    while (!done()) {
-        if (guard.hasExpired()) {
-            return false;
-        }
-        scheduler.runUntilIdle();
-        if (!done()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
-    }
-    return true;
-}
-
-// Lets every pending task and event run, to catch a second completion.
-inline void settle(VirtualScheduler& scheduler) {
-    for (int i = 0; i < 20; ++i) {
-        scheduler.runUntilIdle();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 inline QByteArray fixture(const QString& name) {
     QFile file(QStringLiteral(LOOKUP_FIXTURES "/") + name);

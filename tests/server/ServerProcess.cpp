@@ -47,7 +47,8 @@ void ServerProcess::start() {
     if (::pipe(out) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> args = {KESTROVA_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data",
+    const std::string listen = "127.0.0.1:" + std::to_string(listenPort_);
+    std::vector<std::string> args = {KESTROVA_SERVER_BINARY, "--listen", listen, "--data",
                                      dataDir_};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     const pid_t pid = ::fork();
@@ -129,6 +130,12 @@ void ServerProcess::restart() {
         terminate();
     }
     start();
+}
+
+void ServerProcess::startOnSamePort() {
+    listenPort_ = port_;
+    start();
+    listenPort_ = 0;
 }
 
 } // namespace kestrova::test

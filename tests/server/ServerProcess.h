@@ -34,6 +34,9 @@ public:
     int terminate();
     // Starts again on the same data folder (a new port).
     void restart();
+    // After kill() or terminate(): starts again on the same data folder and the same port, as a
+    // restarted server looks to its clients.
+    void startOnSamePort();
     const std::string& stderrFile() const { return stderrFile_; }
 
 private:
@@ -45,6 +48,7 @@ private:
     std::string stderrFile_;
     int pid_ = -1;
     unsigned short port_ = 0;
+    unsigned short listenPort_ = 0;
 };
 
 } // namespace kestrova::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <optional>
+
+// The database's JSON values as the app's variants: strings as QString, whole numbers as qint64,
+// other numbers as double, objects as QVariantMap, null as an invalid QVariant.
+namespace JsonValues {
+
+// Any JSON text, scalars included; nothing when it is not JSON.
+std::optional<QVariant> parse(const QByteArray& json);
+// Compact JSON of a value; an invalid QVariant is null.
+QByteArray serialize(const QVariant& value);
+
+} // namespace JsonValues

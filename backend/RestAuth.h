@@ -1,0 +1,67 @@
+#pragma once
+
+#include "backend/SignedInAccount.h"
+#include "backend/TokenSource.h"
+#include "platform/AuthService.h"
+#include "platform/Scheduler.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+class QNetworkReply;
+
+// Accounts of kestrova-server: sign-up, sign-in with e-mail and password, sign-out, deletion,
+// and ID tokens refreshed before they expire. The signed-in user survives restarts in a private
+// file of the profile; the ID token lives in memory only. Errors are the server's codes
+// ("EMAIL_EXISTS", "INVALID_LOGIN_CREDENTIALS", …) or "NETWORK_ERROR" when it cannot be reached.
+class RestAuth final : public QObject, public AuthService, public TokenSource {
+    Q_OBJECT
+public:
+    RestAuth(Scheduler& scheduler, QUrl serverUrl, QString accountFile, QObject* parent = nullptr);
+    ~RestAuth() override;
+
+    std::optional<AuthUser> currentUser() const override;
+    void signUp(const QString& email, const QString& password, Completion completion) override;
+    void signIn(const QString& email, const QString& password, Completion completion) override;
+    void signOut() override;
+    void deleteCurrentUser(Completion completion) override;
+    QString idToken() const override { return idToken_; }
+
+    void withToken(TokenCallback callback) override;
+    void tokenRejected(const QString& idToken) override;
+
+    static QString networkError() { return QStringLiteral("NETWORK_ERROR"); }
+
+signals:
+    // Somebody signed in or out, or the account went away.
+    void userChanged();
+
+private:
+    struct Answer {
+        int status = 0; // 0: the server could not be reached
+        QJsonObject body;
+        QString errorCode() const;
+    };
+    using AnswerHandler = std::function<void(const Answer&)>;
+
+    void post(const QString& route, const QJsonObject& body, const QString& token,
+              AnswerHandler handler);
+    void startSession(const Answer& answer, Completion completion);
+    void refresh();
+    void finishRefresh(const QString& token);
+    void forgetUser();
+    bool tokenIsFresh() const;
+
+    Scheduler& scheduler_;
+    QUrl serverUrl_;
+    QString accountFile_;
+    QNetworkAccessManager network_;
+
+    std::optional<SignedInAccount> account_;
+    QString idToken_;
+    Scheduler::Clock::time_point tokenExpiry_{};
+    bool refreshing_ = false;
+    QList<TokenCallback> waitingForToken_;
+};

@@ -1,0 +1,383 @@
+#include "backend/RestDatabase.h"
+
+#include "backend/BackendRetry.h"
+#include "backend/JsonValues.h"
+#include "backend/NetworkReplies.h"
+#include "backend/ServerAddress.h"
+#include "backend/TokenSource.h"
+#include "platform/Scheduler.h"
+
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(databaseLog, "kestrova.database")
+
+namespace {
+using namespace std::chrono_literals;
+
+// An ordinary request may take this long without any transfer.
+constexpr auto requestTimeout = 60s;
+// The server sends a keep-alive every 30 s; a stream silent for longer is dead.
+constexpr auto streamSilenceLimit = 90s;
+
+QString serverUnreachable() {
+    return QStringLiteral("The server cannot be reached");
+}
+
+// Keys are percent-encoded one by one; the "/" between them stays.
+QString encodedPath(const QString& path) {
+    QStringList keys;
+    for (const QString& key : path.split(u'/', Qt::SkipEmptyParts)) {
+        keys << QString::fromLatin1(QUrl::toPercentEncoding(key));
+    }
+    return keys.join(u'/');
+}
+
+} // namespace
+
+RestDatabase::RestDatabase(Scheduler& scheduler, QUrl serverUrl, TokenSource& tokens,
+                           QObject* parent)
+    : QObject(parent)
+    , scheduler_(scheduler)
+    , serverUrl_(std::move(serverUrl))
+    , tokens_(tokens) {
+    network_.setCache(nullptr);
+}
+
+RestDatabase::~RestDatabase() {
+    // Nothing of ours may run while the replies go.
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+}
+
+QString RestDatabase::newKey() {
+    const QMutexLocker lock(&keysMutex_);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now().time_since_epoch());
+    return keys_.next(now.count());
+}
+
+void RestDatabase::setValue(const QString& path, const QVariant& value) {
+    if (!value.isValid()) {
+        removeValue(path);
+        return;
+    }
+    enqueue({"PUT", path, JsonValues::serialize(value), {}});
+}
+
+void RestDatabase::removeValue(const QString& path) {
+    enqueue({"DELETE", path, {}, {}});
+}
+
+void RestDatabase::readOnce(const QString& path, ReadCompletion completion) {
+    enqueue({"GET", path, {}, std::move(completion)});
+}
+
+// Every call passes through the main thread's event queue, so calls from any thread keep the
+// order in which they were made.
+void RestDatabase::enqueue(Request request) {
+    ++posted_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = std::move(request)]() mutable {
+            --posted_;
+            if (request.completion && offline_ && sending_) {
+                completeRead(request.completion, serverUnreachable());
+                return;
+            }
+            queue_.push_back(std::move(request));
+            sendNext();
+        },
+        Qt::QueuedConnection);
+}
+
+bool RestDatabase::hasPendingRequests() const {
+    return posted_ > 0 || sending_ || !queue_.empty();
+}
+
+void RestDatabase::sendNext() {
+    if (sending_) {
+        return;
+    }
+    if (queue_.empty()) {
+        // Announced from the event loop, never from inside a reply's own signal.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!hasPendingRequests()) {
+                    emit drained();
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    sending_ = true;
+    tokens_.withToken([self = QPointer(this)](const QString& token) {
+        if (self) {
+            self->sendHead(token);
+        }
+    });
+}
+
+void RestDatabase::sendHead(const QString& token) {
+    const Request& head = queue_.front();
+    QNetworkRequest request(urlOf(head.path));
+    request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    QNetworkReply* reply = head.body.isEmpty() && head.method != "PUT"
+                               ? network_.sendCustomRequest(request, head.method)
+                               : network_.sendCustomRequest(request, head.method, head.body);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, token] { onHeadAnswered(reply, token); });
+}
+
+void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
+    reply->deleteLater();
+    Request& head = queue_.front();
+    const int status = NetworkReplies::status(reply);
+
+    if (NetworkReplies::isRetryable(reply)) {
+        offline_ = NetworkReplies::isTransportFailure(reply);
+        if (head.completion) {
+            completeRead(head.completion,
+                         offline_ ? serverUnreachable() : QStringLiteral("HTTP %1").arg(status));
+            popHead();
+        } else {
+            ++head.failures;
+        }
+        if (offline_) {
+            failQueuedReads(serverUnreachable());
+        }
+        if (queue_.empty()) {
+            sending_ = false;
+            sendNext();
+            return;
+        }
+        // Still sending: later calls queue up behind the head until it goes through.
+        scheduler_.onMainAfter(BackendRetry::delayAfter(std::max(head.failures, 1)),
+                               [self = QPointer(this)] {
+                                   if (self && !self->queue_.empty()) {
+                                       self->sending_ = false;
+                                       self->sendNext();
+                                   }
+                               });
+        return;
+    }
+
+    offline_ = false;
+    if (status == 401 && !head.triedFreshToken) {
+        head.triedFreshToken = true;
+        tokens_.tokenRejected(token);
+        sending_ = false;
+        sendNext();
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (status >= 200 && status <= 299) {
+        if (head.completion) {
+            const std::optional<QVariant> value = JsonValues::parse(body);
+            if (value) {
+                completeRead(head.completion, std::nullopt,
+                             {value->isValid(), value->isValid() ? *value : QVariant()});
+            } else {
+                completeRead(head.completion, QStringLiteral("The answer is not JSON"));
+            }
+        }
+    } else if (head.completion) {
+        qCWarning(databaseLog) << "read of" << head.path << "refused with status" << status;
+        completeRead(head.completion, QStringLiteral("HTTP %1").arg(status));
+    } else {
+        qCWarning(databaseLog) << head.method.constData() << head.path << "refused with status"
+                               << status;
+    }
+    popHead();
+    sending_ = false;
+    sendNext();
+}
+
+void RestDatabase::completeRead(const ReadCompletion& completion, std::optional<QString> error,
+                                DatabaseSnapshot snapshot) {
+    if (error) {
+        qCWarning(databaseLog) << "read failed:" << *error;
+    }
+    scheduler_.onMain([completion, error = std::move(error), snapshot = std::move(snapshot)] {
+        completion(error, snapshot);
+    });
+}
+
+void RestDatabase::failQueuedReads(const QString& error) {
+    // The head may be a write waiting for its retry; it stays.
+    for (auto it = queue_.begin() + (queue_.empty() ? 0 : 1); it != queue_.end();) {
+        if (it->completion) {
+            completeRead(it->completion, error);
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RestDatabase::popHead() {
+    queue_.pop_front();
+}
+
+void RestDatabase::watch(const QString& path, WatchCallback callback) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, callback = std::move(callback)] {
+            std::shared_ptr<Watch>& watch = watches_[path];
+            if (!watch) {
+                watch = std::make_shared<Watch>();
+                watch->path = path;
+                watch->callbacks << callback;
+                connectStream(watch);
+            } else {
+                watch->callbacks << callback;
+                if (watch->hasValue) {
+                    deliver(watch, {callback});
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void RestDatabase::removeAllWatchers(const QString& path) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            const auto it = watches_.find(path);
+            if (it != watches_.end()) {
+                closeStream(*it->second);
+                watches_.erase(it);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool RestDatabase::isCurrent(const std::shared_ptr<Watch>& watch) const {
+    const auto it = watches_.find(watch->path);
+    return it != watches_.end() && it->second == watch;
+}
+
+void RestDatabase::closeStream(Watch& watch) {
+    if (watch.reply) {
+        watch.reply->disconnect(this);
+        watch.reply->abort();
+        watch.reply->deleteLater();
+        watch.reply = nullptr;
+    }
+}
+
+void RestDatabase::connectStream(const std::shared_ptr<Watch>& watch) {
+    tokens_.withToken(
+        [self = QPointer(this), weak = std::weak_ptr<Watch>(watch)](const QString& token) {
+            const std::shared_ptr<Watch> alive = weak.lock();
+            if (self && alive && self->isCurrent(alive)) {
+                self->openStream(alive, token);
+            }
+        });
+}
+
+void RestDatabase::openStream(const std::shared_ptr<Watch>& watch, const QString& token) {
+    QNetworkRequest request(urlOf(watch->path));
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setTransferTimeout(int(std::chrono::milliseconds(streamSilenceLimit).count()));
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    watch->parser.reset();
+    watch->tokenRevoked = false;
+    watch->reply = network_.get(request);
+    connect(watch->reply, &QNetworkReply::readyRead, this,
+            [this, watch, token] { onStreamReadable(watch, token); });
+    connect(watch->reply, &QNetworkReply::finished, this,
+            [this, watch, token] { onStreamEnded(watch, token); });
+}
+
+void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const QString& token) {
+    QNetworkReply* reply = watch->reply;
+    if (!reply || NetworkReplies::status(reply) != 200) {
+        return; // an error answer is read when the reply finishes
+    }
+    bool changed = false;
+    for (const EventStreamParser::Event& event : watch->parser.feed(reply->readAll())) {
+        if (event.name == "put" || event.name == "patch") {
+            const std::optional<QVariant> data = JsonValues::parse(event.data);
+            const QVariantMap change = data ? data->toMap() : QVariantMap();
+            const QString path = change.value(QStringLiteral("path")).toString();
+            if (!data || path.isEmpty()) {
+                qCWarning(databaseLog) << "malformed event on" << watch->path;
+                continue;
+            }
+            const QVariant value = change.value(QStringLiteral("data"));
+            if (event.name == "put") {
+                watch->cache.put(path, value);
+            } else {
+                watch->cache.patch(path, value.toMap());
+            }
+            watch->hasValue = true;
+            watch->failures = 0;
+            changed = true;
+        } else if (event.name == "auth_revoked") {
+            watch->tokenRevoked = true;
+            tokens_.tokenRejected(token);
+        }
+        // "keep-alive" needs nothing; after "cancel" the server closes the stream.
+    }
+    if (changed) {
+        deliver(watch);
+    }
+}
+
+void RestDatabase::onStreamEnded(const std::shared_ptr<Watch>& watch, const QString& token) {
+    QNetworkReply* reply = watch->reply;
+    if (!reply) {
+        return;
+    }
+    watch->reply = nullptr;
+    reply->deleteLater();
+    if (NetworkReplies::status(reply) == 401) {
+        watch->tokenRevoked = true;
+        tokens_.tokenRejected(token);
+    }
+    // A stream that ends is opened again: at once after a token refresh, later after failures.
+    ++watch->failures;
+    const auto delay = watch->tokenRevoked && watch->failures == 1
+                           ? std::chrono::milliseconds(0)
+                           : BackendRetry::delayAfter(watch->failures);
+    scheduler_.onMainAfter(delay, [self = QPointer(this), weak = std::weak_ptr<Watch>(watch)] {
+        const std::shared_ptr<Watch> alive = weak.lock();
+        if (self && alive && self->isCurrent(alive) && !alive->reply) {
+            self->connectStream(alive);
+        }
+    });
+}
+
+void RestDatabase::deliver(const std::shared_ptr<Watch>& watch, QList<WatchCallback> only) {
+    const QVariant value = watch->cache.value();
+    const DatabaseSnapshot snapshot{value.isValid(), value};
+    QList<WatchCallback> callbacks = only.isEmpty() ? watch->callbacks : only;
+    scheduler_.onMain([self = QPointer(this), weak = std::weak_ptr<Watch>(watch), snapshot,
+                       callbacks = std::move(callbacks)] {
+        // A watcher removed meanwhile hears nothing more.
+        const std::shared_ptr<Watch> alive = weak.lock();
+        if (!self || !alive || !self->isCurrent(alive)) {
+            return;
+        }
+        for (const WatchCallback& callback : callbacks) {
+            callback(snapshot);
+        }
+    });
+}
+
+QUrl RestDatabase::urlOf(const QString& path) const {
+    return serverAddress(serverUrl_,
+                         QStringLiteral("db/") + encodedPath(path) + QStringLiteral(".json"));
+}

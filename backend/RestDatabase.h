@@ -1,0 +1,105 @@
+#pragma once
+
+#include "backend/EventStreamParser.h"
+#include "backend/PushKeys.h"
+#include "backend/TreeCache.h"
+#include "platform/RealtimeDatabase.h"
+
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+
+class QNetworkReply;
+class Scheduler;
+class TokenSource;
+
+// The realtime tree over kestrova-server's /db protocol.
+//
+// Reads and writes go out one at a time, in the order they were called, on keep-alive
+// connections: a read sees every write called before it. While the server cannot be reached,
+// writes wait in order and are retried with a growing delay; reads fail at once then. A write the
+// server refuses is dropped and logged with its path and status. Each watched node has its own
+// event stream and a local copy that the stream's events keep current; a dropped stream comes
+// back by itself and delivers the current value again. Calls may come from any thread; callbacks
+// and completions run on the main thread through the scheduler.
+class RestDatabase final : public QObject, public RealtimeDatabase {
+    Q_OBJECT
+public:
+    RestDatabase(Scheduler& scheduler, QUrl serverUrl, TokenSource& tokens,
+                 QObject* parent = nullptr);
+    ~RestDatabase() override;
+
+    QString newKey() override;
+    void setValue(const QString& path, const QVariant& value) override;
+    void removeValue(const QString& path) override;
+    void readOnce(const QString& path, ReadCompletion completion) override;
+    void watch(const QString& path, WatchCallback callback) override;
+    void removeAllWatchers(const QString& path) override;
+
+    // Whether a request called so far still waits for its answer.
+    bool hasPendingRequests() const;
+
+signals:
+    // Every request called so far has been answered or dropped.
+    void drained();
+
+private:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        ReadCompletion completion; // set for reads
+        int failures = 0;
+        bool triedFreshToken = false;
+    };
+    struct Watch {
+        QString path;
+        QList<WatchCallback> callbacks;
+        TreeCache cache;
+        bool hasValue = false;
+        QNetworkReply* reply = nullptr;
+        EventStreamParser parser;
+        int failures = 0;
+        bool tokenRevoked = false;
+    };
+
+    void enqueue(Request request);
+    void sendNext();
+    void sendHead(const QString& token);
+    void onHeadAnswered(QNetworkReply* reply, const QString& token);
+    void completeRead(const ReadCompletion& completion, std::optional<QString> error,
+                      DatabaseSnapshot snapshot = {});
+    void failQueuedReads(const QString& error);
+    void popHead();
+
+    void connectStream(const std::shared_ptr<Watch>& watch);
+    void openStream(const std::shared_ptr<Watch>& watch, const QString& token);
+    void onStreamReadable(const std::shared_ptr<Watch>& watch, const QString& token);
+    void onStreamEnded(const std::shared_ptr<Watch>& watch, const QString& token);
+    void deliver(const std::shared_ptr<Watch>& watch, QList<WatchCallback> only = {});
+    bool isCurrent(const std::shared_ptr<Watch>& watch) const;
+    void closeStream(Watch& watch);
+
+    QUrl urlOf(const QString& path) const;
+
+    Scheduler& scheduler_;
+    QUrl serverUrl_;
+    TokenSource& tokens_;
+    QNetworkAccessManager network_;
+
+    // Calls made but not yet taken over by the main thread.
+    std::atomic<int> posted_ = 0;
+    std::deque<Request> queue_;
+    bool sending_ = false;
+    bool offline_ = false;
+    std::map<QString, std::shared_ptr<Watch>> watches_;
+
+    mutable QMutex keysMutex_;
+    PushKeys keys_;
+};

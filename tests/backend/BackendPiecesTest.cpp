@@ -1,0 +1,98 @@
+#include "backend/EventStreamParser.h"
+#include "backend/JsonValues.h"
+#include "backend/PushKeys.h"
+#include "backend/TreeCache.h"
+#include "platform/RealtimeDatabase.h"
+
+#include <gtest/gtest.h>
+
+TEST(JsonValues, ValuesKeepTheirKindsAndWholeNumbersStayExact) {
+    struct Case {
+        QByteArray json;
+        QVariant expected;
+    };
+    const QVariantMap nested{{"a", QVariantMap{{"b", qint64(1)}}}};
+    const Case cases[] = {
+        {"1702474839123", qint64(1702474839123)},
+        {"-7", qint64(-7)},
+        {"9007199254740993", qint64(9007199254740993)},
+        {"1.5", 1.5},
+        {R"("Market\nBakery")", QStringLiteral("Market\nBakery")},
+        {"true", true},
+        {"null", QVariant()},
+        {R"({"a":{"b":1}})", nested},
+        // Arrays are objects keyed by index; empty objects vanish, as in the tree.
+        {R"(["x",null,"z"])", QVariantMap{{"0", "x"}, {"2", "z"}}},
+        {R"({"gone":{}})", QVariant()},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QVariant> value = JsonValues::parse(c.json);
+        ASSERT_TRUE(value.has_value()) << c.json.constData();
+        EXPECT_EQ(*value, c.expected) << c.json.constData();
+        EXPECT_EQ(value->typeId(), c.expected.typeId()) << c.json.constData();
+    }
+    EXPECT_FALSE(JsonValues::parse("{").has_value());
+    EXPECT_FALSE(JsonValues::parse("1 2").has_value());
+}
+
+TEST(JsonValues, SerializedValuesReadBackTheSame) {
+    const QVariant values[] = {QVariant(), qint64(1702474839123), QStringLiteral("a;b\n\"c\""),
+                               QVariantMap{{"timestamp", qint64(3)}, {"message", "Stores+"}}};
+    for (const QVariant& value : values) {
+        EXPECT_EQ(JsonValues::parse(JsonValues::serialize(value)), value);
+    }
+    EXPECT_EQ(JsonValues::serialize(QVariant()), "null");
+}
+
+TEST(TreeCache, PutAndPatchEventsKeepTheCopyAsTheServerHasIt) {
+    TreeCache cache;
+    cache.put("/", QVariantMap{{"a", "1"}, {"b", QVariantMap{{"c", "2"}}}});
+    cache.put("/b/d", "3");
+    cache.patch("/", {{"a", QVariant()}, {"e/f", "4"}});
+    EXPECT_EQ(cache.value(), QVariant(QVariantMap{{"b", QVariantMap{{"c", "2"}, {"d", "3"}}},
+                                                  {"e", QVariantMap{{"f", "4"}}}}));
+    // Deleting the last children removes the parents that empty.
+    cache.put("/b/c", QVariant());
+    cache.patch("/b", {{"d", QVariant()}});
+    cache.put("/e/f", QVariant());
+    EXPECT_FALSE(cache.value().isValid());
+}
+
+TEST(EventStreamParser, EventsComeOutWholeHoweverTheBytesAreCut) {
+    const QByteArray stream = "event: put\r\ndata: {\"path\":\"/\",\"data\":null}\r\n\r\n"
+                              ": a comment\n\n"
+                              "event: keep-alive\ndata: null\n\n"
+                              "event: patch\ndata: {\"path\":\"/a\",\n"
+                              "data: \"data\":{\"b\":1}}\n\n"
+                              "event: put\ndata: {\"unfinished\"";
+    for (const int pieceSize : {1, 2, 7, 1000}) {
+        EventStreamParser parser;
+        QList<EventStreamParser::Event> events;
+        for (qsizetype i = 0; i < stream.size(); i += pieceSize) {
+            events += parser.feed(stream.mid(i, pieceSize));
+        }
+        ASSERT_EQ(events.size(), 3) << pieceSize;
+        EXPECT_EQ(events[0].name, "put");
+        EXPECT_EQ(events[0].data, R"({"path":"/","data":null})");
+        EXPECT_EQ(events[1].name, "keep-alive");
+        EXPECT_EQ(events[2].name, "patch");
+        EXPECT_EQ(events[2].data, "{\"path\":\"/a\",\n\"data\":{\"b\":1}}");
+    }
+}
+
+TEST(PushKeys, KeysAreValidAndStrictlyIncreasingEvenWhenTheClockStepsBack) {
+    PushKeys keys;
+    QString previous;
+    const std::int64_t times[] = {1700000000000, 1700000000000, 1700000000000,
+                                  1700000000001, 1699999999000, 1700000005000};
+    for (const std::int64_t time : times) {
+        for (int i = 0; i < 200; ++i) {
+            const QString key = keys.next(time);
+            EXPECT_EQ(key.size(), 20);
+            EXPECT_TRUE(RealtimeDatabase::isValidKey(key)) << key.toStdString();
+            // Byte order, as the server sorts keys.
+            EXPECT_LT(previous.toUtf8(), key.toUtf8());
+            previous = key;
+        }
+    }
+}
