@@ -122,25 +122,31 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         }
         self->setIsDownloading(true);
         StoreContext context = self->context_;
-        context.scheduler.inBackground(
-            [self, share, completion, context, snapshot = self->makeSnapshot()]() mutable {
-                const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
-                if (!error) {
-                    context.sync.scheduleBackup(snapshot);
-                    if (share) {
-                        context.scheduler.inBackground(
-                            [context, snapshot] { context.sync.broadcastChanges(snapshot); });
-                    }
+        context.scheduler.inBackground([self, share, completion, context,
+                                        snapshot = self->makeSnapshot()]() mutable {
+            const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
+            if (!error) {
+                context.sync.scheduleBackup(snapshot);
+                if (share) {
+                    context.scheduler.inBackground(
+                        [context, snapshot] { context.sync.broadcastChanges(snapshot); });
                 }
-                context.scheduler.onMain([self, completion, error] {
-                    if (self) {
-                        self->setIsDownloading(false);
+            }
+            context.scheduler.onMain([self, completion, error, stamp = snapshot.internalTimestamp] {
+                if (self) {
+                    // The live store carries the time of its last save too, so the
+                    // backup that this save uploads later is never restored over newer
+                    // saves on this device.
+                    if (!error) {
+                        self->internalTimestamp = stamp;
                     }
-                    if (completion) {
-                        completion(error);
-                    }
-                });
+                    self->setIsDownloading(false);
+                }
+                if (completion) {
+                    completion(error);
+                }
             });
+        });
     });
 }
 

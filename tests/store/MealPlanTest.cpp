@@ -33,8 +33,8 @@ TEST_F(MealPlanTest, SaveWritesOnTheBackgroundAndReportsSuccess) {
     EXPECT_FALSE(error);
     EXPECT_FALSE(store.isDownloading());
     EXPECT_EQ(settings.integer(LocalFiles::timestampKey).value_or(0), clock.nowSeconds());
-    // The live store's own stamp is refreshed only by loads and user changes.
-    EXPECT_EQ(store.internalTimestamp, 0);
+    // The live store carries the time of its own save, so it never restores that save's backup.
+    EXPECT_EQ(store.internalTimestamp, clock.nowSeconds());
 }
 
 TEST_F(MealPlanTest, BusySaveWaitsOnceDropsLaterRequestsAndWritesTheCurrentState) {

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
-// A store over a fresh temporary documents folder, on the virtual clock.
-class StoreFixture : public testing::Test {
+// A documents folder, settings and local files in a fresh temporary folder, on the virtual clock.
+class StoreParts : public testing::Test {
 protected:
-    StoreFixture()
+    StoreParts()
         : documents(dir.filePath(QStringLiteral("Documents")))
         , settings(dir.filePath(QStringLiteral("settings.ini")))
         , localizer(QStringLiteral(":/i18n"), {QStringLiteral("en")})
-        , files(documents, settings, localizer, LocaleInfo::fromIdentifier(QStringLiteral("en_US")))
-        , store(StoreContext{clock, files, settings, sync}) {}
+        , files(documents, settings, localizer,
+                LocaleInfo::fromIdentifier(QStringLiteral("en_US"))) {}
 
     QString read(LocalFiles::File file) const {
         return documents.readText(LocalFiles::fileName(file)).value_or(QStringLiteral("<missing>"));
@@ -40,6 +40,13 @@ protected:
     Settings settings;
     Localizer localizer;
     LocalFiles files;
+};
+
+// A store over those parts, without a backend.
+class StoreFixture : public StoreParts {
+protected:
+    StoreFixture() : store(StoreContext{clock, files, settings, sync}) {}
+
     LocalOnlySync sync;
     MealPlan store;
 };

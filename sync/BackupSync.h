@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/RealtimeDatabase.h"
+#include "store/MealPlanSnapshot.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+class LocalFiles;
+class MealPlan;
+class Scheduler;
+class Settings;
+
+// The signed-in user's backup under "backups"/uid: uploaded 180 s after each save, watched
+// through its "timestamp", and restored into the local files when it is newer than the local
+// state.
+class BackupSync {
+public:
+    BackupSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
+               Settings& settings);
+
+    // On the background queue, right after a save wrote `written` and stamped its time.
+    void scheduleAfterSave(MealPlanSnapshot& written);
+    // Writes the nine children of the backup record, unless nobody is signed in, the state has no
+    // time yet or is older than the backup as last seen, or the backup has become newer since
+    // (another device of the user uploaded meanwhile).
+    void uploadBackup(const MealPlanSnapshot& state);
+    // Watches "backups"/uid/"timestamp" for the live store (one watcher on the node).
+    void watchBackupTimestamp(MealPlan& live);
+
+    // The nine children in the order they are written.
+    static const QStringList& childOrder();
+
+private:
+    void writeBackup(const MealPlanSnapshot& state);
+    void onBackupTimestampChanged(const QString& uid, const DatabaseSnapshot& snapshot);
+    void fetchBackup(const QString& uid);
+    void restoreBackupValues(const QString& uid, const QVariantMap& backup, qint64 timestamp,
+                             int attempt);
+    bool isSignedIn(const QString& uid) const;
+
+    Scheduler& scheduler_;
+    RealtimeDatabase& database_;
+    LocalFiles& files_;
+    Settings& settings_;
+    QPointer<MealPlan> live_;
+    QString watchedPath_;
+};

@@ -1,0 +1,199 @@
+#include "store/TextFormat.h"
+#include "sync/CloudSync.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/RecordingDatabase.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString uid = QStringLiteral("anna");
+const QString node = QStringLiteral("backups/anna");
+
+// A backup record as another device of the user uploads it.
+QVariantMap backupAt(qint64 timestamp, const QString& shoppingItems) {
+    return {{"oldShoppingItems", ""},
+            {"shoppingItems", shoppingItems},
+            {"fridgeItems", "Eggs;1;[none]"},
+            {"stores", "Market"},
+            {"shoppingSections", "[none]\nDairy"},
+            {"fridgeSections", "[none]\nTop"},
+            {"shoppingItemSuggestions", "Milk"},
+            {"shoppingTimestamp", timestamp},
+            {"timestamp", timestamp}};
+}
+
+} // namespace
+
+class BackupSyncTest : public StoreParts {
+protected:
+    BackupSyncTest()
+        : database(clock)
+        , sync(clock, database, files, settings)
+        , store(StoreContext{clock, files, settings, sync}) {}
+
+    void signIn() {
+        store.setUid(uid);
+        store.watchBackupTimestamp();
+        clock.runDue();
+    }
+    void saveRow(const QString& name) {
+        store.setShoppingList({{name, QString(), QString(), QString()}});
+        store.save({});
+        clock.runDue();
+    }
+    qint64 uploadedTimestamp() const {
+        return database.tree.valueAt(node + "/timestamp").integer().value_or(0);
+    }
+
+    RecordingDatabase database;
+    CloudSync sync;
+    MealPlan store;
+};
+
+TEST_F(BackupSyncTest, EachSaveUploadsItsOwnStateThreeMinutesLaterWithTheNineChildren) {
+    signIn();
+    saveRow("Milk");
+    const qint64 firstSave = clock.nowSeconds();
+    clock.advance(60s);
+    saveRow("Bread");
+    const qint64 secondSave = clock.nowSeconds();
+
+    clock.advance(119s);
+    EXPECT_FALSE(database.tree.valueAt(node).exists);
+    clock.advance(1s);
+    EXPECT_EQ(uploadedTimestamp(), firstSave);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nMilk;;;");
+    // The watcher sees the first upload; the later save on this device is newer and stays.
+    clock.runDue();
+    EXPECT_EQ(store.dbTimestamp, firstSave);
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Bread");
+    clock.advance(60s);
+    EXPECT_EQ(uploadedTimestamp(), secondSave);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread;;;");
+    // Each child is its own write, in the order of the record.
+    QStringList lastWrites = database.writes.mid(database.writes.size() - 9);
+    for (QString& path : lastWrites) {
+        path.remove(node + u'/');
+    }
+    EXPECT_EQ(lastWrites, BackupSync::childOrder());
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingTimestamp").integer(), secondSave);
+
+    // This device does not restore its own uploads over what it has.
+    clock.runUntilIdle();
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Bread");
+    EXPECT_EQ(store.dbTimestamp, secondSave);
+}
+
+TEST_F(BackupSyncTest, UploadsThatMustNotHappen) {
+    struct Case {
+        const char* name;
+        std::optional<QString> uid;
+        qint64 internalTimestamp;
+        qint64 dbTimestamp;
+        qint64 backupInDatabase; // 0: none
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"signed out", std::nullopt, 500, -1, 0, false},
+        {"no local time yet", uid, 0, -1, 0, false},
+        {"older than the backup last seen", uid, 400, 500, 0, false},
+        {"equal to the backup last seen", uid, 500, 500, 500, true},
+        {"a newer backup arrived meanwhile", uid, 500, 400, 600, false},
+        {"newer than the backup", uid, 700, 600, 600, true},
+    };
+    for (const Case& c : cases) {
+        database.removeValue(node);
+        if (c.backupInDatabase) {
+            database.setValue(node, backupAt(c.backupInDatabase, "Old;;;"));
+        }
+        clock.runUntilIdle();
+        store.setUid(c.uid);
+        store.internalTimestamp = c.internalTimestamp;
+        store.dbTimestamp = c.dbTimestamp;
+        store.uploadBackup();
+        clock.runUntilIdle();
+        const bool uploaded = c.uploads && uploadedTimestamp() == c.internalTimestamp;
+        EXPECT_EQ(uploaded, c.uploads) << c.name;
+        if (!c.uploads) {
+            EXPECT_EQ(uploadedTimestamp(), c.backupInDatabase) << c.name;
+        }
+    }
+}
+
+TEST_F(BackupSyncTest, ANewDeviceGetsTheBackupAndItsTime) {
+    const Table rows{{"Milk", "", "", "null;Dairy"}};
+    database.setValue(node, backupAt(1'700'000'500, TextFormat::encodeTable(rows)));
+    signIn();
+    clock.runUntilIdle();
+    EXPECT_EQ(store.shoppingList(), rows);
+    EXPECT_EQ(store.stores(), QStringList{"Market"});
+    EXPECT_EQ(read(LocalFiles::ShoppingList), TextFormat::encodeTable(rows));
+    EXPECT_EQ(settings.integer(LocalFiles::timestampKey), 1'700'000'500);
+    EXPECT_EQ(store.internalTimestamp, 1'700'000'500);
+    EXPECT_FALSE(store.isDownloading());
+
+    // Equal times fetch nothing: a changed list in the database stays there.
+    database.setValue(node + "/shoppingItems", "\nOther;;;");
+    database.setValue(node + "/timestamp", qint64(1'700'000'500));
+    clock.runUntilIdle();
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
+}
+
+TEST_F(BackupSyncTest, ARestoreWaitsForABusyStoreThirtyTimesAndRecordsItsTimeOnlyWhenDone) {
+    signIn();
+    store.setIsDownloading(true);
+    database.setValue(node, backupAt(1'700'000'500, "\nMilk;;;"));
+    clock.advance(29s);
+    EXPECT_TRUE(store.shoppingList().isEmpty());
+    EXPECT_EQ(settings.integer(LocalFiles::timestampKey), std::nullopt);
+    store.setIsDownloading(false);
+    clock.advance(1s);
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
+
+    // Busy past the 30th retry: the restore gives up and leaves no time behind, so the next
+    // change of the backup tries again.
+    store.setIsDownloading(true);
+    database.setValue(node, backupAt(1'700'000'900, "\nBread;;;"));
+    clock.advance(60s);
+    store.setIsDownloading(false);
+    clock.runUntilIdle();
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
+    EXPECT_EQ(settings.integer(LocalFiles::timestampKey), 1'700'000'500);
+    database.setValue(node + "/timestamp", qint64(1'700'000'901));
+    clock.runUntilIdle();
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Bread");
+}
+
+TEST_F(BackupSyncTest, BackupsNotAsTheAppWritesThemAreIgnored) {
+    const QVariantMap cases[] = {
+        {{"timestamp", "1700000500"}, {"shoppingItems", "\nX;;;"}},
+        {{"timestamp", qint64(1'700'000'500)}, {"shoppingItems", QVariantMap{{"a", "b"}}}},
+    };
+    signIn();
+    for (const QVariantMap& backup : cases) {
+        database.setValue(node, backup);
+        clock.runUntilIdle();
+        EXPECT_TRUE(store.shoppingList().isEmpty());
+        EXPECT_EQ(settings.integer(LocalFiles::timestampKey), std::nullopt);
+    }
+}
+
+TEST_F(BackupSyncTest, WatchingAgainReplacesTheWatcherAndSigningOutEndsIt) {
+    signIn();
+    store.watchBackupTimestamp();
+    store.watchBackupTimestamp();
+    clock.runUntilIdle();
+    database.setValue(node, backupAt(1'700'000'500, "\nMilk;;;"));
+    clock.runUntilIdle();
+    // One watcher, so one fetch of the whole node.
+    EXPECT_EQ(database.reads.count(node), 1);
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
+
+    store.setUid(std::nullopt);
+    store.watchBackupTimestamp();
+    database.setValue(node, backupAt(1'700'000'900, "\nBread;;;"));
+    clock.runUntilIdle();
+    EXPECT_EQ(database.reads.count(node), 1);
+    EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
+}
