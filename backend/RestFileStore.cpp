@@ -90,11 +90,17 @@ void RestFileStore::downloadAddress(const QString& objectPath, UrlCompletion com
          });
 }
 
-void RestFileStore::remove(const QString& objectPath) {
-    send("DELETE", objectUrl(objectPath), {}, [objectPath](QNetworkReply* reply) {
-        const int status = NetworkReplies::status(reply);
-        if (status != 200 && status != 404) {
+void RestFileStore::remove(const QString& objectPath, Completion completion) {
+    send("DELETE", objectUrl(objectPath), {}, [this, objectPath, completion](QNetworkReply* reply) {
+        // Nothing below the name is not a failure: it is gone either way.
+        const int status =
+            NetworkReplies::isTransportFailure(reply) ? 0 : NetworkReplies::status(reply);
+        const bool gone = status == 200 || status == 404;
+        if (!gone) {
             qCWarning(fileStoreLog) << "removing" << objectPath << "failed:" << failure(reply);
+        }
+        if (completion) {
+            complete(completion, gone ? std::nullopt : std::optional(failure(reply)));
         }
     });
 }

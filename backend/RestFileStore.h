@@ -24,7 +24,7 @@ public:
     void download(const QString& objectPath, const QString& localPath,
                   Completion completion) override;
     void downloadAddress(const QString& objectPath, UrlCompletion completion) override;
-    void remove(const QString& objectPath) override;
+    void remove(const QString& objectPath, Completion completion) override;
 
     // The address of an object's bytes (without any token).
     QUrl mediaUrl(const QString& objectPath) const;

@@ -20,6 +20,7 @@ public:
     virtual void download(const QString& objectPath, const QString& localPath,
                           Completion completion) = 0;
     virtual void downloadAddress(const QString& objectPath, UrlCompletion completion) = 0;
-    // Fire-and-forget; a folder path removes everything below it.
-    virtual void remove(const QString& objectPath) = 0;
+    // A folder path removes everything below it. Callers that need not know the outcome pass no
+    // completion.
+    virtual void remove(const QString& objectPath, Completion completion) = 0;
 };

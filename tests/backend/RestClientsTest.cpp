@@ -1,9 +1,5 @@
 // The REST clients against the real kestrova-server on loopback.
-#include "ServerProcess.h"
-#include "backend/RestAuth.h"
-#include "backend/RestDatabase.h"
-#include "backend/RestFileStore.h"
-#include "tests/support/EventLoop.h"
+#include "tests/backend/BackendFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,85 +8,11 @@
 
 #include <gtest/gtest.h>
 
-using kestrova::test::ServerProcess;
-using kestrova::test::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString password = QStringLiteral("correct horse battery");
-
-// One phone: its account file and the three clients.
-struct Phone {
-    Phone(Scheduler& scheduler, const QUrl& server, const QString& accountFile)
-        : auth(scheduler, server, accountFile)
-        , database(scheduler, server, auth)
-        , files(scheduler, server, auth) {}
-
-    RestAuth auth;
-    RestDatabase database;
-    RestFileStore files;
-};
-
-struct ReadResult {
-    std::optional<QString> error;
-    DatabaseSnapshot snapshot;
-};
-
-class RestClients : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ensureCoreApplication(); }
-
-    void SetUp() override {
-        server = std::make_unique<ServerProcess>(serverData.path());
-        serverUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port()));
-    }
-
-    QString accountFile(const QString& name) const {
-        return QString::fromStdString(profiles.path()) + u'/' + name + QStringLiteral(".json");
-    }
-
-    std::unique_ptr<Phone> phone(const QString& name) {
-        return std::make_unique<Phone>(scheduler, serverUrl, accountFile(name));
-    }
-
-    std::optional<QString> signUp(Phone& phone, const QString& email) {
-        return finish([&](AuthService::Completion done) {
-            phone.auth.signUp(email, password, std::move(done));
-        });
-    }
-
-    std::optional<QString> finish(const std::function<void(AuthService::Completion)>& call) {
-        bool finished = false;
-        std::optional<QString> error;
-        call([&](const std::optional<QString>& e) {
-            error = e;
-            finished = true;
-        });
-        EXPECT_TRUE(runUntil(scheduler, [&] { return finished; }));
-        return error;
-    }
-
-    ReadResult read(RestDatabase& database, const QString& path) {
-        std::optional<ReadResult> result;
-        database.readOnce(
-            path, [&](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
-                result = ReadResult{error, snapshot};
-            });
-        EXPECT_TRUE(runUntil(scheduler, [&] { return result.has_value(); }));
-        return result.value_or(ReadResult{QStringLiteral("no answer"), {}});
-    }
-
-    void drain(RestDatabase& database) {
-        EXPECT_TRUE(runUntil(scheduler, [&] { return !database.hasPendingRequests(); }));
-    }
-
-    VirtualScheduler scheduler;
-    TempDir serverData;
-    TempDir profiles;
-    std::unique_ptr<ServerProcess> server;
-    QUrl serverUrl;
-};
+using RestClients = BackendFixture;
 
 TEST_F(RestClients, SignUpKeepsTheUserPrivatelyAndTheServersErrorsComeBackAsCodes) {
     auto a = phone("a");
@@ -313,17 +235,10 @@ TEST_F(RestClients, PhotosGoUpComeDownWholeAndGo) {
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(downloaded.readAll(), bytes);
 
-    // Removal is fire-and-forget: wait until the object is gone.
-    a->files.remove("shared/" + uid);
-    std::optional<QString> gone;
-    ASSERT_TRUE(runUntil(scheduler, [&] {
-        if (!gone) {
-            a->files.downloadAddress(
-                object, [&](const std::optional<QString>& error, const QUrl&) { gone = error; });
-            settle(scheduler);
-        }
-        return gone.has_value();
-    }));
+    ASSERT_EQ(finish([&](FileStore::Completion done) {
+                  a->files.remove("shared/" + uid, std::move(done));
+              }),
+              std::nullopt);
     const QString missing = folder + "/missing.jpg";
     EXPECT_NE(finish([&](FileStore::Completion done) {
                   a->files.download(object, missing, std::move(done));
