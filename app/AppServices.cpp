@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "platform/QtScheduler.h"
+#include "sync/CloudSync.h"
 
 AppServices::AppServices(const Profile& profile, Config config, Parts parts, QObject* parent)
     : QObject(parent)
@@ -21,9 +22,6 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.auth) {
         parts_.auth = std::make_unique<SignedOutAuthService>();
     }
-    if (!parts_.sync) {
-        parts_.sync = std::make_unique<LocalOnlySync>();
-    }
     if (!parts_.review) {
         parts_.review = std::make_unique<NoReviewPolicy>();
     }
@@ -32,6 +30,15 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     }
     localFiles_ =
         std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer, parts_.locale);
+    if (!parts_.sync) {
+        // With a backend the signed-in user's lists are backed up; without one they stay local.
+        if (parts_.database) {
+            parts_.sync = std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database,
+                                                      *localFiles_, *settings_);
+        } else {
+            parts_.sync = std::make_unique<LocalOnlySync>();
+        }
+    }
 }
 
 AppServices::~AppServices() {

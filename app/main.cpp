@@ -1,6 +1,7 @@
 // The app entry: builds the services of one profile, hands them to QML and opens the window.
 
 #include "app/AppServices.h"
+#include "app/BackendWiring.h"
 #include "app/ScreenshotWriter.h"
 #include "app/ui/AppActions.h"
 #include "app/ui/QmlTypes.h"
@@ -67,6 +68,9 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("locale"), QStringLiteral("Use LOCALE, e.g. pt_BR."),
                       QStringLiteral("LOCALE")});
+    parser.addOption({QStringLiteral("backend"),
+                      QStringLiteral("Use the kestrova-server at URL (overrides backendUrl)."),
+                      QStringLiteral("URL")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Render the window to FILE (PNG) and exit."),
                       QStringLiteral("FILE")});
@@ -103,6 +107,12 @@ int main(int argc, char* argv[]) {
         parts.localizer = std::make_unique<Localizer>(
             QStringLiteral(":/i18n"), QStringList{QString(locale).replace(u'_', u'-')});
     }
+    // scripts/run.sh starts a local server and names it here, for profiles that name none.
+    QString backend = parser.value(QStringLiteral("backend"));
+    if (backend.isEmpty() && config.backendUrl().isEmpty()) {
+        backend = qEnvironmentVariable("KESTROVA_DEFAULT_BACKEND");
+    }
+    wireBackend(parts, config, *profile, backend);
     if (parser.isSet(QStringLiteral("dark"))) {
         QGuiApplication::setPalette(darkPalette());
     } else if (parser.isSet(QStringLiteral("light"))) {

@@ -122,6 +122,20 @@ Rectangle {
         tab: ingredientsAtHome.model
     }
 
+    // The sign-in screen, pushed over the window while `startLogin` is true. When it is popped
+    // the shopping tab's content shows again, which runs the startup sequence.
+    Loader {
+        objectName: "loginLoader"
+        anchors.fill: parent
+        active: rootModel.startLogin
+        sourceComponent: LoginView {
+            onFinished: {
+                rootModel.startLogin = false
+                rootModel.runStartupSequence()
+            }
+        }
+    }
+
     Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast

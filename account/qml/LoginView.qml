@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova
+
+// The sign-in screen, pushed over the shopping tab: e-mail and password, "sign in" and "create
+// account", the server's answer under the fields, a busy state while it runs. The other sign-in
+// providers get their buttons below the form.
+Rectangle {
+    id: view
+    color: Theme.background
+
+    property alias model: loginModel
+    // The flow ended; the root view pops the screen.
+    signal finished(bool signedIn)
+
+    LoginViewModel {
+        id: loginModel
+        services: Services
+        onFinished: signedIn => view.finished(signedIn)
+    }
+
+    TextButton {
+        objectName: "closeButton"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: Theme.margin / 2
+        text: Services.tr("cancel")
+        enabled: !loginModel.busy
+        onClicked: loginModel.cancel()
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.margin, 420)
+        spacing: 12
+
+        Text {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            text: Services.tr("login")
+            color: Theme.text
+            font.pixelSize: 28
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+        }
+        RoundedTextField {
+            id: emailField
+            objectName: "emailField"
+            Layout.fillWidth: true
+            placeholderText: Services.tr("email")
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            enabled: !loginModel.busy
+            text: loginModel.email
+            onTextEdited: loginModel.email = text
+            onAccepted: passwordField.forceActiveFocus()
+            Component.onCompleted: forceActiveFocus()
+        }
+        RoundedTextField {
+            id: passwordField
+            objectName: "passwordField"
+            Layout.fillWidth: true
+            placeholderText: Services.tr("password")
+            echoMode: TextInput.Password
+            enabled: !loginModel.busy
+            text: loginModel.password
+            onTextEdited: loginModel.password = text
+            onAccepted: loginModel.signIn()
+        }
+        Text {
+            objectName: "errorText"
+            Layout.fillWidth: true
+            visible: loginModel.errorKey !== ""
+            text: loginModel.errorKey !== "" ? Services.tr(loginModel.errorKey) : ""
+            color: Theme.destructive
+            font.pixelSize: 15
+            wrapMode: Text.WordWrap
+        }
+        Button {
+            objectName: "signInButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            enabled: loginModel.canSubmit
+            onClicked: loginModel.signIn()
+            contentItem: Text {
+                text: Services.tr("login")
+                color: "white"
+                font.pixelSize: 17
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitHeight: 48
+                radius: Theme.corner
+                color: Theme.tint
+                opacity: parent.enabled ? (parent.down ? 0.7 : 1) : 0.4
+            }
+        }
+        TextButton {
+            objectName: "createAccountButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: Services.tr("create_account")
+            opacity: loginModel.canSubmit ? 1 : 0.4
+            onClicked: loginModel.createAccount()
+        }
+        BusyIndicator {
+            objectName: "busyIndicator"
+            Layout.alignment: Qt.AlignHCenter
+            running: loginModel.busy
+            visible: running
+        }
+        // The Google and Apple sign-in buttons go here.
+        ColumnLayout {
+            objectName: "providerButtons"
+            Layout.fillWidth: true
+        }
+    }
+}
