@@ -155,5 +155,8 @@ Rectangle {
         // kestrova --scene home, home-edit, home-sections: start on the at-home tab.
         if (typeof startScene !== "undefined" && startScene.startsWith("home"))
             rootModel.selection = 1
+        // kestrova --scene login: the sign-in screen.
+        if (typeof startScene !== "undefined" && startScene === "login")
+            rootModel.startLogin = true
     }
 }

@@ -5,6 +5,7 @@
 #include "app/ui/AppActions.h"
 #include "app/ui/QmlTypes.h"
 #include "platform/VirtualScheduler.h"
+#include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
 
 #include <QQmlContext>
@@ -29,12 +30,16 @@ public Q_SLOTS:
         parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
         parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
                                                       QStringList{QStringLiteral("en")});
+        auto auth = std::make_unique<TestAuth>();
+        TestAuth* testAuth = auth.get();
+        parts.auth = std::move(auth);
         services_ =
             std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);
         ServicesForeign::instance = services_.get();
         AppActionsForeign::instance = actions_.get();
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
                                                   profileDir_->path());
     }
