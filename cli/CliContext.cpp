@@ -1,5 +1,7 @@
 #include "cli/CliContext.h"
 
+#include "app/AppServices.h"
+#include "backend/RestDatabase.h"
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -10,13 +12,18 @@
 #include <cstdio>
 
 void CliContext::waitIdle(const std::function<bool()>& done) const {
+    // Writes to the backend are fire-and-forget for the app, but the command ends only once they
+    // have reached the server.
+    const auto* backend =
+        qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
     while (true) {
         scheduler.runUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (scheduler.hasPendingTasks()) {
             continue;
         }
-        if (!done || done()) {
+        const bool sending = backend && backend->hasPendingRequests();
+        if (!sending && (!done || done())) {
             return;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -3,7 +3,9 @@
 // write it started has finished, and exits (1 on errors, 2 on usage errors).
 
 #include "app/AppServices.h"
+#include "app/BackendWiring.h"
 #include "app/ContentViewModel.h"
+#include "cli/AccountCommands.h"
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
@@ -22,12 +24,13 @@ QList<CliCommand> allCommands() {
     commands << homeCommands();
     commands << lookupCommands();
     commands << shoppingCommands();
+    commands << accountCommands();
     return commands;
 }
 
 void printUsage(const QList<CliCommand>& commands) {
     std::fprintf(stderr, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
-                         " [--locale LOCALE] COMMAND [ARGS]\ncommands:\n");
+                         " [--locale LOCALE] [--backend URL] COMMAND [ARGS]\ncommands:\n");
     for (const CliCommand& command : commands) {
         std::fprintf(stderr, "  %s\n", qPrintable(command.usage));
     }
@@ -50,6 +53,7 @@ int main(int argc, char* argv[]) {
     QStringList globalArgs{app.arguments().first()};
     std::optional<QString> configFile;
     std::optional<QString> locale;
+    QString backend;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
@@ -66,6 +70,8 @@ int main(int argc, char* argv[]) {
             configFile = value;
         } else if (option == QLatin1String("--locale")) {
             locale = value;
+        } else if (option == QLatin1String("--backend")) {
+            backend = value;
         } else {
             return fail(2, QStringLiteral("unknown option ") + option);
         }
@@ -105,6 +111,7 @@ int main(int argc, char* argv[]) {
         parts.localizer = std::make_unique<Localizer>(
             QStringLiteral(":/i18n"), QStringList{QString(*locale).replace(u'_', u'-')});
     }
+    wireBackend(parts, config, *profile, backend);
     AppServices services(*profile, std::move(config), std::move(parts));
 
     // The app's start: a root view whose startup sequence loads the local files.

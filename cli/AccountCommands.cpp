@@ -1,0 +1,156 @@
+#include "cli/AccountCommands.h"
+
+#include "account/AccountRecords.h"
+#include "account/LoginViewModel.h"
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "platform/VirtualScheduler.h"
+#include "store/MealPlan.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void requireBackend(const CliContext& cli) {
+    if (!cli.services.database()) {
+        throw CommandError{QStringLiteral("no backend: set backendUrl or pass --backend URL")};
+    }
+}
+
+// The password never comes as an argument, where other users could see it.
+QString readPassword(CliContext& cli) {
+    if (const auto file = cli.takeOption(QStringLiteral("password-file"))) {
+        QFile in(*file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw CommandError{QStringLiteral("cannot read ") + *file};
+        }
+        return QString::fromUtf8(in.readLine()).remove(u'\n').remove(u'\r');
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromStdString(line).remove(u'\r');
+}
+
+QJsonValue whoJson(const AppServices& services) {
+    const std::optional<AuthUser> user = services.auth().currentUser();
+    if (!user) {
+        return QJsonValue::Null;
+    }
+    return QJsonObject{{QStringLiteral("uid"), user->uid},
+                       {QStringLiteral("email"), user->email.value_or(QString())}};
+}
+
+// Signs in or up through the sign-in screen's model, as the app does, then lets the root view
+// hand the user to the store.
+void signInWith(CliContext& cli, bool createAccount) {
+    requireBackend(cli);
+    const QString password = readPassword(cli);
+    const QString email = cli.positionals(1).first();
+    LoginViewModel login;
+    login.setServices(&cli.services);
+    login.setEmail(email);
+    login.setPassword(password);
+    std::optional<bool> signedIn;
+    QObject::connect(&login, &LoginViewModel::finished, [&](bool ok) { signedIn = ok; });
+    createAccount ? login.createAccount() : login.signIn();
+    cli.waitIdle([&] { return signedIn.has_value() || !login.errorKey().isEmpty(); });
+    if (!login.errorKey().isEmpty()) {
+        throw CommandError{cli.services.tr(login.errorKey())};
+    }
+    cli.root.runStartupSequence();
+    cli.waitIdle();
+    cli.print(whoJson(cli.services));
+}
+
+void signup(CliContext& cli) {
+    signInWith(cli, true);
+}
+
+void signin(CliContext& cli) {
+    signInWith(cli, false);
+}
+
+void signout(CliContext& cli) {
+    cli.positionals(0);
+    if (!cli.services.auth().currentUser()) {
+        return;
+    }
+    // What this phone saved goes up before the user leaves it.
+    cli.store.uploadBackup();
+    cli.waitIdle();
+    cli.services.auth().signOut();
+    cli.root.clearUser();
+    cli.root.runStartupSequence();
+}
+
+void whoami(CliContext& cli) {
+    cli.positionals(0);
+    cli.print(whoJson(cli.services));
+}
+
+void deleteAccount(CliContext& cli) {
+    cli.positionals(0);
+    requireBackend(cli);
+    const std::optional<AuthUser> user = cli.services.auth().currentUser();
+    if (!user) {
+        throw CommandError{QStringLiteral("nobody is signed in")};
+    }
+    bool removed = false;
+    AccountRecords::removeUserData(*cli.services.database(), cli.services.fileStore(), user->uid,
+                                   user->email, cli.store.connections(), [&] { removed = true; });
+    cli.waitIdle([&] { return removed; });
+    std::optional<std::optional<QString>> outcome;
+    cli.services.auth().deleteCurrentUser(
+        [&](const std::optional<QString>& error) { outcome = error; });
+    cli.waitIdle([&] { return outcome.has_value(); });
+    if (*outcome) {
+        throw CommandError{QStringLiteral("the account was not deleted: ") + **outcome};
+    }
+    cli.root.clearUser();
+    cli.root.runStartupSequence();
+}
+
+void backup(CliContext& cli) {
+    cli.positionals(0);
+    requireBackend(cli);
+    cli.store.uploadBackup();
+}
+
+// Runs the event loop for a while so watchers, restores and messages happen; the clock's fixed
+// delays still pass at once.
+void syncFor(CliContext& cli) {
+    const QString seconds = cli.takeOption(QStringLiteral("seconds")).value_or(QStringLiteral("5"));
+    cli.positionals(0);
+    bool ok = false;
+    const double span = seconds.toDouble(&ok);
+    if (!ok || span < 0) {
+        throw UsageError{QStringLiteral("--seconds needs a number of seconds")};
+    }
+    const QDeadlineTimer until(qint64(span * 1000));
+    while (!until.hasExpired()) {
+        cli.scheduler.runUntilIdle();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                        int(std::min<qint64>(50, until.remainingTime())));
+    }
+}
+
+} // namespace
+
+QList<CliCommand> accountCommands() {
+    return {
+        {QStringLiteral("signup"), QStringLiteral("signup EMAIL [--password-file FILE]"), signup},
+        {QStringLiteral("signin"), QStringLiteral("signin EMAIL [--password-file FILE]"), signin},
+        {QStringLiteral("signout"), QStringLiteral("signout"), signout},
+        {QStringLiteral("whoami"), QStringLiteral("whoami"), whoami},
+        {QStringLiteral("delete-account"), QStringLiteral("delete-account"), deleteAccount},
+        {QStringLiteral("backup"), QStringLiteral("backup"), backup},
+        {QStringLiteral("sync"), QStringLiteral("sync [--seconds N]"), syncFor},
+    };
+}

@@ -1,0 +1,137 @@
+// Phones as kestrova-cli profiles against a real kestrova-server: accounts, sign-in on a new
+// device, sign-out and deletion.
+#include "ServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonValue json() const {
+        return QJsonDocument::fromJson("[" + out.trimmed() + "]").array().at(0);
+    }
+};
+
+class AccountsAndBackup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<kestrova::test::ServerProcess>(serverData.path());
+        QFile file(folder.filePath("password"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("correct horse battery\n");
+    }
+
+    // One run of kestrova-cli on the phone's profile; `input` goes to its standard input.
+    CliRun cli(const QString& phone, const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess process;
+        process.start(QStringLiteral(KESTROVA_CLI),
+                      QStringList{"--profile-dir", folder.filePath(phone), "--locale", "en_US",
+                                  "--backend",
+                                  QStringLiteral("http://127.0.0.1:%1").arg(server->port())} +
+                          arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString passwordFile() const { return folder.filePath("password"); }
+
+    QJsonValue shoppingList(const QString& phone) {
+        return cli(phone, {"dump"}).json().toObject().value("shoppingList");
+    }
+
+    // Lets the phone's watchers run until its list is `expected`; the deadline only keeps a
+    // broken test from hanging.
+    bool syncUntil(const QString& phone, const QJsonValue& expected) {
+        const QDeadlineTimer guard(30000);
+        while (!guard.hasExpired()) {
+            if (shoppingList(phone) == expected) {
+                return true;
+            }
+            cli(phone, {"sync", "--seconds", "0.5"});
+        }
+        return false;
+    }
+
+    qint64 databaseTimestamp(const QString& phone) const {
+        return QSettings(folder.filePath(phone + "/settings.ini"), QSettings::IniFormat)
+            .value("databaseTimestamp", -1)
+            .toLongLong();
+    }
+
+    kestrova::test::TempDir serverData;
+    std::unique_ptr<kestrova::test::ServerProcess> server;
+    QTemporaryDir folder;
+};
+
+TEST_F(AccountsAndBackup, ANewPhoneOfTheUserGetsTheListsAndTheirTime) {
+    const CliRun signup = cli("a", {"signup", "anna@example.com"}, "correct horse battery\n");
+    ASSERT_EQ(signup.exitCode, 0) << signup.err.constData();
+    const QString uid = signup.json().toObject().value("uid").toString();
+    EXPECT_FALSE(uid.isEmpty());
+    ASSERT_EQ(cli("a", {"add", "Milk"}).exitCode, 0);
+    ASSERT_EQ(cli("a", {"add", "Butter", "--section", "Dairy"}).exitCode, 0);
+    const QJsonValue lists = shoppingList("a");
+    ASSERT_EQ(lists.toArray().size(), 2);
+
+    const CliRun signin =
+        cli("b", {"signin", "ANNA@example.com", "--password-file", passwordFile()});
+    ASSERT_EQ(signin.exitCode, 0) << signin.err.constData();
+    EXPECT_EQ(signin.json().toObject().value("uid").toString(), uid);
+    ASSERT_TRUE(syncUntil("b", lists));
+    EXPECT_EQ(databaseTimestamp("b"), databaseTimestamp("a"));
+
+    // A change on the new phone goes back up; the first phone follows.
+    ASSERT_EQ(cli("b", {"add", "Bread"}).exitCode, 0);
+    ASSERT_TRUE(syncUntil("a", shoppingList("b")));
+    EXPECT_EQ(shoppingList("a").toArray().size(), 3);
+}
+
+TEST_F(AccountsAndBackup, SignInRefusalsSignOutAndDeletion) {
+    ASSERT_EQ(cli("a", {"signup", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    const CliRun wrong = cli("b", {"signin", "anna@example.com"}, "wrong password\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_TRUE(wrong.err.contains("The e-mail address or the password is wrong."));
+    EXPECT_TRUE(cli("b", {"whoami"}).json().isNull());
+    const CliRun taken = cli("b", {"signup", "anna@example.com"}, "another password\n");
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_TRUE(taken.err.contains("already exists"));
+
+    ASSERT_EQ(cli("b", {"signin", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    ASSERT_EQ(cli("b", {"signout"}).exitCode, 0);
+    EXPECT_TRUE(cli("b", {"whoami"}).json().isNull());
+    EXPECT_FALSE(QFile::exists(folder.filePath("b/account.json")));
+
+    ASSERT_EQ(cli("a", {"add", "Milk"}).exitCode, 0);
+    const CliRun deleted = cli("a", {"delete-account"});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err.constData();
+    EXPECT_TRUE(cli("a", {"whoami"}).json().isNull());
+    EXPECT_EQ(cli("b", {"signin", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              1);
+    // The address is free again, and the new account starts without the old backup.
+    ASSERT_EQ(cli("c", {"signup", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    cli("c", {"sync", "--seconds", "0.5"});
+    EXPECT_EQ(shoppingList("c"), QJsonArray());
+}
+
+} // namespace
