@@ -42,9 +42,9 @@ TEST(AccountRecords, SignInRecordsTheEmailAndItsBucket) {
     EXPECT_EQ(database.valueAt("userbuckets").map().keys(), QStringList{"an"});
 }
 
-using AccountDeletion = BackendFixture;
+using AccountDataRemoval = BackendFixture;
 
-TEST_F(AccountDeletion, RemovesEveryNodeAndPhotoOfTheUserBeforeTheAccountGoes) {
+TEST_F(AccountDataRemoval, RemovesEveryNodeAndPhotoOfTheUserBeforeTheAccountGoes) {
     auto anna = phone("anna");
     auto ben = phone("ben");
     ASSERT_EQ(signUp(*anna, "anna@example.com"), std::nullopt);
