@@ -5,6 +5,7 @@
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,8 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
     // have reached the server.
     const auto* backend =
         qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
+    // A server that stays out of reach ends the command instead of holding it forever.
+    const QDeadlineTimer serverDeadline(60000);
     while (true) {
         scheduler.runUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -25,6 +28,10 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
         const bool sending = backend && backend->hasPendingRequests();
         if (!sending && (!done || done())) {
             return;
+        }
+        if (sending && serverDeadline.hasExpired()) {
+            throw CommandError{
+                QStringLiteral("the server cannot be reached; writes were not sent")};
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

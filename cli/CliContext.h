@@ -21,7 +21,8 @@ struct CliContext {
     QStringList arguments; // after the command name
 
     // Runs every scheduled task (delays pass instantly) and processes Qt events until the
-    // scheduler is idle and `done` (when given) holds.
+    // scheduler is idle, every request to the backend has been answered and `done` (when given)
+    // holds. Throws CommandError when the backend stays out of reach for a minute.
     void waitIdle(const std::function<bool()>& done = {}) const;
 
     // Reads "--name VALUE" from the arguments and removes both; nothing when absent.

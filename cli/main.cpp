@@ -119,9 +119,9 @@ int main(int argc, char* argv[]) {
     root.setServices(&services);
     root.runStartupSequence();
     CliContext cli{services, clock, root, *root.mealPlan(), args};
-    cli.waitIdle();
 
     try {
+        cli.waitIdle();
         command->run(cli);
         cli.waitIdle();
     } catch (const UsageError& usage) {
