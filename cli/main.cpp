@@ -9,6 +9,8 @@
 #include "cli/LookupCommands.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
+#include "platform/QtHttpClient.h"
+#include "platform/QtScheduler.h"
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -96,10 +98,14 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The app's own delays pass instantly on the virtual clock; waiting for a network peer takes
+    // real time, so the HTTP client's deadlines run on a real clock.
+    QtScheduler networkClock;
     AppServices::Parts parts;
     auto scheduler = std::make_unique<VirtualScheduler>(Scheduler::Clock::now());
     VirtualScheduler& clock = *scheduler;
     parts.scheduler = std::move(scheduler);
+    parts.http = std::make_unique<QtHttpClient>(networkClock);
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpClient.h"
 #include "platform/InMemoryDatabase.h"
 #include "platform/VirtualScheduler.h"
 
@@ -20,15 +21,17 @@ inline void ensureCoreApplication() {
     }
 }
 
-// Runs the virtual clock and the Qt event loop until `done` holds. The deadline only keeps a
-// broken test from hanging; no assertion depends on how long anything took.
+// Runs what is due on the virtual clock and the Qt event loop until `done` holds. Virtual time
+// stands still meanwhile, so a request's deadline passes only when a test moves the clock. The
+// real-time guard only keeps a broken test from hanging; no assertion depends on how long
+// anything took.
 inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& done) {
     const QDeadlineTimer guard(20000);
     while (!done()) {
         if (guard.hasExpired()) {
             return false;
         }
-        scheduler.runUntilIdle();
+        scheduler.runDue();
         if (!done()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
@@ -39,7 +42,7 @@ inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& d
 // Lets every pending task and event run, to catch a second completion.
 inline void settle(VirtualScheduler& scheduler) {
     for (int i = 0; i < 20; ++i) {
-        scheduler.runUntilIdle();
+        scheduler.runDue();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
@@ -51,6 +54,18 @@ inline QByteArray fixture(const QString& name) {
     }
     return file.readAll();
 }
+
+// Records the requests it is given and answers each with a transport error at once.
+class OfflineHttpClient final : public HttpClient {
+public:
+    void get(const HttpRequest& request, Completion completion) override {
+        requests << request;
+        HttpResponse response;
+        response.transportError = QStringLiteral("offline");
+        completion(response);
+    }
+    QList<HttpRequest> requests;
+};
 
 // The in-memory tree, with a log of every path read, written and removed.
 class RecordingDatabase final : public RealtimeDatabase {
