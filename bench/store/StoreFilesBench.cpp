@@ -87,7 +87,7 @@ void WriteSameBytesAtomically(benchmark::State& state) {
 void ReadAndDecodeAllFiles(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.files.readAll());
+        benchmark::DoNotOptimize(s.files.readAll(1));
     }
 }
 
