@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "sync/CloudSync.h"
 
@@ -25,6 +26,9 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.review) {
         parts_.review = std::make_unique<NoReviewPolicy>();
     }
+    if (!parts_.http) {
+        parts_.http = std::make_unique<QtHttpClient>(*parts_.scheduler);
+    }
     if (!parts_.account) {
         parts_.account = std::make_unique<LocalOnlyAccountActions>();
     }
@@ -42,6 +46,8 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
 }
 
 AppServices::~AppServices() {
+    // Requests still running are dropped before the clock that times them goes.
+    parts_.http.reset();
     // Background work may still use the files and settings: stop it before they go.
     parts_.scheduler.reset();
 }

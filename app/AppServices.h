@@ -6,6 +6,7 @@
 #include "platform/Config.h"
 #include "platform/Documents.h"
 #include "platform/FileStore.h"
+#include "platform/HttpClient.h"
 #include "platform/Localizer.h"
 #include "platform/Profile.h"
 #include "platform/RealtimeDatabase.h"
@@ -33,6 +34,8 @@ public:
         std::unique_ptr<SyncLayer> sync;
         std::unique_ptr<ReviewPolicy> review;
         std::unique_ptr<AccountActions> account;
+        // The one HTTP client of the process; by default Qt Network timed on `scheduler`.
+        std::unique_ptr<HttpClient> http;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.
@@ -52,6 +55,7 @@ public:
     SyncLayer& sync() const { return *parts_.sync; }
     ReviewPolicy& review() const { return *parts_.review; }
     AccountActions& account() const { return *parts_.account; }
+    HttpClient& http() const { return *parts_.http; }
     LocalFiles& localFiles() const { return *localFiles_; }
 
     // The text of a localization key in the current locale.

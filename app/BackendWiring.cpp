@@ -4,7 +4,7 @@
 #include "platform/QtScheduler.h"
 
 void wireBackend(AppServices::Parts& parts, Config& config, const Profile& profile,
-                 const QString& override) {
+                 const QString& override, Scheduler* networkClock) {
     if (!override.isEmpty()) {
         config.set(QStringLiteral("backendUrl"), override);
     }
@@ -15,7 +15,8 @@ void wireBackend(AppServices::Parts& parts, Config& config, const Profile& profi
     if (!parts.scheduler) {
         parts.scheduler = std::make_unique<QtScheduler>();
     }
-    BackendClients clients = BackendClients::connect(*parts.scheduler, url, profile);
+    BackendClients clients =
+        BackendClients::connect(networkClock ? *networkClock : *parts.scheduler, url, profile);
     parts.auth = std::move(clients.auth);
     parts.database = std::move(clients.database);
     parts.fileStore = std::move(clients.files);

@@ -1,6 +1,7 @@
 #include "app/SectionSheetModel.h"
 
 #include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 SectionSheetModel::SectionSheetModel(QObject* parent) : QObject(parent) {}
 
@@ -63,7 +64,7 @@ void SectionSheetModel::addSection() {
         return;
     }
     TextList updated = sections();
-    updated.append(newCategory_);
+    updated.append(typedText(newCategory_));
     setSections(updated);
     setNewCategory(QString());
 }

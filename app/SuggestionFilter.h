@@ -14,11 +14,9 @@ class SuggestionFilter {
 public:
     using Deliver = std::function<void(const QStringList& matches)>;
 
-    // Every entry whose lowercase begins with `typed` lowercased, in list order, duplicates kept.
+    // Every entry whose lowercase begins with `typed` lowercased, character by character, in
+    // list order, duplicates kept.
     static QStringList matching(const TextList& suggestions, const QString& typed);
-    // Whether `text` lowercased begins with `lowercasePrefix` (already lowercased), character by
-    // character. Plain ASCII is compared in place; other texts take the full lowercase mapping.
-    static bool startsWithLowercased(const QString& text, const QString& lowercasePrefix);
 
     // Empty `typed`: delivers an empty list at once. Otherwise filters a copy of `suggestions` in
     // the background and delivers on the main thread, unless a newer `filter` began meanwhile.

@@ -96,7 +96,7 @@ void RestDatabase::enqueue(Request request) {
 }
 
 bool RestDatabase::hasPendingRequests() const {
-    return posted_ > 0 || sending_ || !queue_.empty();
+    return posted_ > 0 || undelivered_ > 0 || sending_ || !queue_.empty();
 }
 
 void RestDatabase::sendNext() {
@@ -207,7 +207,13 @@ void RestDatabase::completeRead(const ReadCompletion& completion, std::optional<
     if (error) {
         qCWarning(databaseLog) << "read failed:" << *error;
     }
-    scheduler_.onMain([completion, error = std::move(error), snapshot = std::move(snapshot)] {
+    // The request counts as pending until its completion has run.
+    ++undelivered_;
+    scheduler_.onMain([self = QPointer(this), completion, error = std::move(error),
+                       snapshot = std::move(snapshot)] {
+        if (self) {
+            --self->undelivered_;
+        }
         completion(error, snapshot);
     });
 }

@@ -42,7 +42,8 @@ public:
     void watch(const QString& path, WatchCallback callback) override;
     void removeAllWatchers(const QString& path) override;
 
-    // Whether a request called so far still waits for its answer.
+    // Whether a request called so far still waits for its answer, or a read for its completion
+    // to run.
     bool hasPendingRequests() const;
 
 signals:
@@ -95,6 +96,8 @@ private:
 
     // Calls made but not yet taken over by the main thread.
     std::atomic<int> posted_ = 0;
+    // Read completions handed to the scheduler that have not run yet.
+    int undelivered_ = 0;
     std::deque<Request> queue_;
     bool sending_ = false;
     bool offline_ = false;

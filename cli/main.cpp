@@ -11,6 +11,8 @@
 #include "cli/LookupCommands.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
+#include "platform/QtHttpClient.h"
+#include "platform/QtScheduler.h"
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -102,16 +104,20 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The app's own delays pass instantly on the virtual clock; waiting for a network peer takes
+    // real time, so the HTTP client's deadlines and the backend's retries run on a real clock.
+    QtScheduler networkClock;
     AppServices::Parts parts;
     auto scheduler = std::make_unique<VirtualScheduler>(Scheduler::Clock::now());
     VirtualScheduler& clock = *scheduler;
     parts.scheduler = std::move(scheduler);
+    parts.http = std::make_unique<QtHttpClient>(networkClock);
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(
             QStringLiteral(":/i18n"), QStringList{QString(*locale).replace(u'_', u'-')});
     }
-    wireBackend(parts, config, *profile, backend);
+    wireBackend(parts, config, *profile, backend, &networkClock);
     AppServices services(*profile, std::move(config), std::move(parts));
 
     // The app's start: a root view whose startup sequence loads the local files.

@@ -1,6 +1,7 @@
 #include "home/FridgeEditModel.h"
 
 #include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 FridgeEditModel::FridgeEditModel(QObject* parent) : QObject(parent) {}
 
@@ -91,22 +92,23 @@ void FridgeEditModel::saveFridgeEdit() {
     if (row.isEmpty()) {
         row.append(QString());
     }
-    row[0] = item_;
+    row[0] = typedText(item_);
+    const QString quantity = typedText(quantity_);
     const QStringList offered = offeredSections();
     const bool hasSection = selectedCategory_ > 0 && selectedCategory_ < offered.size();
     const QString section = hasSection ? offered.at(selectedCategory_) : QString();
     if (row.size() == 1) {
-        row.append(quantity_);
+        row.append(quantity);
         if (hasSection) {
             row.append(section);
         }
     } else if (row.size() == 2) {
-        row[1] = quantity_;
+        row[1] = quantity;
         if (hasSection) {
             row.append(section);
         }
     } else {
-        row[1] = quantity_;
+        row[1] = quantity;
         row[2] = section;
     }
     Table rows = store_->fridgeList();

@@ -1,5 +1,7 @@
 #include "home/FridgeGroup.h"
 
+#include "store/TextHelpers.h"
+
 #include <QUuid>
 #include <QVariantMap>
 
@@ -29,16 +31,22 @@ QList<FridgeGroup> groupFridgeRows(const Table& rows) {
             return a.toUcs4() < b.toUcs4();
         }
     };
-    std::map<QString, QList<FridgeItem>, CodePointLess> bySection;
+    // A section written with composed or decomposed accents is one section, named as written in
+    // its first row.
+    std::map<QString, FridgeGroup, CodePointLess> bySection;
     for (const Row& row : rows) {
-        bySection[fridgeRowSection(row)].append(
-            {fridgeRowName(row), fridgeRowQuantity(row),
-             QUuid::createUuid().toString(QUuid::WithoutBraces)});
+        const QString section = fridgeRowSection(row);
+        auto [group, added] = bySection.try_emplace(typedText(section));
+        if (added) {
+            group->second.name = section;
+        }
+        group->second.items.append({fridgeRowName(row), fridgeRowQuantity(row),
+                                    QUuid::createUuid().toString(QUuid::WithoutBraces)});
     }
     QList<FridgeGroup> groups;
     groups.reserve(int(bySection.size()));
-    for (auto& [name, items] : bySection) {
-        groups.append({name, std::move(items)});
+    for (auto& [key, group] : bySection) {
+        groups.append(std::move(group));
     }
     return groups;
 }

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/SectionPicker.h"
 #include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 namespace {
 const QStringList editorSectionKeys{QStringLiteral("sec1"), QStringLiteral("sec2"),
@@ -155,11 +156,12 @@ void IngredientsAtHomeModel::addFridgeItem() {
     if (!store_ || newIngredient_.isEmpty()) {
         return;
     }
+    const QString name = typedText(newIngredient_);
     if (!barcode_.isEmpty()) {
-        Q_EMIT barcodeGuessTyped(barcode_, newIngredient_);
+        Q_EMIT barcodeGuessTyped(barcode_, name);
         setBarcode(QString());
     }
-    Row row{newIngredient_, newQuantity_};
+    Row row{name, typedText(newQuantity_)};
     // An index outside the list (the list shrank since the picker was synced) adds without
     // section; "[none]" itself is never written into a row.
     const TextList& sections = store_->fridgeSections();
@@ -168,8 +170,8 @@ void IngredientsAtHomeModel::addFridgeItem() {
         row.append(sections.at(selectedCategory_));
     }
     store_->setFridgeList(appended(store_->fridgeList(), row));
-    if (!store_->shoppingSuggestions().contains(newIngredient_)) {
-        store_->setShoppingSuggestions(appended(store_->shoppingSuggestions(), newIngredient_));
+    if (!store_->shoppingSuggestions().contains(name)) {
+        store_->setShoppingSuggestions(appended(store_->shoppingSuggestions(), name));
     }
     saveStore();
     regroupFridgeItems();
@@ -202,7 +204,7 @@ bool IngredientsAtHomeModel::moveFridgeItemToShoppingList(const QString& name,
     }
     const Row& fridgeRow = store_->fridgeList().at(index);
     const QString itemName = fridgeRowName(fridgeRow);
-    const QString key = itemName.toLower();
+    const QString key = lowercaseKey(itemName);
     // The shopping list remembers a section and a photo per name; the row takes both over.
     const auto section = store_->sectionMapping().constFind(key);
     const QString sectionCell =

@@ -1,19 +1,26 @@
 #include "lookup/BarcodeForms.h"
 
+#include "store/TextHelpers.h"
+
 QString expandUpcE(const QString& code) {
-    if (code.size() != 8) {
+    // Lengths and positions count characters: a scanned text may hold any characters.
+    const QStringList c = characters(code);
+    if (c.size() != 8) {
         return {};
     }
     // N X1 X2 X3 X4 X5 X6 K
-    const QString n = code.mid(0, 1);
-    const QString x1 = code.mid(1, 1);
-    const QString x2 = code.mid(2, 1);
-    const QString x3 = code.mid(3, 1);
-    const QString x4 = code.mid(4, 1);
-    const QString x5 = code.mid(5, 1);
-    const QChar x6 = code.at(6);
-    const QString k = code.mid(7, 1);
-    switch (x6.unicode()) {
+    const QString& n = c[0];
+    const QString& x1 = c[1];
+    const QString& x2 = c[2];
+    const QString& x3 = c[3];
+    const QString& x4 = c[4];
+    const QString& x5 = c[5];
+    const QString& x6 = c[6];
+    const QString& k = c[7];
+    if (x6.size() != 1) {
+        return {};
+    }
+    switch (x6.at(0).unicode()) {
     case u'0':
     case u'1':
     case u'2':
@@ -34,12 +41,13 @@ QString expandUpcE(const QString& code) {
 }
 
 std::optional<QString> nextBarcodeForm(const QString& code) {
-    if (code.size() == 12) {
+    const qsizetype length = characterCount(code);
+    if (length == 12) {
         return QStringLiteral("0") + code;
     }
-    if (code.size() == 8) {
+    if (length == 8) {
         const QString expanded = expandUpcE(code);
-        if (expanded.size() == 12) {
+        if (characterCount(expanded) == 12) {
             return expanded;
         }
     }

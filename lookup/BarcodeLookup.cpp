@@ -28,7 +28,7 @@ void readGuess(std::shared_ptr<const BarcodeLookup::Services> services, const QS
         if (!error && snapshot.exists && !snapshot.value.isNull()) {
             std::optional<QString> guess;
             if (snapshot.value.typeId() == QMetaType::QString) {
-                guess = snapshot.value.toString();
+                guess = LookupChain::limited(snapshot.value.toString());
             }
             completion(guess, code);
             return;
@@ -48,10 +48,9 @@ ProductLookupSettings ProductLookupSettings::from(const Config& config, const Lo
     return settings;
 }
 
-BarcodeLookup::BarcodeLookup(std::shared_ptr<HttpClient> http, RealtimeDatabase* database,
+BarcodeLookup::BarcodeLookup(HttpClient& http, RealtimeDatabase* database,
                              ProductLookupSettings settings)
-    : services_(
-          std::make_shared<Services>(Services{std::move(http), database, std::move(settings)})) {}
+    : services_(std::make_shared<Services>(Services{&http, database, std::move(settings)})) {}
 
 void BarcodeLookup::lookUpBarcode(const QString& code, LookupCompletion completion) const {
     LookupChain::run(services_, code, std::move(completion));

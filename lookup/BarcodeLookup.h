@@ -22,6 +22,10 @@ using LookupCompletion =
 using GuessCompletion =
     std::function<void(const std::optional<QString>& guess, const std::optional<QString>& code)>;
 
+// Product names and quantities are cut to this many characters: a service (or the shared cache)
+// may answer anything, and a name becomes a list item and a line of several local files.
+inline constexpr qsizetype productTextMaxCharacters = 500;
+
 inline bool isFoundProductName(const std::optional<QString>& name) {
     return name.has_value() && !name->isEmpty();
 }
@@ -44,19 +48,19 @@ struct ProductLookupSettings {
 // the shared cache in the realtime database, two barcode services, then the code's longer
 // standard forms. Also reads, resolves and records the guesses users type for unknown codes.
 //
-// Each call carries its own state, and a lookup keeps the services it needs alive until its
-// completion has run, so the object may go away while lookups are still running. Completions
-// run on the thread where the deciding step finished: at once for a built-in table hit, else
-// on the HTTP client's or the database's completion thread.
+// Each call carries its own state and shares the settings it needs until its completion has run,
+// so the object may go away while lookups are still running; the completion is still delivered.
+// Completions run on the thread where the deciding step finished: at once for a built-in table hit,
+// else on the HTTP client's or the database's completion thread.
 //
 // Scanned codes are outside input: where a code goes into a request address every character
 // but A-Z a-z 0-9 - . _ ~ is percent-encoded, and a code that is not a single valid database
 // key never reaches the database (those steps count as a miss).
 class BarcodeLookup {
 public:
+    // `http` and `database` belong to the process's service graph and outlive every lookup.
     // `database` may be null (no backend): the database steps are then a miss.
-    BarcodeLookup(std::shared_ptr<HttpClient> http, RealtimeDatabase* database,
-                  ProductLookupSettings settings);
+    BarcodeLookup(HttpClient& http, RealtimeDatabase* database, ProductLookupSettings settings);
 
     void lookUpBarcode(const QString& code, LookupCompletion completion) const;
     void lookUpBarcodeGuess(const QString& code, GuessCompletion completion) const;

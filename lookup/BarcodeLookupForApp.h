@@ -5,6 +5,6 @@
 class AppServices;
 
 // The lookup over a profile's services: the product service addresses of its configuration, the
-// language of its locale, its database (a miss when no backend is configured) and HTTP over Qt
-// Network on the calling thread.
+// language of its locale, its database (a miss when no backend is configured) and its one HTTP
+// client.
 BarcodeLookup makeBarcodeLookup(const AppServices& services);

@@ -3,6 +3,7 @@
 #include "lookup/BarcodeForms.h"
 #include "lookup/BuiltInProductTable.h"
 #include "lookup/ServiceAnswers.h"
+#include "store/TextHelpers.h"
 
 namespace {
 const QString cacheNode = QStringLiteral("barcodelookup");
@@ -146,17 +147,25 @@ void LookupChain::get(const QUrl& url, std::function<void(const HttpResponse&)> 
     services_->http->get(request, std::move(then));
 }
 
+std::optional<QString> LookupChain::limited(const std::optional<QString>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return leftCharacters(*text, productTextMaxCharacters);
+}
+
 void LookupChain::finish(const std::optional<QString>& name,
                          const std::optional<QString>& quantity) {
     Q_ASSERT(completion_);
     const LookupCompletion completion = std::move(completion_);
     completion_ = nullptr;
-    completion(name, quantity);
+    completion(limited(name), limited(quantity));
 }
 
 void LookupChain::finishAndRemember(const QString& name) {
-    finish(name, QString());
+    const QString kept = *limited(name);
+    finish(kept, QString());
     if (const auto node = services_->codeNode(cacheNode, code_)) {
-        node->setValue(name);
+        node->setValue(kept);
     }
 }

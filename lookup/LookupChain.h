@@ -10,7 +10,8 @@
 
 // What every lookup needs, shared by the running lookups.
 struct BarcodeLookup::Services {
-    std::shared_ptr<HttpClient> http;
+    // Long-lived services of the process: they outlive every lookup.
+    HttpClient* http = nullptr;
     RealtimeDatabase* database = nullptr;
     ProductLookupSettings settings;
 
@@ -28,6 +29,8 @@ public:
 
     // `base` + `pathAndQuery` (already encoded), without a doubled slash between them.
     static QUrl serviceUrl(const QString& base, const QByteArray& pathAndQuery);
+    // A name or quantity as a lookup hands it on: at most `productTextMaxCharacters` long.
+    static std::optional<QString> limited(const std::optional<QString>& text);
 
 private:
     LookupChain(std::shared_ptr<const BarcodeLookup::Services> services, QString code,

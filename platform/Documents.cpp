@@ -23,17 +23,29 @@ std::optional<QByteArray> Documents::readBytes(const QString& fileName) const {
     return bytes;
 }
 
-std::optional<QString> Documents::readText(const QString& fileName) const {
+std::optional<QString> Documents::readText(const QString& fileName, bool* validUtf8) const {
     const auto bytes = readBytes(fileName);
     if (!bytes) {
         return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(*bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
+    if (validUtf8) {
+        *validUtf8 = !decoder.hasError();
     }
     return text;
+}
+
+std::optional<QString> Documents::keepUnreadableCopy(const QString& fileName,
+                                                     const QByteArray& bytes, qint64 now) const {
+    const QString prefix = fileName + QStringLiteral(".unreadable-");
+    const QStringList kept = QDir(folder_).entryList({prefix + u'*'}, QDir::Files);
+    for (const QString& copy : kept) {
+        if (readBytes(copy) == bytes) {
+            return std::nullopt;
+        }
+    }
+    return writeBytes(prefix + QString::number(now), bytes);
 }
 
 std::optional<QString> Documents::writeBytes(const QString& fileName,

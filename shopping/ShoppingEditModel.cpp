@@ -2,6 +2,7 @@
 
 #include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 ShoppingEditModel::ShoppingEditModel(QObject* parent) : QObject(parent) {}
 
@@ -62,34 +63,36 @@ void ShoppingEditModel::save() {
     if (row.isEmpty()) {
         row.append(QString());
     }
-    row[0] = item_;
+    row[0] = typedText(item_);
+    const QString store = typedText(store_);
+    const QString quantity = typedText(quantity_);
     // The editor writes ";" + name, where the add writes "null;" + name; both read back alike.
     const bool hasSection = selectedCategory_ > 0 && selectedCategory_ < sections_.size();
     const QString sectionText = hasSection ? u';' + sections_.at(selectedCategory_) : QString();
     switch (row.size()) {
     case 1:
-        row << store_ << quantity_;
+        row << store << quantity;
         if (hasSection) {
             row << sectionText;
         }
         break;
     case 2:
-        row[1] = store_;
-        row << quantity_;
+        row[1] = store;
+        row << quantity;
         if (hasSection) {
             row << sectionText;
         }
         break;
     case 3:
-        row[1] = store_;
-        row[2] = quantity_;
+        row[1] = store;
+        row[2] = quantity;
         if (hasSection) {
             row << sectionText;
         }
         break;
     default:
-        row[1] = store_;
-        row[2] = quantity_;
+        row[1] = store;
+        row[2] = quantity;
         row[3] = sectionText;
         break;
     }

@@ -8,6 +8,7 @@
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
 #include "store/TextFormat.h"
+#include "store/TextHelpers.h"
 
 ShoppingListModel::ShoppingListModel(QObject* parent)
     : QObject(parent)
@@ -124,12 +125,13 @@ void ShoppingListModel::addShoppingItem() {
     if (!store_ || newIngredient_.isEmpty()) {
         return;
     }
+    const QString name = typedText(newIngredient_);
     if (!barcode_.isEmpty()) {
-        Q_EMIT barcodeGuessTyped(barcode_, newIngredient_);
+        Q_EMIT barcodeGuessTyped(barcode_, name);
         setBarcode(QString());
     }
-    Row row{newIngredient_, showStore_ ? newStore_ : QString(), newQuantity_};
-    const QString key = newIngredient_.toLower();
+    Row row{name, showStore_ ? typedText(newStore_) : QString(), typedText(newQuantity_)};
+    const QString key = lowercaseKey(name);
     const TextList& sections = store_->shoppingSections();
     // A selection outside the section list (the list shrank since the picker was built) counts
     // as no section.
@@ -151,8 +153,8 @@ void ShoppingListModel::addShoppingItem() {
     if (image != store_->imageMapping().cend()) {
         row.append(*image);
     }
-    if (!store_->shoppingSuggestions().contains(newIngredient_)) {
-        store_->setShoppingSuggestions(store_->shoppingSuggestions() + QStringList{newIngredient_});
+    if (!store_->shoppingSuggestions().contains(name)) {
+        store_->setShoppingSuggestions(store_->shoppingSuggestions() + QStringList{name});
     }
     Table list = store_->shoppingList();
     list.append(row);
@@ -199,9 +201,9 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     }
     Table list = store_->shoppingList();
     const Row row = list.at(index);
-    const QString name = row.value(0).toLower();
+    const QString name = lowercaseKey(row.value(0));
     for (qsizetype i = 0; i < history.size(); ++i) {
-        if (history.at(i).value(0).toLower() == name) {
+        if (lowercaseKey(history.at(i).value(0)) == name) {
             history.removeAt(i);
             break;
         }

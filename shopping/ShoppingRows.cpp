@@ -1,6 +1,6 @@
 #include "shopping/ShoppingRows.h"
 
-#include "app/SuggestionFilter.h"
+#include "store/TextHelpers.h"
 
 #include <QHash>
 #include <QStringBuilder>
@@ -86,17 +86,18 @@ bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {
 QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
                                        const QString& storeToFilter) {
     const bool filtering = showStore && !storeToFilter.isEmpty();
-    const QString filter = storeToFilter.toLower();
+    const QString filter = lowercaseKey(storeToFilter);
     QList<MyGroup> groups;
     // Rows of one section mostly share the same section cell: the cell text leads straight to its
-    // group, and the cell is read only the first time it is met.
+    // group, and the cell is read only the first time it is met. A section written with composed
+    // or decomposed accents is one section; its group takes the spelling met first.
     QHash<QString, qsizetype> groupOfCell;
     QHash<QString, qsizetype> groupOfSection;
     const QString noCell;
     for (const Row& row : rows) {
         if (filtering) {
             const QString& store = row.size() > 1 ? row.at(1) : noCell;
-            if (store.isEmpty() || !SuggestionFilter::startsWithLowercased(store, filter)) {
+            if (store.isEmpty() || !startsWithLowercased(store, filter)) {
                 continue;
             }
         }
@@ -104,9 +105,10 @@ QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
         auto known = groupOfCell.constFind(cell);
         if (known == groupOfCell.cend()) {
             const QString section = ShoppingRows::section(row);
-            auto found = groupOfSection.constFind(section);
+            const QString canonical = typedText(section);
+            auto found = groupOfSection.constFind(canonical);
             if (found == groupOfSection.cend()) {
-                found = groupOfSection.insert(section, groups.size());
+                found = groupOfSection.insert(canonical, groups.size());
                 groups.append(MyGroup{section, {}});
             }
             known = groupOfCell.insert(cell, *found);

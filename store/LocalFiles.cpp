@@ -85,10 +85,26 @@ std::optional<QString> LocalFiles::writeAll(MealPlanSnapshot& snapshot, qint64 n
     return std::nullopt;
 }
 
-MealPlanSnapshot LocalFiles::readAll() const {
+std::optional<QString> LocalFiles::readFile(File file, qint64 now) const {
+    const QString name = fileName(file);
+    bool validUtf8 = true;
+    std::optional<QString> text = documents_.readText(name, &validUtf8);
+    if (text && !validUtf8) {
+        const auto bytes = documents_.readBytes(name);
+        const auto error = bytes ? documents_.keepUnreadableCopy(name, *bytes, now)
+                                 : std::optional<QString>(QStringLiteral("cannot be read again"));
+        if (error) {
+            qWarning("%s is not valid UTF-8 and its bytes could not be kept: %s", qPrintable(name),
+                     qPrintable(*error));
+        }
+    }
+    return text;
+}
+
+MealPlanSnapshot LocalFiles::readAll(qint64 now) const {
     using namespace TextFormat;
     MealPlanSnapshot fresh;
-    auto read = [this](File file) { return documents_.readText(fileName(file)); };
+    auto read = [this, now](File file) { return readFile(file, now); };
     if (auto text = read(OldShoppingList)) {
         fresh.oldShoppingList = decodeHistoryTable(*text);
     }

@@ -40,7 +40,10 @@ public:
     // returns its error. On success stamps `now` into the snapshot and "databaseTimestamp".
     std::optional<QString> writeAll(MealPlanSnapshot& snapshot, qint64 now) const;
     // A fresh store filled from the files; a file that cannot be read leaves its field as it was.
-    MealPlanSnapshot readAll() const;
+    // A file that is not valid UTF-8 is read leniently (each invalid sequence becomes U+FFFD), so
+    // every readable row survives; its bytes are first kept beside it as
+    // "<name>.unreadable-<now>", since the next save replaces the file with what could be read.
+    MealPlanSnapshot readAll(qint64 now) const;
 
     // The lists of a section file after loading: "[none]" first, or the defaults when empty.
     TextList withShoppingSectionDefaults(TextList sections) const;
@@ -51,6 +54,7 @@ public:
     Documents& documents() const { return documents_; }
 
 private:
+    std::optional<QString> readFile(File file, qint64 now) const;
     TextList withSectionDefaults(TextList sections, const QStringList& defaultKeys) const;
 
     Documents& documents_;

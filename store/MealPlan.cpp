@@ -155,7 +155,7 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
     QPointer<MealPlan> self(this);
     StoreContext context = context_;
     context.scheduler.inBackground([self, context, completion = std::move(completion)] {
-        MealPlanSnapshot fresh = context.files.readAll();
+        MealPlanSnapshot fresh = context.files.readAll(context.scheduler.nowSeconds());
         context.scheduler.onMain([self, completion, fresh = std::move(fresh)] {
             if (!self) {
                 return;

@@ -48,11 +48,7 @@ template <typename Visit> void forEachLine(const QString& text, Visit visit) {
 
 QStringView trimmedView(QStringView line) {
     // Lines never hold a line feed, so trimming a line only drops blanks.
-    qsizetype end = line.size();
-    while (end > 0 && line.at(end - 1) == u' ') {
-        --end;
-    }
-    return line.first(end);
+    return line.first(lengthWithoutTrailingBlanks(line));
 }
 
 QString unescapeView(QStringView cell) {

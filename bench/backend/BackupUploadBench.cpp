@@ -53,7 +53,7 @@ struct Rig {
         bool done = false;
         auth.signUp(QStringLiteral("bench@example.com"), QStringLiteral("benchmark password"),
                     [&](const std::optional<QString>&) { done = true; });
-        runUntil(clock, [&] { return done; });
+        runUntilWithDelays(clock, [&] { return done; });
         state = tenThousandRows();
         state.uid = auth.currentUser()->uid;
         state.internalTimestamp = 1'700'000'000;
@@ -88,7 +88,7 @@ void BM_UploadBackup(benchmark::State& s) {
     for (auto _ : s) {
         r.state.internalTimestamp = ++stamp; // never older than what the server holds
         r.backup.uploadBackup(r.state);
-        runUntil(r.clock, [&] { return !r.database.hasPendingRequests(); });
+        runUntilWithDelays(r.clock, [&] { return !r.database.hasPendingRequests(); });
     }
 }
 BENCHMARK(BM_UploadBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -118,7 +118,7 @@ void BM_NinePlainPuts(benchmark::State& s) {
             request.setRawHeader("Authorization", "Bearer " + r.idToken.toUtf8());
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             QNetworkReply* reply = network.put(request, body);
-            runUntil(r.clock, [&] { return reply->isFinished(); });
+            runUntilWithDelays(r.clock, [&] { return reply->isFinished(); });
             reply->deleteLater();
         }
     }

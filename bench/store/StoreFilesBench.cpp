@@ -1,7 +1,9 @@
 // Save and load of a large store against the bare file work underneath.
 //
-// Encode+write is compared with atomically writing the same bytes; read+decode with reading the
-// same bytes. Run: build/bin/bench_store --benchmark_min_time=1
+// Encode+write is compared with atomically writing the same bytes. Read+decode is compared with
+// two floors: reading the same bytes, and reading them and splitting them into the same QString
+// cells with no further rules (lines at each line feed, cells at each ";"), the least work any
+// decoder of this format has to do. Run: build/bin/bench_store --benchmark_min_time=1
 
 #include "platform/Documents.h"
 #include "platform/Localizer.h"
@@ -87,7 +89,28 @@ void WriteSameBytesAtomically(benchmark::State& state) {
 void ReadAndDecodeAllFiles(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.files.readAll());
+        benchmark::DoNotOptimize(s.files.readAll(1));
+    }
+}
+
+// Every file read, decoded from UTF-8 and cut into rows of QString cells: what the decoder does
+// without its rules (trimming, escapes, fill rules, limits, filters, maps, section defaults).
+void SplitSameBytesIntoCells(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        for (int f = 0; f < LocalFiles::FileCount; ++f) {
+            const auto bytes = s.documents.readBytes(LocalFiles::fileName(LocalFiles::File(f)));
+            const QString text = QString::fromUtf8(*bytes);
+            QList<QStringList> rows;
+            for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+                QStringList cells;
+                for (const QStringView cell : line.tokenize(u';')) {
+                    cells.append(cell.toString());
+                }
+                rows.append(std::move(cells));
+            }
+            benchmark::DoNotOptimize(rows);
+        }
     }
 }
 
@@ -105,6 +128,7 @@ void ReadSameBytes(benchmark::State& state) {
 BENCHMARK(EncodeAndWriteAllFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteSameBytesAtomically)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAndDecodeAllFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitSameBytesIntoCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadSameBytes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -141,6 +141,7 @@ Rectangle {
 
     FileDialog {
         id: pictureDialog
+        objectName: "pictureDialog"
         nameFilters: ["Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
         onAccepted: reader.readPicture(selectedFile)
     }

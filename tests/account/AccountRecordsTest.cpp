@@ -75,7 +75,7 @@ TEST_F(AccountDataRemoval, RemovesEveryNodeAndPhotoOfTheUserBeforeTheAccountGoes
     bool removed = false;
     removeUserData(anna->database, &anna->files, a, QStringLiteral("anna@example.com"), {},
                    [&] { removed = true; });
-    ASSERT_TRUE(runUntil(scheduler, [&] { return removed; }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return removed; }));
     // Everything is gone by the time `done` runs, while Anna's token is still valid.
     for (const QString& path :
          {"users/" + a, "userbuckets/an/" + a, "backups/" + a, "connections/" + a}) {
@@ -89,6 +89,6 @@ TEST_F(AccountDataRemoval, RemovesEveryNodeAndPhotoOfTheUserBeforeTheAccountGoes
                                 [&](const std::optional<QString>& error, const QUrl&) {
                                     photoError = error.value_or("exists");
                                 });
-    ASSERT_TRUE(runUntil(scheduler, [&] { return photoError.has_value(); }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return photoError.has_value(); }));
     EXPECT_EQ(photoError, "HTTP_404");
 }

@@ -41,6 +41,33 @@ TEST(SuggestionFilter, MatchesLowercasePrefixInListOrder) {
     }
 }
 
+TEST(SuggestionFilter, ComparesCharactersNotCodeUnits) {
+    const QString cafeComposed = QStringLiteral("Caf\u00e9");
+    const QString cafeDecomposed = QStringLiteral("Cafe\u0301 au lait");
+    const QStringList suggestions{cafeComposed, cafeDecomposed, QStringLiteral("Cafeteria"),
+                                  QStringLiteral("Kiwi"), QStringLiteral("Stra\u00dfe")};
+    struct Case {
+        QString typed;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("caf"), {cafeComposed, cafeDecomposed, QStringLiteral("Cafeteria")}},
+        // The accent, composed or not, is part of the fourth character.
+        {QStringLiteral("caf\u00e9"), {cafeComposed, cafeDecomposed}},
+        {QStringLiteral("CAFE\u0301"), {cafeComposed, cafeDecomposed}},
+        {QStringLiteral("cafe"), {QStringLiteral("Cafeteria")}},
+        // The Kelvin sign lowercases to k.
+        {QStringLiteral("\u212Ai"), {QStringLiteral("Kiwi")}},
+        // Lowercasing is no case folding: "ss" does not match "ß".
+        {QStringLiteral("strass"), {}},
+        {QStringLiteral("STRA\u00df"), {QStringLiteral("Stra\u00dfe")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SuggestionFilter::matching(suggestions, c.typed), c.expected)
+            << c.typed.toStdString();
+    }
+}
+
 TEST(SuggestionFilter, RunsInBackgroundAndDropsStaleResults) {
     VirtualScheduler clock;
     SuggestionFilter filter;
@@ -126,6 +153,14 @@ TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {
     EXPECT_EQ(store.shoppingSections(),
               (QStringList{noSection, QStringLiteral("Bakery"), QStringLiteral("Dairy"),
                            QStringLiteral("Fruit"), QString()}));
+}
+
+TEST_F(SectionSheetTest, ASectionTypedWithADecomposedAccentIsKeptComposed) {
+    SectionSheetModel sheet;
+    sheet.setStore(&fixture.store());
+    sheet.setNewCategory(QStringLiteral("Cafe\u0301"));
+    sheet.addSection();
+    EXPECT_EQ(fixture.store().shoppingSections().last(), QStringLiteral("Caf\u00e9"));
 }
 
 TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {

@@ -58,7 +58,7 @@ protected:
             error = e;
             finished = true;
         });
-        EXPECT_TRUE(runUntil(scheduler, [&] { return finished; }));
+        EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return finished; }));
         return error;
     }
 
@@ -68,12 +68,12 @@ protected:
             path, [&](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
                 result = ReadResult{error, snapshot};
             });
-        EXPECT_TRUE(runUntil(scheduler, [&] { return result.has_value(); }));
+        EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return result.has_value(); }));
         return result.value_or(ReadResult{QStringLiteral("no answer"), {}});
     }
 
     void drain(RestDatabase& database) {
-        EXPECT_TRUE(runUntil(scheduler, [&] { return !database.hasPendingRequests(); }));
+        EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return !database.hasPendingRequests(); }));
     }
 
     VirtualScheduler scheduler;

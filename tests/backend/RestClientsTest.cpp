@@ -107,16 +107,16 @@ TEST_F(RestClients, AWatcherGetsTheValueThenEveryChangeAndNothingOnceRemoved) {
     // Ben asks Anna: his record under her connections is what her watcher sees.
     QList<DatabaseSnapshot> seen;
     a->database.watch("connections/" + uidA, [&](const DatabaseSnapshot& s) { seen << s; });
-    ASSERT_TRUE(runUntil(scheduler, [&] { return seen.size() == 1; }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return seen.size() == 1; }));
     EXPECT_FALSE(seen[0].exists);
 
     b->database.setValue("connections/" + uidA + "/" + uidB,
                          QVariantMap{{"status", "pending"}, {"user_to", uidB}});
-    ASSERT_TRUE(runUntil(scheduler, [&] { return seen.size() == 2; }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].map().value(uidB).toMap().value("status"), "pending");
 
     a->database.setValue("connections/" + uidA + "/" + uidB + "/status", "approved");
-    ASSERT_TRUE(runUntil(scheduler, [&] {
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] {
         return !seen.isEmpty() &&
                seen.last().map().value(uidB).toMap().value("status") == "approved";
     }));
@@ -125,7 +125,7 @@ TEST_F(RestClients, AWatcherGetsTheValueThenEveryChangeAndNothingOnceRemoved) {
     // A second watcher of the node gets the current value at once.
     int second = 0;
     a->database.watch("connections/" + uidA, [&](const DatabaseSnapshot&) { ++second; });
-    ASSERT_TRUE(runUntil(scheduler, [&] { return second == 1; }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return second == 1; }));
 
     a->database.removeAllWatchers("connections/" + uidA);
     const qsizetype before = seen.size();
@@ -143,7 +143,7 @@ TEST_F(RestClients, AServerRestartLosesNoQueuedWriteAndTheWatcherCatchesUp) {
     QVariant watched;
     a->database.watch(node, [&](const DatabaseSnapshot& s) { watched = s.value; });
     a->database.setValue(node + "/timestamp", qint64(1));
-    ASSERT_TRUE(runUntil(scheduler, [&] { return watched.toMap().contains("timestamp"); }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return watched.toMap().contains("timestamp"); }));
 
     server->kill();
     for (int i = 0; i < 20; ++i) {
@@ -158,7 +158,7 @@ TEST_F(RestClients, AServerRestartLosesNoQueuedWriteAndTheWatcherCatchesUp) {
     server->startOnSamePort();
     drain(a->database);
     ASSERT_TRUE(
-        runUntil(scheduler, [&] { return watched.toMap().value("timestamp") == qint64(2); }));
+        runUntilWithDelays(scheduler, [&] { return watched.toMap().value("timestamp") == qint64(2); }));
     const QVariantMap log = read(a->database, node + "/log").snapshot.map();
     ASSERT_EQ(log.size(), 20);
     // Keys sort in the order they were made, and the values came in that order.
@@ -193,7 +193,7 @@ TEST_F(RestClients, TokensAreRefreshedAndADeletedAccountSignsEveryPhoneOut) {
 
     // The other phone learns it when it next needs a token.
     a2->database.setValue("users/" + uid, "anna@example.com");
-    ASSERT_TRUE(runUntil(scheduler, [&] { return signedOut.count() == 1; }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return signedOut.count() == 1; }));
     EXPECT_FALSE(a2->auth.currentUser().has_value());
     EXPECT_FALSE(QFile::exists(accountFile("a2")));
 }
@@ -223,7 +223,7 @@ TEST_F(RestClients, PhotosGoUpComeDownWholeAndGo) {
         EXPECT_EQ(error, std::nullopt);
         address = url;
     });
-    ASSERT_TRUE(runUntil(scheduler, [&] { return address.has_value(); }));
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return address.has_value(); }));
     EXPECT_EQ(address->query(), "alt=media");
 
     const QString copy = folder + "/copy.jpg";

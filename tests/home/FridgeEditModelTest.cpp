@@ -50,6 +50,12 @@ TEST_F(FridgeEditModelTest, SaveRewritesTheCellsByTheRowsLength) {
         {{"eggs", "6", "Fridge"}, "eggs", "", 0, {"eggs", "", ""}},
         {{"eggs", "6", "Fridge"}, "", "6", 2, {"", "6", "Freezer"}}, // an empty name is kept
         {{"eggs", "6", "Fridge", "x"}, "eggs", "6", 1, {"eggs", "6", "Fridge", "x"}},
+        // Typed text is kept composed.
+        {{"eggs", "6"},
+         QStringLiteral("Cre\u0300me"),
+         QStringLiteral("1 ta\u0301sse"),
+         0,
+         {QStringLiteral("Cr\u00e8me"), QStringLiteral("1 t\u00e1sse")}},
     };
     for (const Case& c : cases) {
         store->setFridgeList({{"salt"}, c.before});

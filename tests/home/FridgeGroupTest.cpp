@@ -36,6 +36,12 @@ TEST(FridgeGroup, OrderIsByCodePointNotByUtf16Unit) {
     EXPECT_EQ(groups[1].name, apple);
 }
 
+TEST(FridgeGroup, ASectionSpelledWithComposedOrDecomposedAccentsIsOneGroup) {
+    const Table rows{{"a", "", QStringLiteral("Cave\u0301")},
+                     {"b", "", QStringLiteral("Cav\u00e9")}};
+    EXPECT_EQ(describe(groupFridgeRows(rows)), QStringList{QStringLiteral("Cave\u0301: a/, b/")});
+}
+
 TEST(FridgeGroup, EmptySectionCellCountsAsNoSection) {
     EXPECT_EQ(describe(groupFridgeRows({{"a", "1", ""}, {"b", "2"}})), QStringList{": a/1, b/2"});
 }

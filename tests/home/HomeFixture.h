@@ -20,7 +20,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 class HomeFixture : public ::testing::Test {
 protected:
     // The lists as the local files hold them now.
-    MealPlanSnapshot savedLists() const { return app.services->localFiles().readAll(); }
+    MealPlanSnapshot savedLists() const {
+        return app.services->localFiles().readAll(scheduler->nowSeconds());
+    }
 
     AppFixture app;
     VirtualScheduler* scheduler = app.clock;

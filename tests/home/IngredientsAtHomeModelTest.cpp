@@ -71,6 +71,22 @@ TEST_F(IngredientsAtHomeModelTest, AddLearnsTheNameCaseSensitivelyAndRegroups) {
     EXPECT_EQ(model.groups()[0].items[0].quantity, "1 l");
 }
 
+TEST_F(IngredientsAtHomeModelTest, ANameTypedWithADecomposedAccentIsKeptComposed) {
+    const QString composed = QStringLiteral("Caf\u00e9");
+    add(QStringLiteral("Cafe\u0301"), QStringLiteral("1 ta\u0301sse"), 1);
+    add(composed, "", 1);
+    EXPECT_EQ(store->fridgeList(), (Table{{composed, QStringLiteral("1 t\u00e1sse"), "Fridge"},
+                                          {composed, "", "Fridge"}}));
+    EXPECT_EQ(store->shoppingSuggestions(), QStringList{composed}) << "learnt once";
+
+    // Moving to the shopping list finds the section remembered for the name in any spelling.
+    store->setSectionMapping({{QStringLiteral("caf\u00e9"), QStringLiteral("Deli")}});
+    store->setFridgeList({{QStringLiteral("CAFE\u0301"), "1"}});
+    EXPECT_TRUE(model.moveFridgeItemToShoppingList(QStringLiteral("CAFE\u0301"), "1"));
+    EXPECT_EQ(store->shoppingList().last(),
+              (Row{QStringLiteral("CAFE\u0301"), "", "1", QStringLiteral(";Deli")}));
+}
+
 TEST_F(IngredientsAtHomeModelTest, AddWithEmptyNameDoesNothingEvenWithAPendingCode) {
     model.setBarcode("4006381333931");
     QSignalSpy guesses(&model, &IngredientsAtHomeModel::barcodeGuessTyped);

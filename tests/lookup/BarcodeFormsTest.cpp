@@ -26,6 +26,11 @@ TEST(BarcodeForms, ExpandUpcE) {
         {QStringLiteral("0425261"), QString()},
         {QStringLiteral("042526144"), QString()},
         {QString(), QString()},
+        // Positions count characters: a character of two code units, or with a combining mark,
+        // is one.
+        {QString::fromUtf8("0425261\U0001F600"), QString::fromUtf8("04210000526\U0001F600")},
+        {QString::fromUtf8("0e\u030125261X"), QString::fromUtf8("0e\u0301210000526X")},
+        {QString::fromUtf8("042526e\u03014"), QString()},
     };
     for (const auto& [code, expanded] : cases) {
         EXPECT_EQ(expandUpcE(code), expanded) << code.toStdString();
@@ -38,8 +43,21 @@ TEST(BarcodeForms, NextForm) {
     EXPECT_EQ(nextBarcodeForm(QStringLiteral("042526X4")), std::nullopt);
     EXPECT_EQ(nextBarcodeForm(QStringLiteral("0051000012517")), std::nullopt);
     EXPECT_EQ(nextBarcodeForm(QStringLiteral("abc")), std::nullopt);
-    // Lengths count characters, not bytes.
-    EXPECT_EQ(nextBarcodeForm(QStringLiteral("ééééééééééé1")), QStringLiteral("0ééééééééééé1"));
+    // Lengths count characters, not bytes or code units.
+    const QList<QPair<QString, std::optional<QString>>> cases{
+        {QStringLiteral("ééééééééééé1"), QStringLiteral("0ééééééééééé1")},
+        // Twelve characters in thirteen code units.
+        {QString::fromUtf8("12345678901\U0001F600"), QString::fromUtf8("012345678901\U0001F600")},
+        {QString::fromUtf8("12345678901e\u0301"), QString::fromUtf8("012345678901e\u0301")},
+        // Twelve code units, eleven characters.
+        {QString::fromUtf8("1234567890e\u0301"), std::nullopt},
+        {QStringLiteral("1234567890\r\n"), std::nullopt},
+        // Eight characters in nine code units.
+        {QString::fromUtf8("0425261\U0001F600"), QString::fromUtf8("04210000526\U0001F600")},
+    };
+    for (const auto& [code, next] : cases) {
+        EXPECT_EQ(nextBarcodeForm(code), next) << code.toStdString();
+    }
 }
 } // namespace
 

@@ -28,7 +28,8 @@ TEST_P(BarcodeGuessTest, FindsTheGuessUnderEachForm) {
     if (c.failReads) {
         database.tree.failReadsWith(QStringLiteral("offline"));
     }
-    BarcodeLookup lookup(nullptr, &database, ProductLookupSettings{});
+    OfflineHttpClient http;
+    BarcodeLookup lookup(http, &database, ProductLookupSettings{});
     int calls = 0;
     std::optional<QString> guess;
     std::optional<QString> code;
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BarcodeGuess, ResolveAndRecordWriteTheCodesNodes) {
     VirtualScheduler scheduler;
     RecordingDatabase database(scheduler);
-    BarcodeLookup lookup(nullptr, &database, ProductLookupSettings{});
+    OfflineHttpClient http;
+    BarcodeLookup lookup(http, &database, ProductLookupSettings{});
     const QString code = QStringLiteral("0012345678905");
 
     lookup.recordBarcodeGuess(code, QStringLiteral("Tea"));
@@ -123,7 +125,8 @@ TEST(BarcodeGuess, ResolveAndRecordWriteTheCodesNodes) {
 TEST(BarcodeGuess, CodesThatAreNotKeysWriteNothing) {
     VirtualScheduler scheduler;
     RecordingDatabase database(scheduler);
-    BarcodeLookup lookup(nullptr, &database, ProductLookupSettings{});
+    OfflineHttpClient http;
+    BarcodeLookup lookup(http, &database, ProductLookupSettings{});
     for (const QString& code :
          {QString(), QStringLiteral("users/abc"), QStringLiteral("a.b"), QStringLiteral("$x"),
           QStringLiteral("#1"), QStringLiteral("[0]"), QStringLiteral("line\nfeed")}) {
@@ -134,7 +137,7 @@ TEST(BarcodeGuess, CodesThatAreNotKeysWriteNothing) {
     EXPECT_TRUE(database.removals.isEmpty());
 
     // And without a database nothing happens at all.
-    BarcodeLookup offline(nullptr, nullptr, ProductLookupSettings{});
+    BarcodeLookup offline(http, nullptr, ProductLookupSettings{});
     offline.recordBarcodeGuess(QStringLiteral("123"), QStringLiteral("Name"));
     int calls = 0;
     offline.lookUpBarcodeGuess(QStringLiteral("123"), [&](const auto& g, const auto& k) {

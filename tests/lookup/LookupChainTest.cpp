@@ -3,6 +3,7 @@
 
 #include "lookup/BarcodeLookup.h"
 #include "platform/QtHttpClient.h"
+#include "store/TextHelpers.h"
 #include "tests/lookup/LookupTestSupport.h"
 #include "tests/lookup/ServiceDouble.h"
 
@@ -330,7 +331,8 @@ TEST_P(LookupChainTest, FollowsTheSteps) {
     settings.barcodeServiceKey = serviceKey;
     settings.upcServiceUrl = services.baseUrl();
     settings.languageCode = c.language;
-    BarcodeLookup lookup(std::make_shared<QtHttpClient>(), &database, settings);
+    QtHttpClient http(scheduler);
+    BarcodeLookup lookup(http, &database, settings);
 
     int calls = 0;
     std::optional<QString> name;
@@ -369,24 +371,12 @@ INSTANTIATE_TEST_SUITE_P(Chain, LookupChainTest, ::testing::ValuesIn(chainCases(
                              return "case" + std::to_string(param.index);
                          });
 
-// Records the requests it is given and answers each with a transport error at once.
-class CannedHttpClient final : public HttpClient {
-public:
-    void get(const HttpRequest& request, Completion completion) override {
-        requests << request;
-        HttpResponse response;
-        response.transportError = QStringLiteral("offline");
-        completion(response);
-    }
-    QList<HttpRequest> requests;
-};
-
 TEST(LookupChain, EveryRequestWaitsAMinuteAndNamesTheApp) {
-    auto http = std::make_shared<CannedHttpClient>();
+    auto http = std::make_shared<OfflineHttpClient>();
     ProductLookupSettings settings{QStringLiteral("https://products.example"),
                                    QStringLiteral("https://feed.example"), serviceKey,
                                    QStringLiteral("https://upc.example/"), QStringLiteral("en")};
-    BarcodeLookup lookup(http, nullptr, settings);
+    BarcodeLookup lookup(*http, nullptr, settings);
     int calls = 0;
     std::optional<QString> name = QStringLiteral("unset");
     lookup.lookUpBarcode(QStringLiteral("12345"), [&](const auto& n, const auto&) {
@@ -406,6 +396,7 @@ TEST(LookupChain, EveryRequestWaitsAMinuteAndNamesTheApp) {
               QStringLiteral("https://upc.example/prod/trial/lookup?upc=12345"));
     for (const HttpRequest& request : http->requests) {
         EXPECT_EQ(request.timeout, std::chrono::milliseconds(60000));
+        EXPECT_EQ(request.maxBodyBytes, 2 * 1024 * 1024);
         EXPECT_EQ(request.headers,
                   (QList<QPair<QByteArray, QByteArray>>{
                       {"User-Agent", "Quorvane - iOS - version " KESTROVA_VERSION}}));
@@ -416,8 +407,9 @@ TEST(LookupChain, TableHitCompletesAtOnceOnTheCallersThread) {
     VirtualScheduler scheduler;
     InMemoryDatabase database(scheduler);
     // No server at all: a table hit needs none.
+    QtHttpClient http(scheduler);
     BarcodeLookup lookup(
-        std::make_shared<QtHttpClient>(), &database,
+        http, &database,
         ProductLookupSettings{
             QStringLiteral("http://127.0.0.1:9"), {}, {}, {}, QStringLiteral("en")});
     std::optional<QString> name;
@@ -431,7 +423,8 @@ TEST(LookupChain, EmptyAddressesSkipTheirServices) {
     VirtualScheduler scheduler;
     RecordingDatabase database(scheduler);
     database.tree.setValue(QStringLiteral("barcodelookup/123456789012"), QStringLiteral("Jam"));
-    BarcodeLookup lookup(std::make_shared<QtHttpClient>(), &database, ProductLookupSettings{});
+    QtHttpClient http(scheduler);
+    BarcodeLookup lookup(http, &database, ProductLookupSettings{});
 
     int calls = 0;
     std::optional<QString> name;
@@ -466,7 +459,8 @@ TEST(LookupChain, WithoutDatabaseTheCacheStepIsAMiss) {
     services.reply(feed("6000000000001"), ok(feedName("Honey")));
     ProductLookupSettings settings{
         services.baseUrl(), services.baseUrl(), serviceKey, {}, QStringLiteral("en")};
-    BarcodeLookup lookup(std::make_shared<QtHttpClient>(), nullptr, settings);
+    QtHttpClient http(scheduler);
+    BarcodeLookup lookup(http, nullptr, settings);
     std::optional<QString> name;
     lookup.lookUpBarcode(QStringLiteral("6000000000001"),
                          [&](const auto& n, const auto&) { name = n; });
@@ -484,14 +478,86 @@ TEST(LookupChain, ASlowServiceTimesOutAndTheChainGoesOn) {
         off("7000000000001"),
         ServiceDouble::Reply{200, R"({"product":{"product_name":"Late"}})", 5000, false});
     ProductLookupSettings settings{services.baseUrl(), {}, {}, {}, QStringLiteral("en")};
-    // A short timeout stands in for the minute the app waits.
-    settings.timeout = std::chrono::milliseconds(200);
-    BarcodeLookup lookup(std::make_shared<QtHttpClient>(), &database, settings);
+    QtHttpClient http(scheduler);
+    BarcodeLookup lookup(http, &database, settings);
     std::optional<QString> name;
     lookup.lookUpBarcode(QStringLiteral("7000000000001"),
                          [&](const auto& n, const auto&) { name = n; });
+    ASSERT_TRUE(runUntil(scheduler, [&] { return !services.requests().isEmpty(); }));
+    // The minute passes on the app's clock; the answer would only come seconds later.
+    scheduler.advance(Delays::productLookupTimeout);
     ASSERT_TRUE(runUntil(scheduler, [&] { return name.has_value(); }));
     EXPECT_EQ(*name, QStringLiteral("Cached"));
     EXPECT_EQ(services.requestTargets(), QList<QByteArray>{off("7000000000001")});
+}
+
+// A name of 10,000 characters, each an "e" with a combining accent (two code units).
+const QString longName = QStringLiteral("e\u0301").repeated(10000);
+const QString longNameCut = QStringLiteral("e\u0301").repeated(500);
+
+TEST(LookupChain, LongNamesAreCutBetweenCharacters) {
+    ensureCoreApplication();
+    const QByteArray json = longName.toUtf8();
+    struct Source {
+        const char* title;
+        QList<QPair<QByteArray, ServiceDouble::Reply>> served;
+        QList<QPair<QString, QVariant>> tree;
+        bool remembered;
+    };
+    const Source sources[] = {
+        {"product database",
+         {{off("8000000000001"),
+           ok(R"({"product":{"product_name":")" + json + R"(","quantity":")" + json + R"("}})")}},
+         {},
+         false},
+        {"shared cache", {}, {{QStringLiteral("barcodelookup/8000000000001"), longName}}, false},
+        {"second service", {{feed("8000000000001"), ok(feedName(json))}}, {}, true},
+        {"third service", {{upc("8000000000001"), ok(upcTitle(json))}}, {}, true},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.title);
+        VirtualScheduler scheduler;
+        RecordingDatabase database(scheduler);
+        for (const auto& [path, value] : source.tree) {
+            database.tree.setValue(path, value);
+        }
+        ServiceDouble services;
+        for (const auto& [target, reply] : source.served) {
+            services.reply(target, reply);
+        }
+        ProductLookupSettings settings{services.baseUrl(), services.baseUrl(), serviceKey,
+                                       services.baseUrl(), QStringLiteral("en")};
+        QtHttpClient http(scheduler);
+        BarcodeLookup lookup(http, &database, settings);
+        std::optional<QString> name;
+        std::optional<QString> quantity;
+        lookup.lookUpBarcode(QStringLiteral("8000000000001"), [&](const auto& n, const auto& q) {
+            name = n;
+            quantity = q;
+        });
+        ASSERT_TRUE(runUntil(scheduler, [&] { return name.has_value(); }));
+        EXPECT_EQ(*name, longNameCut);
+        EXPECT_EQ(characterCount(*name), productTextMaxCharacters);
+        if (std::string(source.title) == "product database") {
+            EXPECT_EQ(quantity, longNameCut);
+        }
+        if (source.remembered) {
+            EXPECT_EQ(database.tree.valueAt(QStringLiteral("barcodelookup/8000000000001")).value,
+                      longNameCut);
+        }
+    }
+}
+
+TEST(LookupChain, LongGuessesAreCutBetweenCharacters) {
+    VirtualScheduler scheduler;
+    InMemoryDatabase database(scheduler);
+    database.setValue(QStringLiteral("barcodeguess/8000000000002"), longName);
+    OfflineHttpClient http;
+    BarcodeLookup lookup(http, &database, ProductLookupSettings{});
+    std::optional<QString> guess;
+    lookup.lookUpBarcodeGuess(QStringLiteral("8000000000002"),
+                              [&](const auto& g, const auto&) { guess = g; });
+    scheduler.runUntilIdle();
+    EXPECT_EQ(guess, longNameCut);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpClient.h"
 #include "platform/VirtualScheduler.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/RecordingDatabase.h"
@@ -14,3 +15,15 @@ inline QByteArray fixture(const QString& name) {
     }
     return file.readAll();
 }
+
+// Records the requests it is given and answers each with a transport error at once.
+class OfflineHttpClient final : public HttpClient {
+public:
+    void get(const HttpRequest& request, Completion completion) override {
+        requests << request;
+        HttpResponse response;
+        response.transportError = QStringLiteral("offline");
+        completion(response);
+    }
+    QList<HttpRequest> requests;
+};

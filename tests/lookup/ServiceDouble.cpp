@@ -64,12 +64,44 @@ void ServiceDouble::serve(QTcpSocket* socket) {
             target->abort();
             return;
         }
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\n" +
-                              "Content-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(reply.body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + reply.body;
-        target->write(response);
-        target->disconnectFromHost();
+        const QByteArray status = QByteArray::number(reply.status) + " Canned\r\n";
+        const QByteArray length = "Content-Length: " + QByteArray::number(reply.body.size()) +
+                                  "\r\nConnection: close\r\n";
+        if (reply.shape == Shape::Http10) {
+            target->write("HTTP/1.0 " + status + "Content-Type: application/json\r\n\r\n" +
+                          reply.body);
+            target->disconnectFromHost();
+            return;
+        }
+        target->write("HTTP/1.1 " + status + "Content-Type: application/json\r\n" + length +
+                      "\r\n");
+        switch (reply.shape) {
+        case Shape::Whole:
+        case Shape::Http10:
+            target->write(reply.body);
+            target->disconnectFromHost();
+            break;
+        case Shape::StallAfterHeaders:
+            break;
+        case Shape::CutShort:
+            target->write(reply.body.left(reply.body.size() / 2));
+            target->disconnectFromHost();
+            break;
+        case Shape::Trickle: {
+            auto* timer = new QTimer(target);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, target, [target, timer, sent, reply] {
+                if (*sent < reply.body.size()) {
+                    target->write(reply.body.mid((*sent)++, 1));
+                } else {
+                    timer->stop();
+                    target->disconnectFromHost();
+                }
+            });
+            timer->start(reply.trickleMs);
+            break;
+        }
+        }
     };
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, this, answer);

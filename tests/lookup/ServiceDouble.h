@@ -8,18 +8,34 @@
 
 #include <functional>
 
-// A small HTTP/1.1 server on loopback that plays the product services in tests: it answers each
+// A small HTTP server on loopback that plays the product services in tests: it answers each
 // request target with a canned status and body, after an optional delay, or hangs up without an
-// answer; and it records every request it received.
+// answer; and it records every request it received. It closes every connection after its answer,
+// and can also answer as the peers a client meets in the wild do: HTTP/1.0 without a length,
+// or breaking off after the headers or in the middle of the body.
 class ServiceDouble : public QObject {
     Q_OBJECT
 public:
+    enum class Shape {
+        // HTTP/1.1 with Content-Length, then the connection is closed.
+        Whole,
+        // HTTP/1.0 without Content-Length: the body ends where the connection closes.
+        Http10,
+        // The headers announce the body, which never comes; the connection stays open.
+        StallAfterHeaders,
+        // The headers announce the whole body; half of it comes, then the connection closes.
+        CutShort,
+        // The headers, then one byte of the body every `trickleMs` (real time).
+        Trickle,
+    };
     struct Reply {
         int status = 200;
         QByteArray body;
         int delayMs = 0;
         // Close the connection without any answer (a transport error for the client).
         bool hangUp = false;
+        Shape shape = Shape::Whole;
+        int trickleMs = 20;
     };
     struct Request {
         QByteArray method;

@@ -37,6 +37,16 @@ protected:
     ShoppingListModel list;
 };
 
+TEST_F(ShoppingEditModelTest, TypedTextIsKeptComposed) {
+    const Row saved = editFirst({{QStringLiteral("Milk"), {}, {}, {}}}, [](ShoppingEditModel& e) {
+        e.setItem(QStringLiteral("Cre\u0300me"));
+        e.setStore(QStringLiteral("Cafe\u0301"));
+        e.setQuantity(QStringLiteral("1 ta\u0301sse"));
+    });
+    EXPECT_EQ(saved, (Row{QStringLiteral("Cr\u00e8me"), QStringLiteral("Caf\u00e9"),
+                          QStringLiteral("1 t\u00e1sse"), QString()}));
+}
+
 TEST_F(ShoppingEditModelTest, OffersTheDefaultSections) {
     ASSERT_EQ(editor().sections().size(), 18);
     EXPECT_EQ(editor().sections().first(), noSection);

@@ -252,6 +252,60 @@ TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
     EXPECT_EQ(model.groups().size(), 2);
 }
 
+// A name typed with a decomposed accent is kept composed; texts compare as the user sees them.
+TEST_F(ShoppingListModelTest, TypedTextIsComposedAndComparedCharacterByCharacter) {
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    store().setShoppingSections({noSection, bakery});
+    add(decomposed, 1, QStringLiteral("1 ta\u0301sse"));
+    add(composed);
+    EXPECT_EQ(store().shoppingList(),
+              (Rows{{composed, {}, QStringLiteral("1 t\u00e1sse"), QStringLiteral("null;Bakery")},
+                    {composed, {}, {}, QStringLiteral("null;Bakery")}}));
+    EXPECT_EQ(store().sectionMapping(), (Mapping{{QStringLiteral("caf\u00e9"), bakery}}));
+    EXPECT_EQ(store().shoppingSuggestions(), QStringList{composed}) << "learnt once";
+
+    // Rows written elsewhere keep their spelling; a section spelled two ways is one group.
+    store().setShoppingList({
+        {QStringLiteral("Tea"),
+         QStringLiteral("Cafe\u0301 Mu\u0308ller"),
+         {},
+         QStringLiteral("null;") + decomposed},
+        {QStringLiteral("Beans"),
+         QStringLiteral("Caf\u00e9teria"),
+         {},
+         QStringLiteral("null;") + composed},
+    });
+    model.regroupShoppingItems();
+    settle();
+    using G = QList<std::pair<QString, QStringList>>;
+    EXPECT_EQ(shownGroups(), (G{{decomposed, {QStringLiteral("Tea"), QStringLiteral("Beans")}}}));
+
+    // The store filter: the accent belongs to its letter, however it is written.
+    model.setShowStore(true);
+    const QList<QPair<QString, QStringList>> filters{
+        {QStringLiteral("caf\u00e9"), {QStringLiteral("Tea"), QStringLiteral("Beans")}},
+        {QStringLiteral("CAFE\u0301 M"), {QStringLiteral("Tea")}},
+        {QStringLiteral("cafe"), {}},
+    };
+    for (const auto& [filter, shown] : filters) {
+        model.setStoreToFilter(filter);
+        settle();
+        QStringList names;
+        for (const auto& group : shownGroups()) {
+            names << group.second;
+        }
+        EXPECT_EQ(names, shown) << filter.toStdString();
+    }
+
+    // Checking off keeps one history row per name, whatever its case and composition.
+    store().setOldShoppingList({{QStringLiteral("CAF\u00c9"), {}, {}, {}}});
+    store().setShoppingList({{QStringLiteral("cafe\u0301"), {}, {}, {}}});
+    model.deleteItem({QStringLiteral("cafe\u0301"), QString()}, QString());
+    settle();
+    EXPECT_EQ(store().oldShoppingList(), (Rows{{QStringLiteral("cafe\u0301"), {}, {}, {}}}));
+}
+
 TEST_F(ShoppingListModelTest, StaleGroupingAndFilterResultsAreDropped) {
     store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
     store().setShoppingSuggestions({QStringLiteral("Milk"), QStringLiteral("Mint")});

@@ -17,15 +17,16 @@ inline void ensureCoreApplication() {
     }
 }
 
-// Runs the virtual clock and the Qt event loop until `done` holds. The deadline only keeps a
-// broken test from hanging; no assertion depends on how long anything took.
-inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& done) {
+// Runs the Qt event loop and what is due on the virtual clock until `done` holds; `step` moves
+// the clock. The real-time guard only keeps a broken test from hanging; no assertion depends on
+// how long anything took.
+inline bool runEventsUntil(const std::function<void()>& step, const std::function<bool()>& done) {
     const QDeadlineTimer guard(20000);
     while (!done()) {
         if (guard.hasExpired()) {
             return false;
         }
-        scheduler.runUntilIdle();
+        step();
         if (!done()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
@@ -33,10 +34,20 @@ inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& d
     return true;
 }
 
+// Virtual time stands still: a request's deadline passes only when the test moves the clock.
+inline bool runUntil(VirtualScheduler& scheduler, const std::function<bool()>& done) {
+    return runEventsUntil([&] { scheduler.runDue(); }, done);
+}
+
+// Delays pass at once, as on the CLI's clock: retries and reconnections happen without waiting.
+inline bool runUntilWithDelays(VirtualScheduler& scheduler, const std::function<bool()>& done) {
+    return runEventsUntil([&] { scheduler.runUntilIdle(); }, done);
+}
+
 // Lets every pending task and event run, to catch a late or second callback.
 inline void settle(VirtualScheduler& scheduler) {
     for (int i = 0; i < 20; ++i) {
-        scheduler.runUntilIdle();
+        scheduler.runDue();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
 
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -42,9 +43,23 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
                                                   profileDir_->path());
+        engine->rootContext()->setContextProperty(QStringLiteral("moduleViews"), moduleViews());
     }
 
 private:
+    // Every view file of the app's QML module (singletons are no views).
+    static QStringList moduleViews() {
+        const QDir module(QStringLiteral(":/qt/qml/Kestrova"));
+        QStringList views;
+        for (const QString& name : module.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
+            QFile file(module.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && !file.readAll().contains("pragma Singleton")) {
+                views << name;
+            }
+        }
+        return views;
+    }
+
     std::unique_ptr<QTemporaryDir> profileDir_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<AppActions> actions_;
