@@ -139,7 +139,7 @@ RuleDecision judgeMessage(const RuleContext& ctx) {
     return allow("a connected sender adds a message");
 }
 
-RuleDecision judgeBarcodeText(const RuleContext& ctx) {
+RuleDecision judgeBarcodeName(const RuleContext& ctx) {
     if (!ctx.who.signedIn()) {
         return deny("not signed in");
     }
@@ -148,6 +148,15 @@ RuleDecision judgeBarcodeText(const RuleContext& ctx) {
         return deny("a product name is a short string");
     }
     return allow("a signed-in user writes a product name");
+}
+
+// A guess lives until some user confirms or rejects it; then the app removes it. Cache entries
+// (barcodelookup) are never removed.
+RuleDecision judgeBarcodeGuess(const RuleContext& ctx) {
+    if (ctx.who.signedIn() && ctx.after().is_null()) {
+        return allow("a signed-in user removes an answered guess");
+    }
+    return judgeBarcodeName(ctx);
 }
 
 RuleDecision ownerOnly(const RuleContext& ctx) {
@@ -235,9 +244,9 @@ RulesTable::RulesTable(const AccountDirectory& accounts) : accounts_(accounts) {
          }},
         {{"messages", "$uid", "$key"}, {}, judgeMessage},
         {{"barcodelookup"}, anyone, {}},
-        {{"barcodelookup", "$code"}, {}, judgeBarcodeText},
+        {{"barcodelookup", "$code"}, {}, judgeBarcodeName},
         {{"barcodeguess"}, anyone, {}},
-        {{"barcodeguess", "$code"}, {}, judgeBarcodeText},
+        {{"barcodeguess", "$code"}, {}, judgeBarcodeGuess},
     };
 }
 

@@ -29,6 +29,16 @@ protected:
         return "/db/backups/" + user->uid + (rest.empty() ? "" : "/" + rest) + ".json";
     }
 
+    // The sandbox as served now, and as served after a kill -9 and a restart, which is only
+    // what was written to disk.
+    static Json sandbox() { return http->get(node(""), user->idToken).json(); }
+    static Json sandboxAfterRestart() {
+        server->kill();
+        server->restart();
+        *http = HttpClient(server->port());
+        return sandbox();
+    }
+
     static TempDir* dir;
     static ServerProcess* server;
     static HttpClient* http;
@@ -103,6 +113,13 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
         {"PUT", "s", "false", 200, "false"},
         {"GET", "s", "", 200, "false"},
         {"PUT", "u", R"("Grüße ✓")", 200, R"("Grüße ✓")"},
+        // A deletion below a text or a number changes nothing, in memory and on disk.
+        {"PUT", "stores", R"("Market\nBakery")", 200, nullptr},
+        {"DELETE", "stores/nothing", "", 200, "null"},
+        {"PUT", "stores/x/y", "null", 200, "null"},
+        {"PATCH", "", R"({"stores/x":null,"n/max/y":null})", 200, nullptr},
+        {"GET", "stores", "", 200, R"("Market\nBakery")"},
+        {"GET", "n/max", "", 200, "9223372036854775807"},
         {"PUT", deepPath, "1", 200, "1"},
         // Bad requests: each gets its status and changes nothing.
         {"PUT", "a", "{", 400, nullptr},
@@ -143,6 +160,9 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
         if (step.expected) {
             EXPECT_EQ(result.json(), Json::parse(step.expected)) << result.body;
         }
+        // What is on disk always equals what is served.
+        const Json served = sandbox();
+        EXPECT_EQ(sandboxAfterRestart(), served);
     }
 }
 

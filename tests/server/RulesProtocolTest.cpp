@@ -107,5 +107,56 @@ TEST_F(RulesProtocolTest, BarcodeNamesArePublicToReadAndShortStrings) {
     EXPECT_EQ(http.get("/db/barcodeguess/123.json").body, "null");
 }
 
+TEST_F(RulesProtocolTest, AGuessIsRemovedOnceAnswered) {
+    // a types a name for an unknown code; b is offered the guess and rejects or confirms it.
+    ASSERT_EQ(put(a, "barcodeguess/4006381333931", "Pencil"), 200);
+    EXPECT_EQ(http.get("/db/barcodeguess/4006381333931.json").body, "\"Pencil\"");
+    EXPECT_EQ(http.del("/db/barcodeguess/4006381333931.json").status, 401);
+    EXPECT_EQ(http.del("/db/barcodeguess/4006381333931.json", b.idToken).status, 200);
+    EXPECT_EQ(put(b, "barcodelookup/4006381333931", "Pencil"), 200);
+    // Cache entries stay: the app never deletes them.
+    EXPECT_EQ(http.del("/db/barcodelookup/4006381333931.json", b.idToken).status, 403);
+    server.restart();
+    http = HttpClient(server.port());
+    EXPECT_EQ(http.get("/db/barcodeguess/4006381333931.json").body, "null");
+    EXPECT_EQ(http.get("/db/barcodelookup/4006381333931.json").body, "\"Pencil\"");
+}
+
+TEST_F(RulesProtocolTest, WritesBelowATextChangeNothingOnDiskEither) {
+    ASSERT_EQ(put(a, "barcodelookup/4006381333931", "Pencil"), 200);
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    ASSERT_EQ(put(b, rec(b, a), record("approved", a)), 200);
+    struct Case {
+        const TestUser* who;
+        const char* method;
+        std::string path;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {&b, "DELETE", "barcodelookup/4006381333931/x", ""},
+        {&b, "PUT", "barcodelookup/4006381333931/x/y", "null"},
+        {&b, "PATCH", rec(a, b), R"({"status/x":null,"user_to_mail/y":null})"},
+        {&b, "PATCH", "connections/" + a.uid, "{\"" + b.uid + "/user_to/z\":null}"},
+    };
+    const std::vector<std::string> watched = {"barcodelookup/4006381333931", rec(a, b)};
+    std::vector<std::string> before;
+    for (const auto& node : watched) {
+        before.push_back(http.get("/db/" + node + ".json", a.idToken).body);
+    }
+    for (const auto& write : cases) {
+        const auto result = http.request(write.method, "/db/" + write.path + ".json", write.body,
+                                         {{"Authorization", "Bearer " + write.who->idToken}});
+        // Either refused as invalid or accepted as a change of nothing.
+        EXPECT_TRUE(result.status == 200 || result.status == 400)
+            << write.method << " " << write.path << " → " << result.status << " " << result.body;
+    }
+    server.kill();
+    server.restart();
+    http = HttpClient(server.port());
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        EXPECT_EQ(http.get("/db/" + watched[i] + ".json", a.idToken).body, before[i]) << watched[i];
+    }
+}
+
 } // namespace
 } // namespace kestrova::test

@@ -219,7 +219,10 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"E", Op::Write, "barcodeguess/4006381333931", ok.c_str(), true},
         {"", Op::Write, "barcodeguess/4006381333931", ok.c_str(), false},
         {"A", Op::Write, "barcodeguess/4006381333931", longText.c_str(), false},
-        {"A", Op::Write, "barcodeguess/4006381333931", "null", false},
+        // A guess is removed once answered; a cache entry stays.
+        {"A", Op::Write, "barcodeguess/4006381333931", "null", true},
+        {"", Op::Write, "barcodeguess/4006381333931", "null", false},
+        {"A", Op::Write, "barcodelookup/4006381333931", "null", false},
         {"A", Op::Write, "barcodeguess/4006381333931", "12", false},
         {"A", Op::Write, "barcodeguess", R"({"1":"x"})", false},
         // Everything else is denied.
