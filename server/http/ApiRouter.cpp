@@ -152,6 +152,9 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
         if (!body.is_object()) {
             throw InvalidData("PATCH needs an object");
         }
+        if (body.size() > maxPatchKeys) {
+            throw InvalidData("PATCH has more than 1000 keys");
+        }
         write.patchData = Json::object();
         for (auto& [key, value] : body.items()) {
             const Path relative = parsePath(key);

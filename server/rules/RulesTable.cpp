@@ -293,19 +293,21 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
     if (sets.empty()) {
         return allow("nothing to write");
     }
-    // Group the sets by the node of the deepest rule with a write entry that covers them.
+    // Group the sets by the node of the deepest rule with a write entry that covers them, in
+    // the order the units first appear; the index keeps this linear in the number of sets.
     struct Unit {
         const Rule* rule;
         Path node;
         std::vector<const PathSet*> sets;
     };
     std::vector<Unit> units;
+    std::map<std::pair<const Rule*, std::string>, std::size_t> unitIndex;
     for (const PathSet& set : sets) {
         const Rule* best = nullptr;
+        RuleContext probe(who, set.path, tree, accounts_);
         for (const Rule& rule : rules_) {
-            RuleContext probe(who, set.path, tree, accounts_);
-            if (rule.write && match(rule, set.path, probe) &&
-                (!best || rule.pattern.size() > best->pattern.size())) {
+            if (rule.write && (!best || rule.pattern.size() > best->pattern.size()) &&
+                match(rule, set.path, probe)) {
                 best = &rule;
             }
         }
@@ -314,13 +316,11 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         }
         Path node(set.path.begin(),
                   set.path.begin() + static_cast<std::ptrdiff_t>(best->pattern.size()));
-        auto it = std::find_if(units.begin(), units.end(),
-                               [&](const Unit& u) { return u.rule == best && u.node == node; });
-        if (it == units.end()) {
+        const auto [it, inserted] = unitIndex.try_emplace({best, joinPath(node)}, units.size());
+        if (inserted) {
             units.push_back({best, std::move(node), {}});
-            it = std::prev(units.end());
         }
-        it->sets.push_back(&set);
+        units[it->second].sets.push_back(&set);
     }
     RuleDecision decision = allow("no units");
     for (const Unit& unit : units) {

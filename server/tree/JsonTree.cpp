@@ -26,16 +26,4 @@ void JsonTree::set(const Path& path, const Json& value) {
     setValueAt(root_, path, 0, value);
 }
 
-Json PendingTreeView::valueAt(const Path& path) const {
-    Json value = base_.valueAt(path);
-    for (const auto& pending : pending_) {
-        if (isPrefixOf(pending.path, path)) {
-            value = subValue(pending.value, path, pending.path.size());
-        } else if (isPrefixOf(path, pending.path)) {
-            setValueAt(value, pending.path, path.size(), pending.value);
-        }
-    }
-    return value;
-}
-
 } // namespace kestrova::server

@@ -17,21 +17,4 @@ private:
     Json root_;
 };
 
-// The tree as it will be once earlier writes of the same commit batch are applied.
-class PendingTreeView : public TreeView {
-public:
-    explicit PendingTreeView(const TreeView& base) : base_(base) {}
-    Json valueAt(const Path& path) const override;
-    void add(const Path& path, const Json& value) { pending_.push_back({path, value}); }
-    void clear() { pending_.clear(); }
-
-private:
-    struct PendingSet {
-        Path path;
-        Json value;
-    };
-    const TreeView& base_;
-    std::vector<PendingSet> pending_;
-};
-
 } // namespace kestrova::server

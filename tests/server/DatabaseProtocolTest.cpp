@@ -166,6 +166,36 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
     }
 }
 
+TEST_F(DatabaseProtocolTest, APatchNamesAtMostAThousandPlaces) {
+    // Each code is a node of its own rule: the check of such a PATCH grows with its keys only.
+    auto codes = [](int count, int first) {
+        Json body = Json::object();
+        for (int i = 0; i < count; ++i) {
+            body[std::to_string(4006381000000 + first + i)] = "Pencil";
+        }
+        return body.dump();
+    };
+    const auto thousand = http->patch("/db/barcodelookup.json", codes(1000, 0), user->idToken);
+    EXPECT_EQ(thousand.status, 200) << thousand.body.substr(0, 200);
+    const auto more = http->patch("/db/barcodelookup.json", codes(1001, 5000), user->idToken);
+    EXPECT_EQ(more.status, 400);
+    EXPECT_EQ(more.errorMessage(), "PATCH has more than 1000 keys");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381005000.json").body, "null");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381000999.json").body, "\"Pencil\"");
+}
+
+TEST_F(DatabaseProtocolTest, OneWriteHoldsAtMostAHundredThousandValues) {
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i) {
+        body += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    }
+    body += "}";
+    const auto refused = http->put(node("many"), body, user->idToken);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.errorMessage(), "Value has more than 100000 nodes");
+    EXPECT_EQ(http->get(node("many"), user->idToken).body, "null");
+}
+
 TEST_F(DatabaseProtocolTest, PostAddsTimeOrderedKeys) {
     std::vector<std::string> keys;
     for (int i = 0; i < 5; ++i) {

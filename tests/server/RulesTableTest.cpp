@@ -3,6 +3,7 @@
 // nobody.
 #include "rules/RulesTable.h"
 #include "tree/JsonTree.h"
+#include "tree/PendingTreeView.h"
 
 #include <gtest/gtest.h>
 
