@@ -79,6 +79,11 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     parser_->body_limit(limit);
+    // A request its sender may not make is refused before its body costs any memory.
+    if (auto refusal = router_.checkBeforeBody(requestFromHeader(header))) {
+        respond(std::move(*refusal), !parser_->is_done() || !header.keep_alive());
+        return;
+    }
     const auto expect = header[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
         static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -93,6 +98,22 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     readBody();
+}
+
+ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) const {
+    ApiRequest request;
+    request.method = std::string(header.method_string());
+    const std::string_view target(header.target().data(), header.target().size());
+    const std::size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) {
+        request.query = std::string(target.substr(question + 1));
+    }
+    request.authorization = std::string(header[http::field::authorization]);
+    request.accept = std::string(header[http::field::accept]);
+    request.contentType = std::string(header[http::field::content_type]);
+    request.clientAddress = clientAddress_;
+    return request;
 }
 
 void HttpSession::readBody() {
@@ -117,19 +138,8 @@ void HttpSession::onRequest(beast::error_code ec) {
         return;
     }
     auto message = parser_->release();
-    ApiRequest request;
-    request.method = std::string(message.method_string());
-    const std::string_view target(message.target().data(), message.target().size());
-    const std::size_t question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) {
-        request.query = std::string(target.substr(question + 1));
-    }
+    ApiRequest request = requestFromHeader(message.base());
     request.body = std::move(message.body());
-    request.authorization = std::string(message[http::field::authorization]);
-    request.accept = std::string(message[http::field::accept]);
-    request.contentType = std::string(message[http::field::content_type]);
-    request.clientAddress = clientAddress_;
     const bool keepAlive = message.keep_alive();
 
     if (router_.wantsStream(request)) {

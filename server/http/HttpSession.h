@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ApiMessage.h"
 #include "http/ConnectionSlot.h"
 #include "http/HttpSettings.h"
 
@@ -27,6 +28,7 @@ public:
 private:
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    ApiRequest requestFromHeader(const boost::beast::http::request_header<>& header) const;
     void readBody();
     void onRequest(boost::beast::error_code ec);
     void respond(ApiResponse response, bool close);

@@ -13,6 +13,14 @@ RuleDecision deny(std::string reason) {
 
 constexpr std::size_t maxBarcodeTextBytes = 256;
 
+// For checks that look at no data.
+const TreeView& noTree() {
+    static const struct : TreeView {
+        Json valueAt(const Path&) const override { return {}; }
+    } empty;
+    return empty;
+}
+
 std::string stringField(const Json& record, const char* field) {
     if (!record.is_object()) {
         return {};
@@ -118,6 +126,45 @@ RuleDecision judgeOwnConnections(const RuleContext& ctx) {
     return allow("the owner writes its own records");
 }
 
+RuleDecision judgeUserEmail(const RuleContext& ctx) {
+    if (!ctx.isUser("$uid")) {
+        return deny("not the owner");
+    }
+    return (ctx.after().is_null() || ctx.after().is_string()) ? allow("the owner writes its e-mail")
+                                                              : deny("users/<uid> holds a string");
+}
+
+RuleDecision judgeBucketEntry(const RuleContext& ctx) {
+    if (!ctx.isUser("$uid")) {
+        return deny("not the owner");
+    }
+    const Json& after = ctx.after();
+    if (after.is_null()) {
+        return allow("the owner removes its entry");
+    }
+    if (after.is_string() &&
+        ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
+        return allow("the owner indexes its account e-mail");
+    }
+    return deny("the entry must be the account e-mail");
+}
+
+RuleDecision readConnections(const RuleContext& ctx) {
+    if (ctx.isUser("$owner")) {
+        return allow("owner");
+    }
+    if (ctx.who.signedIn() && hasRecord(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
+        return allow("the reader has a record in this node");
+    }
+    return deny("neither the owner nor in the owner's records");
+}
+
+RuleDecision judgeMessageQueue(const RuleContext& ctx) {
+    return (ctx.isUser("$uid") && ctx.after().is_null())
+               ? allow("the recipient removes its messages")
+               : deny("only the recipient removes the whole node");
+}
+
 RuleDecision judgeMessage(const RuleContext& ctx) {
     const Json& after = ctx.after();
     if (ctx.isUser("$uid")) {
@@ -195,58 +242,18 @@ const Json& RuleContext::after() const {
 
 RulesTable::RulesTable(const AccountDirectory& accounts) : accounts_(accounts) {
     rules_ = {
-        {{"users", "$uid"},
-         ownerOnly,
-         [](const RuleContext& ctx) {
-             if (!ctx.isUser("$uid")) {
-                 return deny("not the owner");
-             }
-             return (ctx.after().is_null() || ctx.after().is_string())
-                        ? allow("the owner writes its e-mail")
-                        : deny("users/<uid> holds a string");
-         }},
-        {{"backups", "$uid"}, ownerOnly, ownerOnly},
-        {{"userbuckets", "$bucket"}, signedIn, {}},
-        {{"userbuckets", "$bucket", "$uid"},
-         {},
-         [](const RuleContext& ctx) {
-             if (!ctx.isUser("$uid")) {
-                 return deny("not the owner");
-             }
-             const Json& after = ctx.after();
-             if (after.is_null()) {
-                 return allow("the owner removes its entry");
-             }
-             if (after.is_string() &&
-                 ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
-                 return allow("the owner indexes its account e-mail");
-             }
-             return deny("the entry must be the account e-mail");
-         }},
-        {{"connections", "$owner"},
-         [](const RuleContext& ctx) {
-             if (ctx.isUser("$owner")) {
-                 return allow("owner");
-             }
-             if (ctx.who.signedIn() && hasRecord(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
-                 return allow("the reader has a record in this node");
-             }
-             return deny("neither the owner nor in the owner's records");
-         },
-         judgeOwnConnections},
-        {{"connections", "$a", "$b"}, {}, judgeConnectionRecord},
-        {{"messages", "$uid"},
-         ownerOnly,
-         [](const RuleContext& ctx) {
-             return (ctx.isUser("$uid") && ctx.after().is_null())
-                        ? allow("the recipient removes its messages")
-                        : deny("only the recipient removes the whole node");
-         }},
-        {{"messages", "$uid", "$key"}, {}, judgeMessage},
-        {{"barcodelookup"}, anyone, {}},
-        {{"barcodelookup", "$code"}, {}, judgeBarcodeName},
-        {{"barcodeguess"}, anyone, {}},
-        {{"barcodeguess", "$code"}, {}, judgeBarcodeGuess},
+        {{"users", "$uid"}, ownerOnly, judgeUserEmail, "$uid"},
+        {{"backups", "$uid"}, ownerOnly, ownerOnly, "$uid"},
+        {{"userbuckets", "$bucket"}, signedIn, {}, ""},
+        {{"userbuckets", "$bucket", "$uid"}, {}, judgeBucketEntry, "$uid"},
+        {{"connections", "$owner"}, readConnections, judgeOwnConnections, "$owner"},
+        {{"connections", "$a", "$b"}, {}, judgeConnectionRecord, ""},
+        {{"messages", "$uid"}, ownerOnly, judgeMessageQueue, "$uid"},
+        {{"messages", "$uid", "$key"}, {}, judgeMessage, ""},
+        {{"barcodelookup"}, anyone, {}, ""},
+        {{"barcodelookup", "$code"}, {}, judgeBarcodeName, ""},
+        {{"barcodeguess"}, anyone, {}, ""},
+        {{"barcodeguess", "$code"}, {}, judgeBarcodeGuess, ""},
     };
 }
 
@@ -334,6 +341,44 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         }
     }
     return decision;
+}
+
+RuleDecision RulesTable::mayWriteAt(const Principal& who, const Path& path, bool orBelow) const {
+    // Every write rule needs a signed-in user.
+    if (!who.signedIn()) {
+        return deny("not signed in");
+    }
+    if (orBelow) {
+        // A deeper rule may let others write below this place; the body decides then.
+        for (const Rule& rule : rules_) {
+            if (!rule.write || rule.pattern.size() <= path.size()) {
+                continue;
+            }
+            bool prefixMatches = true;
+            for (std::size_t i = 0; i < path.size() && prefixMatches; ++i) {
+                prefixMatches = rule.pattern[i].front() == '$' || rule.pattern[i] == path[i];
+            }
+            if (prefixMatches) {
+                return allow("a deeper rule may allow it");
+            }
+        }
+    }
+    const Rule* best = nullptr;
+    RuleContext ctx(who, path, noTree(), accounts_);
+    for (const Rule& rule : rules_) {
+        if (rule.write && (!best || rule.pattern.size() > best->pattern.size()) &&
+            match(rule, path, ctx)) {
+            best = &rule;
+        }
+    }
+    if (!best) {
+        return deny("no rule grants a write at /" + joinPath(path));
+    }
+    match(*best, path, ctx);
+    if (!best->writer.empty() && !ctx.isUser(best->writer)) {
+        return deny("only the owner writes here");
+    }
+    return allow("the value decides");
 }
 
 RuleDecision RulesTable::canReadObject(const Principal& who, const Path& name,

@@ -52,6 +52,9 @@ struct Rule {
     std::vector<std::string> pattern; // fixed keys, or "$name" for any key
     RuleFn read;                      // empty: grants no read here
     RuleFn write;                     // empty: grants no write here
+    // Who may ever write here, whatever the value: the user named by this variable, or any
+    // signed-in user when empty. Lets a request be refused before its body is read.
+    std::string writer;
 };
 
 // The access rules of the tree and of the photo store, deny by default. A read is allowed when a
@@ -64,6 +67,11 @@ public:
     RuleDecision canRead(const Principal& who, const Path& path, const TreeView& tree) const;
     RuleDecision canWrite(const Principal& who, const std::vector<PathSet>& sets,
                           const TreeView& tree) const;
+
+    // What can be judged before a write's body is read: whether `who` may write at `path` with
+    // some value at all (`orBelow`: also at places below it, as a PATCH does). Never denies a
+    // write that canWrite would allow.
+    RuleDecision mayWriteAt(const Principal& who, const Path& path, bool orBelow) const;
 
     // Photo objects: `name` is the object's name split at "/".
     RuleDecision canReadObject(const Principal& who, const Path& name, const TreeView& tree) const;

@@ -249,6 +249,46 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         EXPECT_EQ(decide(c), c.allowed)
             << "user '" << c.who << "' op " << static_cast<int>(c.op) << " " << c.path
             << (c.value ? std::string(" = ") + c.value : "");
+        // The check before the body never refuses what the whole check allows: neither the
+        // write at its place nor a PATCH one level up that names it.
+        if (c.op == Op::Write && c.allowed) {
+            const Path path = split(c.path);
+            EXPECT_TRUE(rules.mayWriteAt({c.who}, path, false).allowed) << c.who << " " << c.path;
+            if (!path.empty()) {
+                const Path parent(path.begin(), path.end() - 1);
+                EXPECT_TRUE(rules.mayWriteAt({c.who}, parent, true).allowed)
+                    << c.who << " PATCH above " << c.path;
+            }
+        }
+    }
+}
+
+TEST_F(RulesTableTest, WhatTheHeaderAloneDecides) {
+    struct HeadCase {
+        const char* who;
+        std::string path;
+        bool orBelow;
+        bool allowed;
+    };
+    const std::vector<HeadCase> cases = {
+        {"", "backups/A", false, false},
+        {"B", "backups/A/stores", false, false},
+        {"B", "backups/A", true, false},
+        {"A", "backups/A/stores", false, true},
+        {"B", "users/A", false, false},
+        {"B", "connections/A", false, false}, // the whole node is the owner's
+        {"B", "connections/A", true, true},   // but a record in it may be B's to write
+        {"B", "connections/A/B", false, true},
+        {"B", "messages/A", false, false},
+        {"B", "messages/A/k", false, true},
+        {"B", "barcodeguess/123", false, true},
+        {"B", "elsewhere", false, false},
+        {"B", "elsewhere", true, false},
+        {"B", "", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rules.mayWriteAt({c.who}, split(c.path), c.orBelow).allowed, c.allowed)
+            << "'" << c.who << "' " << c.path << (c.orBelow ? " and below" : "");
     }
 }
 
