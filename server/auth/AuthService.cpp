@@ -1,6 +1,7 @@
 #include "auth/AuthService.h"
 
 #include "ServiceError.h"
+#include "auth/EmailAddress.h"
 #include "tree/Path.h"
 #include "tree/TreeService.h"
 
@@ -46,16 +47,11 @@ std::string stringField(const Json& json, const char* name) {
 bool isPlausibleEmail(std::string_view email) {
     const std::size_t at = email.find('@');
     if (email.size() > maxEmailBytes || at == 0 || at == std::string_view::npos ||
-        at + 1 == email.size() || !isValidUtf8(email)) {
+        at + 1 == email.size()) {
         return false;
     }
-    for (const char ch : email) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
+    // An address must look like what the user reads: no invisible or control character.
+    return hasOnlyVisibleCharacters(email);
 }
 
 std::size_t codePoints(std::string_view text) {
@@ -157,7 +153,7 @@ void AuthService::signUp(const std::string& body, Reply reply) {
             throw ServiceError(400, "MISSING_PASSWORD");
         }
         if (codePoints(password) < minPasswordCodePoints || password.size() > maxPasswordBytes ||
-            !isValidUtf8(password)) {
+            !isValidUtf8(password) || isBlank(password)) {
             throw ServiceError(400, "WEAK_PASSWORD");
         }
         if (accounts_.findByEmail(email)) {

@@ -1,22 +1,49 @@
 #include "rules/RulesTable.h"
 
+#include "auth/EmailAddress.h"
+
 namespace kestrova::server {
 
 namespace {
 
+RuleDecision makeDecision(bool allowed, std::string reason) {
+    RuleDecision out;
+    out.allowed = allowed;
+    out.reason = std::move(reason);
+    return out;
+}
 RuleDecision allow(std::string reason) {
-    return {true, std::move(reason)};
+    return makeDecision(true, std::move(reason));
 }
 RuleDecision deny(std::string reason) {
-    return {false, std::move(reason)};
+    return makeDecision(false, std::move(reason));
+}
+// A refusal the client is told about in its own words (a limit it reached).
+RuleDecision refuse(int status, std::string message) {
+    RuleDecision out = deny(message);
+    out.status = status;
+    out.message = std::move(message);
+    return out;
 }
 
 constexpr std::size_t maxBarcodeTextBytes = 256;
+// The longest address an account may have; user_to_mail holds one.
+constexpr std::size_t maxEmailBytes = 254;
+// A message carries one whole list; the app's largest real lists fit many times over.
+constexpr std::size_t maxMessageTextBytes = 2 * 1024 * 1024;
+constexpr std::size_t maxMessageTypeBytes = 64;
+// A user's message queue holds at most this much (as JSON text). The app removes what it has
+// taken, so only a recipient that has been away for long comes near it.
+constexpr std::size_t maxMessageQueueBytes = 16 * 1024 * 1024;
+// A sender the recipient has not answered yet (a request) holds at most this much in the
+// recipient's queue: its lists, sent with the request. So strangers cannot fill the queue.
+constexpr std::size_t maxUnansweredSenderBytes = 2 * 1024 * 1024;
 
 // For checks that look at no data.
 const TreeView& noTree() {
     static const struct : TreeView {
         Json valueAt(const Path&) const override { return {}; }
+        void forEachChild(const Path&, const ChildVisitor&) const override {}
     } empty;
     return empty;
 }
@@ -33,8 +60,40 @@ std::string statusOf(const TreeView& tree, const std::string& owner, const std::
     return stringField(tree.valueAt({"connections", owner, other}), "status");
 }
 
-bool hasRecord(const TreeView& tree, const std::string& owner, const std::string& other) {
-    return !tree.valueAt({"connections", owner, other}).is_null();
+// The owner of connections/<owner> agreed to share with `other`: it asked `other`
+// ("requested") or they are connected ("approved"). Only the owner, an approval or the circle
+// rules set these; a request `other` wrote itself says "pending" and grants nothing.
+bool ownerConsents(const TreeView& tree, const std::string& owner, const std::string& other) {
+    const std::string status = statusOf(tree, owner, other);
+    return status == "requested" || status == "approved";
+}
+
+// A record is an object of at most "status", "user_to" and "user_to_mail", all short strings,
+// "user_to" naming the record's other user.
+RuleDecision checkRecordShape(const Json& record, const std::string& other) {
+    if (!record.is_object()) {
+        return deny("a connection record is an object");
+    }
+    for (const auto& [field, value] : record.items()) {
+        if (field != "status" && field != "user_to" && field != "user_to_mail") {
+            return deny("a connection record holds status, user_to and user_to_mail only");
+        }
+        if (!value.is_string()) {
+            return deny("the fields of a connection record are strings");
+        }
+    }
+    if (stringField(record, "user_to") != other) {
+        return deny("user_to must name the record's other user");
+    }
+    const std::string status = stringField(record, "status");
+    if (status != "requested" && status != "pending" && status != "approved" &&
+        status != "disapproved") {
+        return deny("unknown status");
+    }
+    if (stringField(record, "user_to_mail").size() > maxEmailBytes) {
+        return deny("user_to_mail is an e-mail address");
+    }
+    return allow("a well-formed record");
 }
 
 // connections/<a>/<b>: a's record of b, judged as the whole record after the write.
@@ -45,46 +104,56 @@ RuleDecision judgeConnectionRecord(const RuleContext& ctx) {
     if (!ctx.who.signedIn()) {
         return deny("not signed in");
     }
+    const Json& before = ctx.before();
+    const std::string statusBefore = stringField(before, "status");
     const Json& after = ctx.after();
     if (after.is_null()) {
-        return (w == a || w == b) ? allow("a party removes the record")
-                                  : deny("only the two parties remove a record");
+        if (w == a) {
+            return allow("the owner removes its record");
+        }
+        if (w == b && statusBefore != "disapproved") {
+            return allow("the other user removes the record");
+        }
+        return deny("an ended connection's record stays until its owner removes it");
     }
-    if (!after.is_object()) {
-        return deny("a connection record is an object");
-    }
-    if (stringField(after, "user_to") != b) {
-        return deny("user_to must name the record's other user");
+    if (RuleDecision shape = checkRecordShape(after, b); !shape.allowed) {
+        return shape;
     }
     const std::string status = stringField(after, "status");
-    if (status != "requested" && status != "pending" && status != "approved" &&
-        status != "disapproved") {
-        return deny("unknown status");
-    }
     if (w == a) {
         return allow("the owner writes its own view");
     }
-    const Json& before = ctx.before();
     const auto mailAfter = after.find("user_to_mail");
     const bool mailChanged =
         mailAfter != after.end() && (!before.is_object() || !before.contains("user_to_mail") ||
                                      before.at("user_to_mail") != *mailAfter);
-    if (mailChanged &&
-        (!mailAfter->is_string() || !ctx.accounts.hasEmail(b, mailAfter->get<std::string>()))) {
+    if (mailChanged && !ctx.accounts.hasEmail(b, mailAfter->get<std::string>())) {
         return deny("user_to_mail must be the account e-mail of the record's other user");
     }
-    const bool statusUnchanged = stringField(before, "status") == status;
+    // Once the owner's record says the connection ended, only the owner changes that, or the
+    // other user's new request (which asks again: "pending", never "approved").
+    if (statusBefore == "disapproved" && status != "disapproved" &&
+        !(w == b && status == "pending")) {
+        return deny("an ended connection changes only by its owner or a new request");
+    }
+    // Approval on the owner's behalf through a shared circle may create a record or confirm
+    // one the owner wrote, never answer a request the owner has not answered.
+    const bool circleMayApprove =
+        statusBefore.empty() || statusBefore == "requested" || statusBefore == "approved";
     if (w == b) {
         if (status == "pending" || status == "disapproved") {
             return allow("the other user asks or declines");
         }
-        if (status == "approved") {
-            if (statusUnchanged) {
-                return allow("the other user keeps an approved record");
-            }
-            if (stringField(before, "status") == "requested") {
-                return allow("the other user approves a request");
-            }
+        if (status != "approved") {
+            return deny("the other user cannot claim this status");
+        }
+        if (statusBefore == "approved") {
+            return allow("the other user keeps an approved record");
+        }
+        if (statusBefore == "requested") {
+            return allow("the other user approves a request");
+        }
+        if (circleMayApprove) {
             const Json ownerRecords = ctx.tree.valueAt({"connections", a});
             if (ownerRecords.is_object()) {
                 for (const auto& [m, record] : ownerRecords.items()) {
@@ -94,12 +163,14 @@ RuleDecision judgeConnectionRecord(const RuleContext& ctx) {
                     }
                 }
             }
-            return deny("approval without a request or a shared member");
         }
-        return deny("the other user cannot claim this status");
+        return deny("approval without a request or a shared member");
     }
     if (status != "approved") {
         return deny("a third user only approves");
+    }
+    if (!circleMayApprove) {
+        return deny("the owner has not answered this request");
     }
     if (statusOf(ctx.tree, a, w) == "approved" && statusOf(ctx.tree, b, w) == "approved") {
         return allow("circle merging by a member connected to both");
@@ -119,8 +190,8 @@ RuleDecision judgeOwnConnections(const RuleContext& ctx) {
         return deny("a connections node holds records");
     }
     for (const auto& [other, record] : after.items()) {
-        if (stringField(record, "user_to") != other) {
-            return deny("user_to must name the record's other user");
+        if (RuleDecision shape = checkRecordShape(record, other); !shape.allowed) {
+            return shape;
         }
     }
     return allow("the owner writes its own records");
@@ -130,8 +201,15 @@ RuleDecision judgeUserEmail(const RuleContext& ctx) {
     if (!ctx.isUser("$uid")) {
         return deny("not the owner");
     }
-    return (ctx.after().is_null() || ctx.after().is_string()) ? allow("the owner writes its e-mail")
-                                                              : deny("users/<uid> holds a string");
+    const Json& after = ctx.after();
+    if (after.is_null() || (after.is_string() && after.get_ref<const std::string&>().empty())) {
+        return allow("the owner removes or empties its entry");
+    }
+    if (after.is_string() &&
+        ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
+        return allow("the owner writes its account e-mail");
+    }
+    return deny("users/<uid> holds the account e-mail or the empty string");
 }
 
 RuleDecision judgeBucketEntry(const RuleContext& ctx) {
@@ -142,21 +220,24 @@ RuleDecision judgeBucketEntry(const RuleContext& ctx) {
     if (after.is_null()) {
         return allow("the owner removes its entry");
     }
-    if (after.is_string() &&
-        ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
-        return allow("the owner indexes its account e-mail");
+    if (!after.is_string() ||
+        !ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
+        return deny("the entry must be the account e-mail");
     }
-    return deny("the entry must be the account e-mail");
+    if (userBucketKey(after.get_ref<const std::string&>()) != ctx.var("$bucket")) {
+        return deny("the entry must sit under the bucket key of its e-mail");
+    }
+    return allow("the owner indexes its account e-mail");
 }
 
 RuleDecision readConnections(const RuleContext& ctx) {
     if (ctx.isUser("$owner")) {
         return allow("owner");
     }
-    if (ctx.who.signedIn() && hasRecord(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
-        return allow("the reader has a record in this node");
+    if (ctx.who.signedIn() && ownerConsents(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
+        return allow("the owner asked or approved the reader");
     }
-    return deny("neither the owner nor in the owner's records");
+    return deny("neither the owner nor consented to by the owner");
 }
 
 RuleDecision judgeMessageQueue(const RuleContext& ctx) {
@@ -165,8 +246,33 @@ RuleDecision judgeMessageQueue(const RuleContext& ctx) {
                : deny("only the recipient removes the whole node");
 }
 
+// A message is exactly its four fields: the list text, the sending time, the type and the
+// sender.
+RuleDecision checkMessageShape(const Json& message, const std::string& sender) {
+    if (!message.is_object() || message.size() != 4) {
+        return deny("a message holds message, timestamp, type and user_from");
+    }
+    const auto text = message.find("message");
+    const auto time = message.find("timestamp");
+    const auto type = message.find("type");
+    if (text == message.end() || !text->is_string() || time == message.end() ||
+        !time->is_number_integer() || type == message.end() || !type->is_string() ||
+        type->get_ref<const std::string&>().size() > maxMessageTypeBytes) {
+        return deny("a message holds message, timestamp, type and user_from");
+    }
+    if (stringField(message, "user_from") != sender) {
+        return deny("user_from must be the sender");
+    }
+    if (text->get_ref<const std::string&>().size() > maxMessageTextBytes) {
+        return refuse(413, "Message is larger than 2 MB");
+    }
+    return allow("a well-formed message");
+}
+
 RuleDecision judgeMessage(const RuleContext& ctx) {
     const Json& after = ctx.after();
+    const std::string& recipient = ctx.var("$uid");
+    const std::string& sender = ctx.who.uid;
     if (ctx.isUser("$uid")) {
         return after.is_null() ? allow("the recipient removes a message")
                                : deny("the recipient only removes messages");
@@ -177,11 +283,42 @@ RuleDecision judgeMessage(const RuleContext& ctx) {
     if (!ctx.before().is_null()) {
         return deny("a sender only adds new messages");
     }
-    if (stringField(after, "user_from") != ctx.who.uid) {
-        return deny("user_from must be the sender");
+    if (RuleDecision shape = checkMessageShape(after, sender); !shape.allowed) {
+        return shape;
     }
-    if (!hasRecord(ctx.tree, ctx.var("$uid"), ctx.who.uid)) {
-        return deny("the sender has no record with the recipient");
+    // The sender asked the recipient ("pending"), or the recipient asked or approved the sender.
+    const std::string status = statusOf(ctx.tree, recipient, sender);
+    const bool answered = status == "requested" || status == "approved";
+    if (!answered && status != "pending") {
+        return deny("the recipient has no open connection with the sender");
+    }
+    // What the queue holds once this request is applied: the queue as the tree has it, plus
+    // the other messages of the same request.
+    std::size_t queueBytes = jsonTextSize(after);
+    std::size_t senderBytes = queueBytes;
+    const Path queue = {"messages", recipient};
+    ctx.tree.forEachChild(queue, [&](const std::string&, const Json& message) {
+        const std::size_t size = jsonTextSize(message);
+        queueBytes += size;
+        if (stringField(message, "user_from") == sender) {
+            senderBytes += size;
+        }
+    });
+    if (ctx.request) {
+        for (const PathSet& set : *ctx.request) {
+            if (set.path.size() > queue.size() && isPrefixOf(queue, set.path) &&
+                set.path.back() != ctx.node.back()) {
+                queueBytes += jsonTextSize(set.value);
+                senderBytes += jsonTextSize(set.value);
+            }
+        }
+    }
+    if (queueBytes > maxMessageQueueBytes) {
+        return refuse(413, "The recipient's message queue is full");
+    }
+    if (!answered && senderBytes > maxUnansweredSenderBytes) {
+        return refuse(413, "The recipient has not answered the request; its queue takes no more "
+                           "from this sender");
     }
     return allow("a connected sender adds a message");
 }
@@ -334,6 +471,7 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         RuleContext ctx(who, unit.node, tree, accounts_);
         match(*unit.rule, unit.node, ctx);
         ctx.sets = &unit.sets;
+        ctx.request = &sets;
         decision = unit.rule->write(ctx);
         if (!decision.allowed) {
             decision.reason = "/" + joinPath(unit.node) + ": " + decision.reason;
@@ -392,8 +530,8 @@ RuleDecision RulesTable::canReadObject(const Principal& who, const Path& name,
     if (who.uid == name[1]) {
         return allow("owner");
     }
-    if (hasRecord(tree, name[1], who.uid)) {
-        return allow("the reader has a record with the owner");
+    if (ownerConsents(tree, name[1], who.uid)) {
+        return allow("the owner asked or approved the reader");
     }
     return deny("not connected with the owner");
 }

@@ -13,7 +13,11 @@ namespace kestrova::server {
 
 struct RuleDecision {
     bool allowed = false;
-    std::string reason;
+    std::string reason; // for the log
+    // A refusal with its own status and message for the client (a limit reached); 0 for the
+    // plain denial (401 or 403).
+    int status = 0;
+    std::string message;
 };
 
 // Everything a rule may look at. A write is judged per node of its rule ("unit"), with the unit's
@@ -39,7 +43,8 @@ public:
     // Write rules only.
     const Json& before() const;
     const Json& after() const;
-    const std::vector<const PathSet*>* sets = nullptr;
+    const std::vector<const PathSet*>* sets = nullptr; // this unit's places
+    const std::vector<PathSet>* request = nullptr;     // every place of the request
 
 private:
     mutable std::optional<Json> before_;

@@ -22,6 +22,15 @@ Json JsonTree::valueAt(const Path& path) const {
     return node ? *node : Json();
 }
 
+void JsonTree::forEachChild(const Path& path, const ChildVisitor& visit) const {
+    const Json* node = find(path);
+    if (node && node->is_object()) {
+        for (const auto& [key, child] : node->items()) {
+            visit(key, child);
+        }
+    }
+}
+
 void JsonTree::set(const Path& path, const Json& value) {
     setValueAt(root_, path, 0, value);
 }

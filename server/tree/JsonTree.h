@@ -8,6 +8,7 @@ namespace kestrova::server {
 class JsonTree : public TreeView {
 public:
     Json valueAt(const Path& path) const override;
+    void forEachChild(const Path& path, const ChildVisitor& visit) const override;
     // The node at `path`, or nullptr when nothing is stored there.
     const Json* find(const Path& path) const;
     // Sets a normalized value; null deletes and empty parents vanish.

@@ -190,6 +190,25 @@ void setValueAt(Json& root, const Path& rel, std::size_t from, const Json& newVa
     *node = newValue;
 }
 
+std::size_t jsonTextSize(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        std::size_t size = 2;
+        for (const auto& [key, child] : value.items()) {
+            size += key.size() + 4 + jsonTextSize(child); // "key":value,
+        }
+        return size;
+    }
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>().size() + 2;
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+        return 5;
+    default:
+        return 20; // a number
+    }
+}
+
 std::string eventChunk(std::string_view event, std::string_view relPath,
                        std::string_view dumpedData) {
     std::string chunk;

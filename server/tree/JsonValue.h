@@ -34,6 +34,9 @@ Json subValue(const Json& value, const Path& rel, std::size_t from = 0);
 // empty by a deletion vanish up to `root`, which becomes null when it empties.
 void setValueAt(Json& root, const Path& rel, std::size_t from, const Json& newValue);
 
+// About the length of the value as JSON text, counted without writing it.
+std::size_t jsonTextSize(const Json& value);
+
 // One SSE chunk "event: <name>\ndata: {"path":...,"data":...}\n\n" with pre-serialized data.
 std::string eventChunk(std::string_view event, std::string_view relPath,
                        std::string_view dumpedData);

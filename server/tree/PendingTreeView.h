@@ -14,6 +14,7 @@ class PendingTreeView : public TreeView {
 public:
     explicit PendingTreeView(const TreeView& base) : base_(base) {}
     Json valueAt(const Path& path) const override;
+    void forEachChild(const Path& path, const ChildVisitor& visit) const override;
     void add(const Path& path, const Json& value);
     void clear();
 
@@ -24,6 +25,8 @@ private:
     };
     // The latest pending set at `path` or above it, or -1.
     long latestCovering(const Path& path) const;
+    // The pending sets strictly below `path`, as indices into sets_.
+    std::vector<std::size_t> pendingBelow(const Path& path) const;
 
     const TreeView& base_;
     std::vector<PendingSet> sets_;                           // in the order they were applied

@@ -1,10 +1,15 @@
 // Token signatures, the rate limiter's windows and password hashes, with time as an input.
+#include "auth/AccountStore.h"
+#include "auth/EmailAddress.h"
 #include "auth/PasswordHasher.h"
 #include "auth/RateLimiter.h"
 #include "auth/TokenSigner.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace kestrova::server {
 namespace {
@@ -73,6 +78,94 @@ TEST(RateLimiterTest, BlocksAtTheLimitUntilTheWindowEnds) {
     EXPECT_FALSE(limiter.isBlocked("k", t0 + 11s));
     limiter.reset("k");
     EXPECT_FALSE(limiter.isBlocked("k", t0 + 11s));
+}
+
+TEST(EmailAddressTest, ComparisonFormVisibilityAndBucketKey) {
+    struct Case {
+        std::string address;
+        std::string comparisonForm;
+        bool visible;
+        std::string bucket;
+    };
+    const std::vector<Case> cases = {
+        {"Kevin@Ex.com", "kevin@ex.com", true, "ke"},
+        {"\u212Aevin@ex.com", "kevin@ex.com", true, "ke"}, // Kelvin sign
+        {"Stra\u00dfe@x.org", "strasse@x.org", true, "st"},
+        {"\u00c4rger@x.org", "\u00e4rger@x.org", true, "\u00e4r"},
+        {"A\u0308rger@x.org", "\u00e4rger@x.org", true, "a\u0308"}, // combining: 2 characters
+        {"\ufb01x@x.org", "fix@x.org", true, "\ufb01x"},            // the ligature is one
+        {".dot@x.org", ".dot@x.org", true, "other"},
+        {"a#b@x.org", "a#b@x.org", true, "other"},
+        {"a@b", "a@b", true, "a@"},
+        {"a@", "a@", true, "other"},
+        {"a\u200bb@x.org", "a\u200bb@x.org", false, "a\u200b"},
+        {"a b@x.org", "a b@x.org", false, "a "},
+        {"ab@x.org\u202e", "ab@x.org\u202e", false, "ab"},
+        {"a\x07"
+         "b@x.org",
+         "a\x07"
+         "b@x.org",
+         false, "a\x07"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(emailComparisonForm(c.address), c.comparisonForm) << c.address;
+        EXPECT_EQ(hasOnlyVisibleCharacters(c.address), c.visible) << c.address;
+        EXPECT_EQ(userBucketKey(c.address), c.bucket) << c.address;
+    }
+    EXPECT_EQ(emailComparisonForm("\xff@x.org"), "");
+    EXPECT_TRUE(isBlank(" \t"));
+    EXPECT_TRUE(isBlank("\u3000"));
+    EXPECT_FALSE(isBlank(" x "));
+}
+
+// Accounts made by a server that keyed addresses in ASCII lower case are found by their
+// comparison form once a newer server has started on the same data.
+TEST(AccountStoreTest, OlderAddressKeysAreRekeyedAtStart) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("kestrova-accounts-" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    {
+        SqliteDatabase db(dir + "/kestrova.sqlite3");
+        const ServerSecret secret = ServerSecret::loadOrCreate(dir);
+        AccountStore accounts(db, secret);
+        const Key256 indexKey = secret.derive("account e-mail index");
+        auto oldKey = [&](const std::string& lowered) {
+            const Key256 mac = hmacSha256(indexKey, lowered);
+            return toHex(mac.data(), mac.size());
+        };
+        accounts.insertAccount({"uid-1",
+                                oldKey("stra\xc3\x9f"
+                                       "e@x.org"),
+                                "Stra\xc3\x9f"
+                                "e@x.org",
+                                "h"});
+        accounts.insertAccount({"uid-2", oldKey("plain@x.org"), "Plain@x.org", "h"});
+    }
+    {
+        SqliteDatabase db(dir + "/kestrova.sqlite3");
+        const ServerSecret secret = ServerSecret::loadOrCreate(dir);
+        const AccountStore accounts(db, secret);
+        const auto found = accounts.findByEmail("STRASSE@x.org");
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->uid, "uid-1");
+        EXPECT_EQ(found->email, "Stra\xc3\x9f"
+                                "e@x.org");
+        EXPECT_EQ(accounts.findByEmail("plain@X.ORG")->uid, "uid-2");
+    }
+    {
+        // The new keys were stored: a third start finds the account without rekeying again.
+        SqliteDatabase db(dir + "/kestrova.sqlite3");
+        const ServerSecret secret = ServerSecret::loadOrCreate(dir);
+        const AccountStore accounts(db, secret);
+        EXPECT_EQ(accounts
+                      .findByEmail("stra\xc3\x9f"
+                                   "e@X.org")
+                      ->uid,
+                  "uid-1");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PasswordHasherTest, Argon2idHashesVerifyOnlyTheirPassword) {
