@@ -19,7 +19,8 @@ const char* ServerConfig::usage() {
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8790; port 0 picks a\n"
            "                      free port, printed at start)\n"
            "  --data DIR          data folder (default $XDG_DATA_HOME/kestrova-server or\n"
-           "                      ~/.local/share/kestrova-server)\n";
+           "                      ~/.local/share/kestrova-server)\n"
+           "  --storage-quota-mb N  what one user's photos may take together (default 200)\n";
 }
 
 std::string ServerConfig::defaultDataDir() {
@@ -109,6 +110,10 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             if (!needNumber())
                 return std::nullopt;
             config.http.maxConnections = static_cast<std::size_t>(number);
+        } else if (flag == "--storage-quota-mb") {
+            if (!needNumber())
+                return std::nullopt;
+            config.storageQuotaBytes = number * 1024 * 1024;
         } else if (flag == "--threads") {
             if (!needNumber())
                 return std::nullopt;

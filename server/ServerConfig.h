@@ -19,6 +19,8 @@ struct ServerConfig {
     std::string dataDir;
     unsigned threads = 0; // 0: one per core
     LogLevel logLevel = LogLevel::Info;
+    // What one user's photos may take together.
+    std::int64_t storageQuotaBytes = 200LL * 1024 * 1024;
     HttpSettings http;
     AuthSettings auth;
 

@@ -302,7 +302,8 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
             return;
         }
         if (request.queryParam("alt") == "media") {
-            respond({200, objects_.readBytes(*meta), meta->contentType});
+            respond({200, objects_.readBytes(*meta),
+                     ObjectStore::servedContentType(meta->contentType, meta->name)});
         } else {
             respond({200, ObjectStore::metadataJson(*meta)});
         }

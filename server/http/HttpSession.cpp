@@ -174,6 +174,8 @@ void HttpSession::respond(ApiResponse response, bool close) {
     message->set(http::field::server, "kestrova-server");
     message->set(http::field::content_type, response.contentType);
     message->set(http::field::cache_control, "no-store");
+    // Bodies are what their type says; browsers must not guess otherwise.
+    message->set("X-Content-Type-Options", "nosniff");
     message->body() = std::move(response.body);
     message->keep_alive(!close);
     message->prepare_payload();
