@@ -38,6 +38,7 @@ public:
 private:
     void enqueue(EventChunk chunk);
     void writeNext();
+    void advanceQueue();
     void armKeepAlive();
     void readUntilClosed();
     void closeNow();
@@ -49,9 +50,16 @@ private:
     const HttpSettings& settings_;
     boost::asio::steady_timer keepAlive_;
     boost::asio::steady_timer tokenExpiry_;
+    // Events not yet fully written. The first is the one being written, from frontOffset_ on;
+    // the backlog counts the others. So an event of any size (a large first put) is sent, in
+    // pieces, while a client that does not keep up with what comes after it is closed.
     std::deque<EventChunk> queue_;
+    std::size_t frontOffset_ = 0;
+    std::size_t backlogBytes_ = 0;
+    // What the write in flight holds and how far it takes the queue.
     std::vector<EventChunk> inFlight_;
-    std::size_t queuedBytes_ = 0;
+    std::size_t inFlightFinished_ = 0;
+    std::size_t inFlightEndOffset_ = 0;
     bool headerSent_ = false;
     bool chunked_ = true;
     std::string head_;

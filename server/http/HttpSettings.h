@@ -13,7 +13,8 @@ struct HttpSettings {
     std::chrono::milliseconds writeTimeout{std::chrono::seconds(30)};
     std::chrono::milliseconds keepAliveInterval{std::chrono::seconds(30)};
     // A stream whose client reads slower than events arrive is closed past this backlog; the
-    // client reconnects and starts over from a fresh first put.
+    // client reconnects and starts over from a fresh first put. The event being written does
+    // not count, so a node of any size can be watched.
     std::size_t maxStreamBacklogBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 19000;
 };
