@@ -9,10 +9,10 @@
 
 namespace kestrova::server {
 
-// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR]. Hidden flags shorten the
-// timing of streams, tokens and rate limits for tests: --keepalive-ms, --token-lifetime-ms,
-// --auth-window-ms, --header-timeout-ms, --idle-timeout-ms, --write-timeout-ms,
-// --max-connections, --threads, --log-level.
+// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR] and the limits usage() lists.
+// Hidden flags shorten the timing of streams, tokens and rate limits for tests: --keepalive-ms,
+// --token-lifetime-ms, --auth-window-ms, --header-timeout-ms, --idle-timeout-ms,
+// --write-timeout-ms, --max-connections, --threads, --log-level.
 struct ServerConfig {
     std::string host = "127.0.0.1";
     unsigned short port = 8790;

@@ -97,7 +97,8 @@ AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeServi
     , tree_(tree)
     , signer_(secret.derive("id token signature"), settings.tokenLifetime)
     , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
-    , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow) {}
+    , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow)
+    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {}
 
 std::string AuthService::sessionAnswer(const Account& account,
                                        const std::string& refreshToken) const {
@@ -138,7 +139,7 @@ void AuthService::issueSession(const Account& account, bool newAccount, Reply re
     commits_.submit(std::move(job));
 }
 
-void AuthService::signUp(const std::string& body, Reply reply) {
+void AuthService::signUp(const std::string& body, const std::string& clientAddress, Reply reply) {
     try {
         const Json request = parseObject(body);
         const std::string email = stringField(request, "email");
@@ -159,17 +160,23 @@ void AuthService::signUp(const std::string& body, Reply reply) {
         if (accounts_.findByEmail(email)) {
             throw ServiceError(400, "EMAIL_EXISTS");
         }
+        // Each sign-up costs a password hash: one address starts only so many.
+        if (!addressSignUps_.tryAcquire(clientAddress, RateLimiter::Clock::now())) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
         Account account{AccountStore::newUid(), accounts_.emailKey(email), email, {}};
-        const bool queued = hashWorker_.post([this, account, password, reply]() mutable {
-            try {
-                account.passwordHash = hasher_.hash(password);
-            } catch (const std::exception&) {
-                reply(503, errorBody(503, "Server busy"));
-                return;
-            }
-            issueSession(account, true, reply);
-        });
+        const bool queued =
+            hashWorker_.post(HashWorker::Queue::SignUp, [this, account, password, reply]() mutable {
+                try {
+                    account.passwordHash = hasher_.hash(password);
+                } catch (const std::exception&) {
+                    reply(503, errorBody(503, "Server busy"));
+                    return;
+                }
+                issueSession(account, true, reply);
+            });
         if (!queued) {
+            addressSignUps_.release(clientAddress);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
     } catch (...) {
@@ -190,27 +197,32 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
         }
         const std::string emailKey = accounts_.emailKey(email);
         const std::string addressKey = clientAddress;
+        // Every attempt counts as a failure from the moment it starts; a success takes its
+        // count back. So guesses sent at the same time cannot all slip through one window.
         const auto now = RateLimiter::Clock::now();
-        if (emailFailures_.isBlocked(emailKey, now) ||
-            addressFailures_.isBlocked(addressKey, now)) {
+        if (!emailFailures_.tryAcquire(emailKey, now)) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+        if (!addressFailures_.tryAcquire(addressKey, now)) {
+            emailFailures_.release(emailKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         auto account = accounts_.findByEmail(email);
-        const bool queued =
-            hashWorker_.post([this, account, password, emailKey, addressKey, reply] {
+        const bool queued = hashWorker_.post(
+            HashWorker::Queue::SignIn, [this, account, password, emailKey, addressKey, reply] {
                 const bool ok = account ? hasher_.verify(account->passwordHash, password)
                                         : (hasher_.verifyDummy(password), false);
                 if (!ok) {
-                    const auto failedAt = RateLimiter::Clock::now();
-                    emailFailures_.recordFailure(emailKey, failedAt);
-                    addressFailures_.recordFailure(addressKey, failedAt);
                     reply(400, errorBody(400, "INVALID_LOGIN_CREDENTIALS"));
                     return;
                 }
                 emailFailures_.reset(emailKey);
+                addressFailures_.release(addressKey);
                 issueSession(*account, false, reply);
             });
         if (!queued) {
+            emailFailures_.release(emailKey);
+            addressFailures_.release(addressKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
     } catch (...) {

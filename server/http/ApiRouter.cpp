@@ -235,7 +235,7 @@ void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     auto reply = [respond](int status, std::string body) { respond({status, std::move(body)}); };
     const std::string bearer = request.idToken();
     if (path == "/auth/v1/accounts:signUp") {
-        auth_.signUp(request.body, reply);
+        auth_.signUp(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:signInWithPassword") {
         auth_.signIn(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:lookup") {

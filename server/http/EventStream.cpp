@@ -38,10 +38,12 @@ std::string hexSize(std::size_t n) {
 
 } // namespace
 
-EventStream::EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, TreeService& tree,
+EventStream::EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot,
+                         SlotCounter::Slot streamSlot, TreeService& tree,
                          const HttpSettings& settings)
     : stream_(std::move(stream))
     , slot_(std::move(slot))
+    , streamSlot_(std::move(streamSlot))
     , tree_(tree)
     , settings_(settings)
     , keepAlive_(stream_.get_executor())

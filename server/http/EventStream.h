@@ -22,8 +22,8 @@ struct Principal;
 // chunks. Everything runs on the connection's strand; at most one write is in flight.
 class EventStream : public EventSink, public std::enable_shared_from_this<EventStream> {
 public:
-    EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, TreeService& tree,
-                const HttpSettings& settings);
+    EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, SlotCounter::Slot streamSlot,
+                TreeService& tree, const HttpSettings& settings);
     ~EventStream() override;
 
     // Registers with the tree (which queues the first put) and sends the response header.
@@ -46,6 +46,7 @@ private:
 
     boost::beast::tcp_stream stream_;
     ConnectionSlot slot_;
+    SlotCounter::Slot streamSlot_;
     TreeService& tree_;
     const HttpSettings& settings_;
     boost::asio::steady_timer keepAlive_;

@@ -23,15 +23,19 @@ constexpr std::uint32_t maxHeaderBytes = 16 * 1024;
 }
 
 HttpSession::HttpSession(net::ip::tcp::socket socket, ConnectionSlot slot, ApiRouter& router,
-                         TreeService& tree, const HttpSettings& settings)
+                         TreeService& tree, const HttpSettings& settings,
+                         std::shared_ptr<SlotCounter> streamsPerUser)
     : stream_(std::move(socket))
     , slot_(std::move(slot))
     , router_(router)
     , tree_(tree)
-    , settings_(settings) {
+    , settings_(settings)
+    , streamsPerUser_(std::move(streamsPerUser)) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
-    clientAddress_ = ec ? std::string("unknown") : remote.address().to_string();
+    if (!ec) {
+        peer_ = remote.address();
+    }
 }
 
 void HttpSession::run() {
@@ -112,7 +116,14 @@ ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) 
     request.authorization = std::string(header[http::field::authorization]);
     request.accept = std::string(header[http::field::accept]);
     request.contentType = std::string(header[http::field::content_type]);
-    request.clientAddress = clientAddress_;
+    // Behind a trusted proxy the client is named by X-Forwarded-For; every such header counts,
+    // in order.
+    std::string forwardedFor;
+    for (auto [it, end] = header.equal_range("X-Forwarded-For"); it != end; ++it) {
+        forwardedFor += forwardedFor.empty() ? "" : ",";
+        forwardedFor += std::string_view(it->value().data(), it->value().size());
+    }
+    request.clientAddress = addressKey(settings_.trustedProxies.clientAddress(peer_, forwardedFor));
     return request;
 }
 
@@ -146,8 +157,16 @@ void HttpSession::onRequest(beast::error_code ec) {
         try {
             const auto opening = router_.prepareStream(request);
             tree_.requireRead(opening.who, opening.path);
+            // Streams are counted per user, and without a token per client address.
+            auto streamSlot = streamsPerUser_->tryAcquire(opening.who.signedIn()
+                                                              ? "user " + opening.who.uid
+                                                              : "address " + request.clientAddress,
+                                                          settings_.maxStreamsPerUser);
+            if (!streamSlot) {
+                throw ServiceError(429, "Too many event streams");
+            }
             auto stream = std::make_shared<EventStream>(std::move(stream_), std::move(*slot_),
-                                                        tree_, settings_);
+                                                        std::move(*streamSlot), tree_, settings_);
             slot_.reset();
             stream->start(opening.who, opening.path, message.version(), opening.expires);
         } catch (const ServiceError& e) {

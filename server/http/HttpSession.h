@@ -3,6 +3,7 @@
 #include "http/ApiMessage.h"
 #include "http/ConnectionSlot.h"
 #include "http/HttpSettings.h"
+#include "http/SlotCounter.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -22,7 +23,8 @@ struct ApiResponse;
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(boost::asio::ip::tcp::socket socket, ConnectionSlot slot, ApiRouter& router,
-                TreeService& tree, const HttpSettings& settings);
+                TreeService& tree, const HttpSettings& settings,
+                std::shared_ptr<SlotCounter> streamsPerUser);
     void run();
 
 private:
@@ -39,9 +41,10 @@ private:
     ApiRouter& router_;
     TreeService& tree_;
     const HttpSettings& settings_;
+    std::shared_ptr<SlotCounter> streamsPerUser_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    std::string clientAddress_;
+    boost::asio::ip::address peer_;
     bool firstRequest_ = true;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/TrustedProxies.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -17,6 +19,12 @@ struct HttpSettings {
     // not count, so a node of any size can be watched.
     std::size_t maxStreamBacklogBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 19000;
+    // One client address holds at most this many connections, so a flood from one address
+    // leaves room for everyone else. Trusted proxies are exempt: they carry many clients.
+    std::size_t maxConnectionsPerAddress = 256;
+    // One user (or, without a token, one client address) holds at most this many event streams.
+    std::size_t maxStreamsPerUser = 64;
+    TrustedProxies trustedProxies;
 };
 
 } // namespace kestrova::server

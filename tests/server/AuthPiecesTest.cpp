@@ -1,15 +1,19 @@
 // Token signatures, the rate limiter's windows and password hashes, with time as an input.
 #include "auth/AccountStore.h"
 #include "auth/EmailAddress.h"
+#include "auth/HashWorker.h"
 #include "auth/PasswordHasher.h"
 #include "auth/RateLimiter.h"
 #include "auth/TokenSigner.h"
+#include "http/TrustedProxies.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <mutex>
 
 namespace kestrova::server {
 namespace {
@@ -166,6 +170,86 @@ TEST(AccountStoreTest, OlderAddressKeysAreRekeyedAtStart) {
                   "uid-1");
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(RateLimiterTest, AttemptsCountWhenTheyStart) {
+    RateLimiter limiter(3, 10s);
+    const auto t0 = RateLimiter::Clock::time_point(100s);
+    EXPECT_TRUE(limiter.tryAcquire("k", t0));
+    EXPECT_TRUE(limiter.tryAcquire("k", t0));
+    EXPECT_TRUE(limiter.tryAcquire("k", t0));
+    // The fourth attempt is refused while the first three still run.
+    EXPECT_FALSE(limiter.tryAcquire("k", t0 + 1s));
+    EXPECT_TRUE(limiter.isBlocked("k", t0 + 1s));
+    // One succeeded and gives its count back: one more may start.
+    limiter.release("k");
+    EXPECT_TRUE(limiter.tryAcquire("k", t0 + 2s));
+    EXPECT_FALSE(limiter.tryAcquire("k", t0 + 2s));
+    EXPECT_TRUE(limiter.tryAcquire("k", t0 + 10s)); // a new window
+    EXPECT_TRUE(limiter.tryAcquire("other", t0));
+}
+
+TEST(HashWorkerTest, SignInsGoFirstAndHaveAQueueOfTheirOwn) {
+    HashWorker worker(4, 2);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto record = [&](const std::string& name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            order.push_back(name);
+        };
+    };
+    // The first sign-up holds the worker until the others are queued.
+    std::promise<void> running;
+    std::future<void> isRunning = running.get_future();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(worker.post(HashWorker::Queue::SignUp, [&, released] {
+        running.set_value();
+        released.wait();
+        record("up0")();
+    }));
+    isRunning.wait();
+    EXPECT_TRUE(worker.post(HashWorker::Queue::SignUp, record("up1")));
+    EXPECT_TRUE(worker.post(HashWorker::Queue::SignUp, record("up2")));
+    EXPECT_FALSE(worker.post(HashWorker::Queue::SignUp, record("up3"))); // its queue is full
+    EXPECT_TRUE(worker.post(HashWorker::Queue::SignIn, record("in1")));  // sign-ins still get in
+    EXPECT_TRUE(worker.post(HashWorker::Queue::SignIn, record("in2")));
+    release.set_value();
+    worker.stop(); // runs what is queued
+    EXPECT_EQ(order, (std::vector<std::string>{"up0", "in1", "in2", "up1", "up2"}));
+}
+
+TEST(TrustedProxiesTest, TheClientIsTheLastAddressNoTrustedProxyWrote) {
+    TrustedProxies proxies;
+    ASSERT_TRUE(proxies.add("10.0.0.1"));
+    ASSERT_TRUE(proxies.add("192.168.0.0/16"));
+    ASSERT_TRUE(proxies.add("fd00::/8"));
+    EXPECT_FALSE(proxies.add("10.0.0.1/33"));
+    EXPECT_FALSE(proxies.add("proxy.example.org"));
+    struct Case {
+        const char* peer;
+        const char* forwardedFor;
+        const char* client;
+    };
+    const std::vector<Case> cases = {
+        {"203.0.113.5", "198.51.100.1", "203.0.113.5"}, // not a proxy: the header is ignored
+        {"10.0.0.1", "", "10.0.0.1"},
+        {"10.0.0.1", "198.51.100.1", "198.51.100.1"},
+        {"10.0.0.1", "6.6.6.6, 198.51.100.1", "198.51.100.1"},     // the client wrote 6.6.6.6
+        {"10.0.0.1", "198.51.100.1, 192.168.3.4", "198.51.100.1"}, // through two proxies
+        {"10.0.0.1", " 198.51.100.1:5678 ", "198.51.100.1"},
+        {"10.0.0.1", "[2001:db8::7]:443", "2001:db8::7"},
+        {"10.0.0.1", "garbage", "10.0.0.1"},
+        {"::ffff:10.0.0.1", "198.51.100.1", "198.51.100.1"},
+        {"fd12::1", "2001:db8::9", "2001:db8::9"},
+        {"10.0.0.2", "198.51.100.1", "10.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        const auto client =
+            proxies.clientAddress(boost::asio::ip::make_address(c.peer), c.forwardedFor);
+        EXPECT_EQ(addressKey(client), c.client) << c.peer << " / " << c.forwardedFor;
+    }
 }
 
 TEST(PasswordHasherTest, Argon2idHashesVerifyOnlyTheirPassword) {
