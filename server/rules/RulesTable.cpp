@@ -307,7 +307,7 @@ RuleDecision judgeMessage(const RuleContext& ctx) {
     if (ctx.request) {
         for (const PathSet& set : *ctx.request) {
             if (set.path.size() > queue.size() && isPrefixOf(queue, set.path) &&
-                set.path.back() != ctx.node.back()) {
+                set.path[queue.size()] != ctx.node[queue.size()]) {
                 queueBytes += jsonTextSize(set.value);
                 senderBytes += jsonTextSize(set.value);
             }

@@ -370,6 +370,26 @@ TEST_F(RulesTableTest, WhatTheHeaderAloneDecides) {
     }
 }
 
+TEST_F(RulesTableTest, AMessageQueueCountsEveryMessageOfTheRequest) {
+    auto message = [](std::size_t bytes) {
+        return Json{{"message", std::string(bytes, 'm')},
+                    {"timestamp", 2},
+                    {"type", "SHOPPINGLISTMODIF"},
+                    {"user_from", "B"}};
+    };
+    const std::size_t megabyte = 1024 * 1024;
+    for (int i = 0; i < 7; ++i) {
+        tree.set({"messages", "A", "full" + std::to_string(i)}, message(2 * megabyte - 100));
+    }
+    const PathSet one{{"messages", "A", "n1"}, message(megabyte * 3 / 2)};
+    const PathSet two{{"messages", "A", "n2"}, message(megabyte * 3 / 2)};
+    EXPECT_TRUE(rules.canWrite({"B"}, {one}, tree).allowed);
+    const RuleDecision both = rules.canWrite({"B"}, {one, two}, tree);
+    EXPECT_FALSE(both.allowed);
+    EXPECT_EQ(both.status, 413);
+    EXPECT_EQ(both.message, "The recipient's message queue is full");
+}
+
 TEST_F(RulesTableTest, ARequestIsJudgedWhole) {
     // One denied place denies the whole PATCH.
     EXPECT_FALSE(
