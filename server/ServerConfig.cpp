@@ -15,7 +15,7 @@ bool parseNumber(std::string_view text, long long& out) {
 } // namespace
 
 const char* ServerConfig::usage() {
-    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR]\n"
+    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR] [limits]\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8790; port 0 picks a\n"
            "                      free port, printed at start)\n"
            "  --data DIR          data folder (default $XDG_DATA_HOME/kestrova-server or\n"

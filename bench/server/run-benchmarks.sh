@@ -29,7 +29,10 @@ runs() { [[ " $PEERS " == *" $1 "* ]]; }
 
 if runs kestrova; then
 echo "# kestrova-server" >&2
-"$SERVER" --listen 127.0.0.1:0 --data "$WORK/kestrova" >"$WORK/k.out" 2>"$WORK/k.err" &
+# One load generator plays every client from one address and one user: lift the limits that
+# keep one client from taking the server.
+"$SERVER" --listen 127.0.0.1:0 --data "$WORK/kestrova" --max-connections-per-address 20000 \
+  --max-streams-per-user 20000 >"$WORK/k.out" 2>"$WORK/k.err" &
 KPID=$!; PIDS+=("$KPID")
 wait_for_line "$WORK/k.out" listening
 KPORT=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$WORK/k.out")
