@@ -120,7 +120,10 @@ void EventStream::writeNext() {
         }
         return;
     }
+    // Only the response header needs more than a chunk-size line: once it is out, the string
+    // gives its memory back (a server holds many thousands of streams).
     head_.clear();
+    head_.shrink_to_fit();
     if (!headerSent_) {
         head_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
                 "X-Content-Type-Options: nosniff\r\n";

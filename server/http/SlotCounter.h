@@ -12,15 +12,18 @@ namespace kestrova::server {
 // one place until it is destroyed; slots move with what they stand for (a connection's slot
 // moves from its HTTP session to the event stream that takes the socket over).
 class SlotCounter : public std::enable_shared_from_this<SlotCounter> {
+    using Counts = std::unordered_map<std::string, std::size_t>;
+
 public:
     class Slot {
     public:
-        Slot(std::shared_ptr<SlotCounter> counter, std::string key)
+        // `entry` is the key's place in the counter; it stays put while the key is held.
+        Slot(std::shared_ptr<SlotCounter> counter, Counts::value_type* entry)
             : counter_(std::move(counter))
-            , key_(std::move(key)) {}
+            , entry_(entry) {}
         ~Slot() {
             if (counter_) {
-                counter_->release(key_);
+                counter_->release(entry_);
             }
         }
         Slot(Slot&& other) noexcept = default;
@@ -30,21 +33,21 @@ public:
 
     private:
         std::shared_ptr<SlotCounter> counter_;
-        std::string key_;
+        Counts::value_type* entry_;
     };
 
     // A place for `key`, or nothing when `key` already holds `limit`.
     std::optional<Slot> tryAcquire(const std::string& key, std::size_t limit) {
         std::lock_guard lock(mutex_);
-        auto& held = counts_[key];
-        if (held >= limit) {
-            if (held == 0) {
+        auto& entry = *counts_.try_emplace(key, 0).first;
+        if (entry.second >= limit) {
+            if (entry.second == 0) {
                 counts_.erase(key);
             }
             return std::nullopt;
         }
-        ++held;
-        return Slot(shared_from_this(), key);
+        ++entry.second;
+        return Slot(shared_from_this(), &entry);
     }
 
     std::size_t held(const std::string& key) const {
@@ -54,16 +57,16 @@ public:
     }
 
 private:
-    void release(const std::string& key) {
+    void release(Counts::value_type* entry) {
         std::lock_guard lock(mutex_);
-        const auto it = counts_.find(key);
-        if (it != counts_.end() && --it->second == 0) {
-            counts_.erase(it);
+        if (--entry->second == 0) {
+            counts_.erase(counts_.find(entry->first));
         }
     }
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::size_t> counts_;
+    // Elements of an unordered_map keep their place when it grows, so slots point into it.
+    Counts counts_;
 };
 
 } // namespace kestrova::server
