@@ -44,7 +44,9 @@ fi
 
 if runs acebase; then
 echo "# acebase-server" >&2
-APORT=$((20000 + RANDOM % 20000))
+# Peer ports below the ephemeral range (32768 and up), where the thousands of client sockets of
+# the runs before may still linger.
+APORT=$((10000 + RANDOM % 20000))
 mkdir -p "$WORK/acebase"
 node "$HERE/acebase-peer.mjs" server "$APORT" "$WORK/acebase" >"$WORK/a.out" 2>"$WORK/a.err" &
 APID=$!; PIDS+=("$APID")
@@ -57,7 +59,7 @@ fi
 
 if runs redis; then
 echo "# redis-server pub/sub" >&2
-RPORT=$((20000 + RANDOM % 20000))
+RPORT=$((10000 + RANDOM % 20000))
 redis-server --port "$RPORT" --save '' --appendonly no --maxclients 19000 >"$WORK/r.out" 2>"$WORK/r.err" &
 RPID=$!; PIDS+=("$RPID")
 wait_for_line "$WORK/r.out" "Ready to accept"
