@@ -110,7 +110,7 @@ int runServer(const ServerConfig& config) {
         const RulesTable rules(accounts);
         CommitQueue commits(db);
         TreeService tree(db, commits, rules);
-        ObjectStore objects(db, commits, config.dataDir + "/objects");
+        ObjectStore objects(db, commits, config.dataDir + "/objects", config.storageQuotaBytes);
         commits.start();
         AuthService auth(accounts, commits, tree, secret, config.auth);
         ApiRouter router(tree, auth, objects, rules);

@@ -15,11 +15,21 @@ bool parseNumber(std::string_view text, long long& out) {
 } // namespace
 
 const char* ServerConfig::usage() {
-    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR]\n"
+    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR] [limits]\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8790; port 0 picks a\n"
            "                      free port, printed at start)\n"
            "  --data DIR          data folder (default $XDG_DATA_HOME/kestrova-server or\n"
-           "                      ~/.local/share/kestrova-server)\n";
+           "                      ~/.local/share/kestrova-server)\n"
+           "  --storage-quota-mb N  what one user's photos may take together (default 200)\n"
+           "  --trusted-proxy ADDR[/BITS]  a reverse proxy whose X-Forwarded-For names the\n"
+           "                      client (repeat for several); per-address limits then count\n"
+           "                      the client's address\n"
+           "  --max-connections-per-address N  connections one client address may hold\n"
+           "                      (default 256; trusted proxies are exempt)\n"
+           "  --max-streams-per-user N  event streams one user, or one address without a\n"
+           "                      token, may hold (default 64)\n"
+           "  --max-signups-per-address N  sign-ups one client address may start within\n"
+           "                      15 minutes (default 20)\n";
 }
 
 std::string ServerConfig::defaultDataDir() {
@@ -109,6 +119,27 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             if (!needNumber())
                 return std::nullopt;
             config.http.maxConnections = static_cast<std::size_t>(number);
+        } else if (flag == "--trusted-proxy") {
+            if (!config.http.trustedProxies.add(value)) {
+                error = "--trusted-proxy needs ADDR or ADDR/BITS: " + std::string(value);
+                return std::nullopt;
+            }
+        } else if (flag == "--max-connections-per-address") {
+            if (!needNumber())
+                return std::nullopt;
+            config.http.maxConnectionsPerAddress = static_cast<std::size_t>(number);
+        } else if (flag == "--max-streams-per-user") {
+            if (!needNumber())
+                return std::nullopt;
+            config.http.maxStreamsPerUser = static_cast<std::size_t>(number);
+        } else if (flag == "--max-signups-per-address") {
+            if (!needNumber())
+                return std::nullopt;
+            config.auth.maxSignUpsPerAddress = static_cast<int>(number);
+        } else if (flag == "--storage-quota-mb") {
+            if (!needNumber())
+                return std::nullopt;
+            config.storageQuotaBytes = number * 1024 * 1024;
         } else if (flag == "--threads") {
             if (!needNumber())
                 return std::nullopt;

@@ -9,16 +9,18 @@
 
 namespace kestrova::server {
 
-// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR]. Hidden flags shorten the
-// timing of streams, tokens and rate limits for tests: --keepalive-ms, --token-lifetime-ms,
-// --auth-window-ms, --header-timeout-ms, --idle-timeout-ms, --write-timeout-ms,
-// --max-connections, --threads, --log-level.
+// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR] and the limits usage() lists.
+// Hidden flags shorten the timing of streams, tokens and rate limits for tests: --keepalive-ms,
+// --token-lifetime-ms, --auth-window-ms, --header-timeout-ms, --idle-timeout-ms,
+// --write-timeout-ms, --max-connections, --threads, --log-level.
 struct ServerConfig {
     std::string host = "127.0.0.1";
     unsigned short port = 8790;
     std::string dataDir;
     unsigned threads = 0; // 0: one per core
     LogLevel logLevel = LogLevel::Info;
+    // What one user's photos may take together.
+    std::int64_t storageQuotaBytes = 200LL * 1024 * 1024;
     HttpSettings http;
     AuthSettings auth;
 

@@ -2,6 +2,7 @@
 #include "rules/RulesTable.h"
 #include "tree/EventHub.h"
 #include "tree/JsonTree.h"
+#include "tree/PendingTreeView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,45 @@ void judgeConnectionRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(judgeConnectionRecord);
+
+// One PATCH of N keys, each a node of its own rule (a product name per code), judged as the
+// commit queue judges it: the time per key stays flat as N grows.
+void judgePatchOfManyKeys(benchmark::State& state) {
+    NoAccounts accounts;
+    RulesTable rules(accounts);
+    JsonTree tree;
+    std::vector<PathSet> sets;
+    for (int i = 0; i < state.range(0); ++i) {
+        sets.push_back({{"barcodelookup", std::to_string(4006381333931 + i)}, Json("Pencil")});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rules.canWrite({"A"}, sets, tree));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(judgePatchOfManyKeys)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same PATCH of 1,000 keys into connection records, in a batch whose earlier writes are
+// still pending: every record is judged on the tree as those writes leave it.
+void judgePatchInABusyBatch(benchmark::State& state) {
+    NoAccounts accounts;
+    RulesTable rules(accounts);
+    JsonTree tree;
+    PendingTreeView pending(tree);
+    for (int i = 0; i < state.range(0); ++i) {
+        pending.add({"backups", "u" + std::to_string(i), "stores"}, Json("Market"));
+    }
+    std::vector<PathSet> sets;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string other = "u" + std::to_string(i);
+        sets.push_back(
+            {{"connections", "A", other}, Json{{"status", "requested"}, {"user_to", other}}});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rules.canWrite({"A"}, sets, pending));
+    }
+}
+BENCHMARK(judgePatchInABusyBatch)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void normalizeMessage(benchmark::State& state) {
     const std::string body =

@@ -29,7 +29,10 @@ runs() { [[ " $PEERS " == *" $1 "* ]]; }
 
 if runs kestrova; then
 echo "# kestrova-server" >&2
-"$SERVER" --listen 127.0.0.1:0 --data "$WORK/kestrova" >"$WORK/k.out" 2>"$WORK/k.err" &
+# One load generator plays every client from one address and one user: lift the limits that
+# keep one client from taking the server.
+"$SERVER" --listen 127.0.0.1:0 --data "$WORK/kestrova" --max-connections-per-address 20000 \
+  --max-streams-per-user 20000 >"$WORK/k.out" 2>"$WORK/k.err" &
 KPID=$!; PIDS+=("$KPID")
 wait_for_line "$WORK/k.out" listening
 KPORT=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$WORK/k.out")
@@ -41,7 +44,9 @@ fi
 
 if runs acebase; then
 echo "# acebase-server" >&2
-APORT=$((20000 + RANDOM % 20000))
+# Peer ports below the ephemeral range (32768 and up), where the thousands of client sockets of
+# the runs before may still linger.
+APORT=$((10000 + RANDOM % 20000))
 mkdir -p "$WORK/acebase"
 node "$HERE/acebase-peer.mjs" server "$APORT" "$WORK/acebase" >"$WORK/a.out" 2>"$WORK/a.err" &
 APID=$!; PIDS+=("$APID")
@@ -54,7 +59,7 @@ fi
 
 if runs redis; then
 echo "# redis-server pub/sub" >&2
-RPORT=$((20000 + RANDOM % 20000))
+RPORT=$((10000 + RANDOM % 20000))
 redis-server --port "$RPORT" --save '' --appendonly no --maxclients 19000 >"$WORK/r.out" 2>"$WORK/r.err" &
 RPID=$!; PIDS+=("$RPID")
 wait_for_line "$WORK/r.out" "Ready to accept"

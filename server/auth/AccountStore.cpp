@@ -1,23 +1,17 @@
 #include "auth/AccountStore.h"
 
+#include "Log.h"
+#include "auth/EmailAddress.h"
+
 #include <sodium.h>
 
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrova::server {
 
 namespace {
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 std::string randomBase62(std::size_t length) {
     static constexpr char digits[] =
@@ -60,6 +54,7 @@ AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
         uidByEmailKey_[account.emailKey] = account.uid;
         byUid_[account.uid] = std::move(account);
     }
+    rekeyAddresses();
     SqliteStatement tokens(db_.handle(), "SELECT token_hash, uid FROM refresh_tokens");
     while (tokens.step()) {
         uidByTokenHash_[tokens.columnText(0)] = tokens.columnText(1);
@@ -68,8 +63,41 @@ AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
 
 AccountStore::~AccountStore() = default;
 
+// Addresses stored by an older server were keyed in ASCII lower case; they are keyed in their
+// comparison form from now on. Only addresses with characters beyond ASCII change. Two old
+// accounts whose addresses now compare equal keep their old keys: both stay usable, and a
+// warning says so (without the addresses).
+void AccountStore::rekeyAddresses() {
+    std::vector<std::pair<std::string, std::string>> changes; // uid, new key
+    for (const auto& [uid, account] : byUid_) {
+        const std::string key = emailKey(account.email);
+        if (key == account.emailKey) {
+            continue;
+        }
+        if (uidByEmailKey_.count(key) != 0) {
+            logLine(LogLevel::Warning, "two accounts have addresses that compare equal; the "
+                                       "later one keeps its old index key");
+            continue;
+        }
+        uidByEmailKey_[key] = uid;
+        changes.emplace_back(uid, key);
+    }
+    if (changes.empty()) {
+        return;
+    }
+    SqliteStatement update(db_.handle(), "UPDATE accounts SET email_key = ?1 WHERE uid = ?2");
+    db_.exec("BEGIN IMMEDIATE");
+    for (const auto& [uid, key] : changes) {
+        update.bind(1, key).bind(2, uid).run();
+        auto& account = byUid_.at(uid);
+        uidByEmailKey_.erase(account.emailKey);
+        account.emailKey = key;
+    }
+    db_.exec("COMMIT");
+}
+
 std::string AccountStore::emailKey(std::string_view email) const {
-    const Key256 mac = hmacSha256(indexKey_, asciiLower(email));
+    const Key256 mac = hmacSha256(indexKey_, emailComparisonForm(email));
     return toHex(mac.data(), mac.size());
 }
 

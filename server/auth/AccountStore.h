@@ -13,7 +13,7 @@ namespace kestrova::server {
 
 struct Account {
     std::string uid;
-    std::string emailKey; // keyed hash of the lowercased address: unique, comparable
+    std::string emailKey; // keyed hash of the address's comparison form: unique, comparable
     std::string email;    // as given at sign-up; sealed in the database file, clear only in memory
     std::string passwordHash;
 };
@@ -50,6 +50,7 @@ public:
     void forgetAccount(const std::string& uid);
 
 private:
+    void rekeyAddresses();
     std::string seal(const std::string& email) const;
     std::string unseal(const std::string& sealed) const;
 

@@ -1,6 +1,7 @@
 #include "auth/AuthService.h"
 
 #include "ServiceError.h"
+#include "auth/EmailAddress.h"
 #include "tree/Path.h"
 #include "tree/TreeService.h"
 
@@ -46,16 +47,11 @@ std::string stringField(const Json& json, const char* name) {
 bool isPlausibleEmail(std::string_view email) {
     const std::size_t at = email.find('@');
     if (email.size() > maxEmailBytes || at == 0 || at == std::string_view::npos ||
-        at + 1 == email.size() || !isValidUtf8(email)) {
+        at + 1 == email.size()) {
         return false;
     }
-    for (const char ch : email) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
+    // An address must look like what the user reads: no invisible or control character.
+    return hasOnlyVisibleCharacters(email);
 }
 
 std::size_t codePoints(std::string_view text) {
@@ -101,7 +97,8 @@ AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeServi
     , tree_(tree)
     , signer_(secret.derive("id token signature"), settings.tokenLifetime)
     , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
-    , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow) {}
+    , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow)
+    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {}
 
 std::string AuthService::sessionAnswer(const Account& account,
                                        const std::string& refreshToken) const {
@@ -142,7 +139,7 @@ void AuthService::issueSession(const Account& account, bool newAccount, Reply re
     commits_.submit(std::move(job));
 }
 
-void AuthService::signUp(const std::string& body, Reply reply) {
+void AuthService::signUp(const std::string& body, const std::string& clientAddress, Reply reply) {
     try {
         const Json request = parseObject(body);
         const std::string email = stringField(request, "email");
@@ -157,23 +154,29 @@ void AuthService::signUp(const std::string& body, Reply reply) {
             throw ServiceError(400, "MISSING_PASSWORD");
         }
         if (codePoints(password) < minPasswordCodePoints || password.size() > maxPasswordBytes ||
-            !isValidUtf8(password)) {
+            !isValidUtf8(password) || isBlank(password)) {
             throw ServiceError(400, "WEAK_PASSWORD");
         }
         if (accounts_.findByEmail(email)) {
             throw ServiceError(400, "EMAIL_EXISTS");
         }
+        // Each sign-up costs a password hash: one address starts only so many.
+        if (!addressSignUps_.tryAcquire(clientAddress, RateLimiter::Clock::now())) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
         Account account{AccountStore::newUid(), accounts_.emailKey(email), email, {}};
-        const bool queued = hashWorker_.post([this, account, password, reply]() mutable {
-            try {
-                account.passwordHash = hasher_.hash(password);
-            } catch (const std::exception&) {
-                reply(503, errorBody(503, "Server busy"));
-                return;
-            }
-            issueSession(account, true, reply);
-        });
+        const bool queued =
+            hashWorker_.post(HashWorker::Queue::SignUp, [this, account, password, reply]() mutable {
+                try {
+                    account.passwordHash = hasher_.hash(password);
+                } catch (const std::exception&) {
+                    reply(503, errorBody(503, "Server busy"));
+                    return;
+                }
+                issueSession(account, true, reply);
+            });
         if (!queued) {
+            addressSignUps_.release(clientAddress);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
     } catch (...) {
@@ -194,27 +197,32 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
         }
         const std::string emailKey = accounts_.emailKey(email);
         const std::string addressKey = clientAddress;
+        // Every attempt counts as a failure from the moment it starts; a success takes its
+        // count back. So guesses sent at the same time cannot all slip through one window.
         const auto now = RateLimiter::Clock::now();
-        if (emailFailures_.isBlocked(emailKey, now) ||
-            addressFailures_.isBlocked(addressKey, now)) {
+        if (!emailFailures_.tryAcquire(emailKey, now)) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+        if (!addressFailures_.tryAcquire(addressKey, now)) {
+            emailFailures_.release(emailKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         auto account = accounts_.findByEmail(email);
-        const bool queued =
-            hashWorker_.post([this, account, password, emailKey, addressKey, reply] {
+        const bool queued = hashWorker_.post(
+            HashWorker::Queue::SignIn, [this, account, password, emailKey, addressKey, reply] {
                 const bool ok = account ? hasher_.verify(account->passwordHash, password)
                                         : (hasher_.verifyDummy(password), false);
                 if (!ok) {
-                    const auto failedAt = RateLimiter::Clock::now();
-                    emailFailures_.recordFailure(emailKey, failedAt);
-                    addressFailures_.recordFailure(addressKey, failedAt);
                     reply(400, errorBody(400, "INVALID_LOGIN_CREDENTIALS"));
                     return;
                 }
                 emailFailures_.reset(emailKey);
+                addressFailures_.release(addressKey);
                 issueSession(*account, false, reply);
             });
         if (!queued) {
+            emailFailures_.release(emailKey);
+            addressFailures_.release(addressKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
     } catch (...) {

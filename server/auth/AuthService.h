@@ -18,6 +18,8 @@ struct AuthSettings {
     std::chrono::milliseconds failureWindow{std::chrono::minutes(15)};
     int maxFailuresPerEmail = 5;
     int maxFailuresPerAddress = 20;
+    // Sign-ups one client address may start within the window.
+    int maxSignUpsPerAddress = 20;
 };
 
 // /auth/v1: accounts, sign-in, ID tokens and refresh tokens.
@@ -32,7 +34,7 @@ public:
     AuthService(AccountStore& accounts, CommitQueue& commits, TreeService& tree,
                 const ServerSecret& secret, const AuthSettings& settings);
 
-    void signUp(const std::string& body, Reply reply);
+    void signUp(const std::string& body, const std::string& clientAddress, Reply reply);
     void signIn(const std::string& body, const std::string& clientAddress, Reply reply);
     void lookup(const std::string& body, std::string_view bearer, Reply reply);
     void deleteAccount(const std::string& body, std::string_view bearer, Reply reply);
@@ -54,6 +56,7 @@ private:
     PasswordHasher hasher_;
     RateLimiter emailFailures_;
     RateLimiter addressFailures_;
+    RateLimiter addressSignUps_;
     HashWorker hashWorker_;
 };
 

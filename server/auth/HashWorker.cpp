@@ -2,7 +2,9 @@
 
 namespace kestrova::server {
 
-HashWorker::HashWorker(std::size_t maxQueued) : maxQueued_(maxQueued) {
+HashWorker::HashWorker(std::size_t maxSignIns, std::size_t maxSignUps)
+    : maxSignIns_(maxSignIns)
+    , maxSignUps_(maxSignUps) {
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -10,13 +12,15 @@ HashWorker::~HashWorker() {
     stop();
 }
 
-bool HashWorker::post(std::function<void()> task) {
+bool HashWorker::post(Queue queue, std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || tasks_.size() >= maxQueued_) {
+        auto& tasks = queue == Queue::SignIn ? signIns_ : signUps_;
+        const std::size_t limit = queue == Queue::SignIn ? maxSignIns_ : maxSignUps_;
+        if (stopping_ || tasks.size() >= limit) {
             return false;
         }
-        tasks_.push_back(std::move(task));
+        tasks.push_back(std::move(task));
     }
     wake_.notify_one();
     return true;
@@ -38,12 +42,14 @@ void HashWorker::loop() {
         std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
+            wake_.wait(lock,
+                       [this] { return stopping_ || !signIns_.empty() || !signUps_.empty(); });
+            auto& tasks = !signIns_.empty() ? signIns_ : signUps_;
+            if (tasks.empty()) {
                 return;
             }
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            task = std::move(tasks.front());
+            tasks.pop_front();
         }
         task();
     }

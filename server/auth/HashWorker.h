@@ -8,23 +8,30 @@
 
 namespace kestrova::server {
 
-// Runs password hashing off the network threads. The queue is bounded: argon2id costs 64 MB and
-// tens of milliseconds per call, so a flood of sign-ins is refused instead of queued forever.
+// Runs password hashing off the network threads. The queues are bounded: argon2id costs 64 MB and
+// tens of milliseconds per call, so a flood is refused instead of queued forever. Sign-ins have a
+// queue of their own that is always served first: sign-ups of strangers never keep a user from
+// signing in.
 class HashWorker {
 public:
-    explicit HashWorker(std::size_t maxQueued = 64);
+    enum class Queue { SignIn, SignUp };
+
+    explicit HashWorker(std::size_t maxSignIns = 64, std::size_t maxSignUps = 16);
     ~HashWorker();
-    // False when the queue is full.
-    bool post(std::function<void()> task);
+    // False when that queue is full.
+    bool post(Queue queue, std::function<void()> task);
+    // Runs every task already queued, then ends the thread. Later posts fail.
     void stop();
 
 private:
     void loop();
 
-    const std::size_t maxQueued_;
+    const std::size_t maxSignIns_;
+    const std::size_t maxSignUps_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()>> signIns_;
+    std::deque<std::function<void()>> signUps_;
     bool stopping_ = false;
     std::thread thread_;
 };

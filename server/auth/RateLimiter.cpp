@@ -33,6 +33,30 @@ void RateLimiter::recordFailure(const std::string& key, Clock::time_point now) {
     ++window.failures;
 }
 
+bool RateLimiter::tryAcquire(const std::string& key, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    if (windows_.size() >= pruneThreshold) {
+        prune(now);
+    }
+    auto& window = windows_[key];
+    if (window.failures == 0 || now - window.start >= window_) {
+        window = Window{now, 0};
+    }
+    if (window.failures >= maxFailures_) {
+        return false;
+    }
+    ++window.failures;
+    return true;
+}
+
+void RateLimiter::release(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(key);
+    if (it != windows_.end() && it->second.failures > 0 && --it->second.failures == 0) {
+        windows_.erase(it);
+    }
+}
+
 void RateLimiter::reset(const std::string& key) {
     std::lock_guard lock(mutex_);
     windows_.erase(key);

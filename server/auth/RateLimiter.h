@@ -7,8 +7,8 @@
 
 namespace kestrova::server {
 
-// Counts failures per key in a fixed window; a key at its limit is refused until its window
-// ends. The clock is passed in, so tests decide what time it is.
+// Counts attempts or failures per key in a fixed window; a key at its limit is refused until its
+// window ends. The clock is passed in, so tests decide what time it is.
 class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -18,6 +18,12 @@ public:
 
     bool isBlocked(const std::string& key, Clock::time_point now);
     void recordFailure(const std::string& key, Clock::time_point now);
+    // Counts an attempt as it starts, in one step with the check, so attempts running at the
+    // same time cannot all pass a window that only counts finished ones. False (and nothing
+    // counted) when the key is at its limit.
+    bool tryAcquire(const std::string& key, Clock::time_point now);
+    // Takes back one counted attempt (one that succeeded, or never ran).
+    void release(const std::string& key);
     void reset(const std::string& key);
 
 private:

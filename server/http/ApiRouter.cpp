@@ -31,6 +31,11 @@ bool isDatabasePath(std::string_view path) {
 // Stands for the key a POST gets, so its value is checked against the limits it will meet.
 const std::string postKeyPlaceholder(20, '-');
 
+ApiResponse denial(const Principal& who) {
+    return who.signedIn() ? ApiResponse::error(403, "Permission denied")
+                          : ApiResponse::error(401, "Unauthorized request");
+}
+
 void checkWholePath(const Path& path) {
     if (path.size() > maxPathSegments) {
         throw InvalidData("Path has more than 32 segments");
@@ -57,6 +62,33 @@ std::size_t ApiRouter::bodyLimit(std::string_view target) const {
         return maxStorageBody;
     }
     return maxOtherBody;
+}
+
+std::optional<ApiResponse> ApiRouter::checkBeforeBody(const ApiRequest& head) const {
+    const std::string& method = head.method;
+    try {
+        if (isDatabasePath(head.path) &&
+            (method == "PUT" || method == "PATCH" || method == "POST")) {
+            Path path = databasePath(head);
+            const Principal who = principalOf(head);
+            if (method == "POST") {
+                path = childPath(path, postKeyPlaceholder);
+            }
+            if (!rules_.mayWriteAt(who, path, method == "PATCH").allowed) {
+                return denial(who);
+            }
+        } else if (method == "POST" &&
+                   (head.path == storagePrefix || head.path == std::string(storagePrefix) + "/")) {
+            const Principal who = principalOf(head);
+            const Path segments = ObjectStore::validateName(head.queryParam("name"));
+            if (!rules_.canWriteObject(who, segments).allowed) {
+                return denial(who);
+            }
+        }
+    } catch (const ServiceError& e) {
+        return ApiResponse::error(e.status, e.what());
+    }
+    return std::nullopt;
 }
 
 bool ApiRouter::wantsStream(const ApiRequest& request) const {
@@ -152,6 +184,9 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
         if (!body.is_object()) {
             throw InvalidData("PATCH needs an object");
         }
+        if (body.size() > maxPatchKeys) {
+            throw InvalidData("PATCH has more than 1000 keys");
+        }
         write.patchData = Json::object();
         for (auto& [key, value] : body.items()) {
             const Path relative = parsePath(key);
@@ -200,7 +235,7 @@ void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     auto reply = [respond](int status, std::string body) { respond({status, std::move(body)}); };
     const std::string bearer = request.idToken();
     if (path == "/auth/v1/accounts:signUp") {
-        auth_.signUp(request.body, reply);
+        auth_.signUp(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:signInWithPassword") {
         auth_.signIn(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:lookup") {
@@ -219,10 +254,7 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
     rest.remove_prefix(storagePrefix.size());
     const Principal who = principalOf(request);
     auto reply = [respond](int status, std::string body) { respond({status, std::move(body)}); };
-    auto denied = [&]() {
-        respond(ApiResponse::error(who.signedIn() ? 403 : 401,
-                                   who.signedIn() ? "Permission denied" : "Unauthorized request"));
-    };
+    auto denied = [&]() { respond(denial(who)); };
     auto logDecision = [&](const char* op, const std::string& name, const RuleDecision& d) {
         if (logEnabled(LogLevel::Debug)) {
             logLine(LogLevel::Debug, std::string("rules: ") + op + " object " + name + " by " +
@@ -270,7 +302,8 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
             return;
         }
         if (request.queryParam("alt") == "media") {
-            respond({200, objects_.readBytes(*meta), meta->contentType});
+            respond({200, objects_.readBytes(*meta),
+                     ObjectStore::servedContentType(meta->contentType, meta->name)});
         } else {
             respond({200, ObjectStore::metadataJson(*meta)});
         }

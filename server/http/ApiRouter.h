@@ -33,6 +33,9 @@ public:
     ApiRouter(TreeService& tree, AuthService& auth, ObjectStore& objects, const RulesTable& rules);
 
     std::size_t bodyLimit(std::string_view target) const;
+    // Judges what the header alone allows, before the body is read: the token, and for a
+    // write whether its sender may write at that place at all. Returns the refusal, if any.
+    std::optional<ApiResponse> checkBeforeBody(const ApiRequest& head) const;
     bool wantsStream(const ApiRequest& request) const;
     // Checks path and token of a stream request; throws ServiceError.
     StreamOpening prepareStream(const ApiRequest& request) const;

@@ -13,6 +13,9 @@ namespace net = boost::asio;
 namespace {
 
 constexpr std::size_t maxChunksPerWrite = 64;
+// One write carries at most this much, so the write deadline measures progress, not the size of
+// an event: a 16 MB first put reaches a slow phone in pieces, each in time.
+constexpr std::size_t maxWriteBytes = 256 * 1024;
 
 EventChunk staticChunk(const char* text) {
     return std::make_shared<const std::string>(text);
@@ -35,10 +38,12 @@ std::string hexSize(std::size_t n) {
 
 } // namespace
 
-EventStream::EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, TreeService& tree,
+EventStream::EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot,
+                         SlotCounter::Slot streamSlot, TreeService& tree,
                          const HttpSettings& settings)
     : stream_(std::move(stream))
     , slot_(std::move(slot))
+    , streamSlot_(std::move(streamSlot))
     , tree_(tree)
     , settings_(settings)
     , keepAlive_(stream_.get_executor())
@@ -94,9 +99,11 @@ void EventStream::enqueue(EventChunk chunk) {
     if (closed_ || endAfterDrain_) {
         return;
     }
-    queuedBytes_ += chunk->size();
+    if (!queue_.empty()) {
+        backlogBytes_ += chunk->size();
+    }
     queue_.push_back(std::move(chunk));
-    if (queuedBytes_ > settings_.maxStreamBacklogBytes) {
+    if (backlogBytes_ > settings_.maxStreamBacklogBytes) {
         closeNow();
         return;
     }
@@ -113,32 +120,47 @@ void EventStream::writeNext() {
         }
         return;
     }
+    // Only the response header needs more than a chunk-size line: once it is out, the string
+    // gives its memory back (a server holds many thousands of streams).
     head_.clear();
+    head_.shrink_to_fit();
     if (!headerSent_) {
-        head_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
+        head_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                "X-Content-Type-Options: nosniff\r\n";
         head_ += chunked_ ? "Transfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n"
                           : "Connection: close\r\n\r\n";
         headerSent_ = true;
     }
+    // The next piece: whole events, and at the end part of one, up to maxWriteBytes.
     inFlight_.clear();
+    std::vector<net::const_buffer> pieces;
     std::size_t total = 0;
-    while (!queue_.empty() && inFlight_.size() < maxChunksPerWrite) {
-        total += queue_.front()->size();
-        inFlight_.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+    inFlightFinished_ = 0;
+    inFlightEndOffset_ = frontOffset_;
+    for (std::size_t i = 0; i < queue_.size() && i < maxChunksPerWrite && total < maxWriteBytes;
+         ++i) {
+        const std::string& event = *queue_[i];
+        const std::size_t start = i == 0 ? frontOffset_ : 0;
+        const std::size_t length = std::min(event.size() - start, maxWriteBytes - total);
+        pieces.emplace_back(net::buffer(event.data() + start, length));
+        inFlight_.push_back(queue_[i]); // kept alive until the write ends, even if closed
+        total += length;
+        if (start + length < event.size()) {
+            inFlightEndOffset_ = start + length;
+            break;
+        }
+        ++inFlightFinished_;
+        inFlightEndOffset_ = 0;
     }
-    queuedBytes_ -= total;
-    // All events of this write travel as one HTTP chunk.
+    // All pieces of this write travel as one HTTP chunk.
     if (chunked_ && total > 0) {
         head_ += hexSize(total);
         head_ += "\r\n";
     }
     std::vector<net::const_buffer> buffers;
-    buffers.reserve(inFlight_.size() + 2);
+    buffers.reserve(pieces.size() + 2);
     buffers.emplace_back(net::buffer(head_));
-    for (const auto& chunk : inFlight_) {
-        buffers.emplace_back(net::buffer(*chunk));
-    }
+    buffers.insert(buffers.end(), pieces.begin(), pieces.end());
     if (chunked_ && total > 0) {
         buffers.emplace_back(net::buffer("\r\n", 2));
     }
@@ -148,14 +170,25 @@ void EventStream::writeNext() {
                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
                          self->writing_ = false;
                          self->inFlight_.clear();
-                         if (ec) {
+                         if (ec || self->closed_) {
                              self->closeNow();
                              return;
                          }
+                         self->advanceQueue();
                          // Streams have no read deadline: only a stuck write ends them.
                          self->stream_.expires_never();
                          self->writeNext();
                      });
+}
+
+void EventStream::advanceQueue() {
+    for (std::size_t i = 0; i < inFlightFinished_ && !queue_.empty(); ++i) {
+        queue_.pop_front();
+        if (!queue_.empty()) {
+            backlogBytes_ -= queue_.front()->size(); // the next event is being written now
+        }
+    }
+    frontOffset_ = inFlightEndOffset_;
 }
 
 void EventStream::armKeepAlive() {
@@ -205,6 +238,7 @@ void EventStream::closeNow() {
     keepAlive_.cancel();
     tokenExpiry_.cancel();
     queue_.clear();
+    backlogBytes_ = 0;
     boost::system::error_code ec;
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     stream_.close();

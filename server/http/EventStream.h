@@ -22,8 +22,8 @@ struct Principal;
 // chunks. Everything runs on the connection's strand; at most one write is in flight.
 class EventStream : public EventSink, public std::enable_shared_from_this<EventStream> {
 public:
-    EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, TreeService& tree,
-                const HttpSettings& settings);
+    EventStream(boost::beast::tcp_stream stream, ConnectionSlot slot, SlotCounter::Slot streamSlot,
+                TreeService& tree, const HttpSettings& settings);
     ~EventStream() override;
 
     // Registers with the tree (which queues the first put) and sends the response header.
@@ -38,6 +38,7 @@ public:
 private:
     void enqueue(EventChunk chunk);
     void writeNext();
+    void advanceQueue();
     void armKeepAlive();
     void readUntilClosed();
     void closeNow();
@@ -45,13 +46,21 @@ private:
 
     boost::beast::tcp_stream stream_;
     ConnectionSlot slot_;
+    SlotCounter::Slot streamSlot_;
     TreeService& tree_;
     const HttpSettings& settings_;
     boost::asio::steady_timer keepAlive_;
     boost::asio::steady_timer tokenExpiry_;
+    // Events not yet fully written. The first is the one being written, from frontOffset_ on;
+    // the backlog counts the others. So an event of any size (a large first put) is sent, in
+    // pieces, while a client that does not keep up with what comes after it is closed.
     std::deque<EventChunk> queue_;
+    std::size_t frontOffset_ = 0;
+    std::size_t backlogBytes_ = 0;
+    // What the write in flight holds and how far it takes the queue.
     std::vector<EventChunk> inFlight_;
-    std::size_t queuedBytes_ = 0;
+    std::size_t inFlightFinished_ = 0;
+    std::size_t inFlightEndOffset_ = 0;
     bool headerSent_ = false;
     bool chunked_ = true;
     std::string head_;

@@ -17,7 +17,9 @@ HttpServer::HttpServer(net::io_context& io, const net::ip::tcp::endpoint& endpoi
     , router_(router)
     , tree_(tree)
     , settings_(settings)
-    , connections_(std::make_shared<std::atomic<std::size_t>>(0)) {
+    , connections_(std::make_shared<std::atomic<std::size_t>>(0))
+    , connectionsPerAddress_(std::make_shared<SlotCounter>())
+    , streamsPerUser_(std::make_shared<SlotCounter>()) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -35,6 +37,26 @@ void HttpServer::stop() {
     });
 }
 
+std::optional<ConnectionSlot> HttpServer::admit(const net::ip::tcp::socket& socket) {
+    if (*connections_ >= settings_.maxConnections) {
+        return std::nullopt;
+    }
+    boost::system::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    if (settings_.trustedProxies.contains(peer.address())) {
+        return ConnectionSlot(connections_, std::nullopt);
+    }
+    auto perAddress = connectionsPerAddress_->tryAcquire(addressKey(peer.address()),
+                                                         settings_.maxConnectionsPerAddress);
+    if (!perAddress) {
+        return std::nullopt;
+    }
+    return ConnectionSlot(connections_, std::move(perAddress));
+}
+
 void HttpServer::accept() {
     acceptor_.async_accept(
         net::make_strand(io_), [this](boost::system::error_code ec, net::ip::tcp::socket socket) {
@@ -42,14 +64,14 @@ void HttpServer::accept() {
                 return;
             }
             if (!ec) {
-                if (*connections_ >= settings_.maxConnections) {
-                    // Over the limit: refuse at once rather than let a flood starve the others.
+                // Over a limit: refuse at once rather than let a flood starve the others.
+                if (auto slot = admit(socket)) {
+                    std::make_shared<HttpSession>(std::move(socket), std::move(*slot), router_,
+                                                  tree_, settings_, streamsPerUser_)
+                        ->run();
+                } else {
                     boost::system::error_code ignored;
                     socket.close(ignored);
-                } else {
-                    std::make_shared<HttpSession>(std::move(socket), ConnectionSlot(connections_),
-                                                  router_, tree_, settings_)
-                        ->run();
                 }
             } else {
                 // Out of descriptors or another failure: pause instead of spinning.

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "http/HttpSettings.h"
+#include "http/SlotCounter.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "http/ConnectionSlot.h"
+
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace kestrova::server {
 
@@ -27,6 +31,8 @@ public:
 
 private:
     void accept();
+    // The connection's place in the limits, or nothing when it is over one.
+    std::optional<ConnectionSlot> admit(const boost::asio::ip::tcp::socket& socket);
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -35,6 +41,8 @@ private:
     TreeService& tree_;
     const HttpSettings& settings_;
     std::shared_ptr<std::atomic<std::size_t>> connections_;
+    std::shared_ptr<SlotCounter> connectionsPerAddress_;
+    std::shared_ptr<SlotCounter> streamsPerUser_;
 };
 
 } // namespace kestrova::server

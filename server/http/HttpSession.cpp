@@ -23,15 +23,19 @@ constexpr std::uint32_t maxHeaderBytes = 16 * 1024;
 }
 
 HttpSession::HttpSession(net::ip::tcp::socket socket, ConnectionSlot slot, ApiRouter& router,
-                         TreeService& tree, const HttpSettings& settings)
+                         TreeService& tree, const HttpSettings& settings,
+                         std::shared_ptr<SlotCounter> streamsPerUser)
     : stream_(std::move(socket))
     , slot_(std::move(slot))
     , router_(router)
     , tree_(tree)
-    , settings_(settings) {
+    , settings_(settings)
+    , streamsPerUser_(std::move(streamsPerUser)) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
-    clientAddress_ = ec ? std::string("unknown") : remote.address().to_string();
+    if (!ec) {
+        peer_ = remote.address();
+    }
 }
 
 void HttpSession::run() {
@@ -79,6 +83,11 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     parser_->body_limit(limit);
+    // A request its sender may not make is refused before its body costs any memory.
+    if (auto refusal = router_.checkBeforeBody(requestFromHeader(header))) {
+        respond(std::move(*refusal), !parser_->is_done() || !header.keep_alive());
+        return;
+    }
     const auto expect = header[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
         static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -93,6 +102,29 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     readBody();
+}
+
+ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) const {
+    ApiRequest request;
+    request.method = std::string(header.method_string());
+    const std::string_view target(header.target().data(), header.target().size());
+    const std::size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) {
+        request.query = std::string(target.substr(question + 1));
+    }
+    request.authorization = std::string(header[http::field::authorization]);
+    request.accept = std::string(header[http::field::accept]);
+    request.contentType = std::string(header[http::field::content_type]);
+    // Behind a trusted proxy the client is named by X-Forwarded-For; every such header counts,
+    // in order.
+    std::string forwardedFor;
+    for (auto [it, end] = header.equal_range("X-Forwarded-For"); it != end; ++it) {
+        forwardedFor += forwardedFor.empty() ? "" : ",";
+        forwardedFor += std::string_view(it->value().data(), it->value().size());
+    }
+    request.clientAddress = addressKey(settings_.trustedProxies.clientAddress(peer_, forwardedFor));
+    return request;
 }
 
 void HttpSession::readBody() {
@@ -117,27 +149,24 @@ void HttpSession::onRequest(beast::error_code ec) {
         return;
     }
     auto message = parser_->release();
-    ApiRequest request;
-    request.method = std::string(message.method_string());
-    const std::string_view target(message.target().data(), message.target().size());
-    const std::size_t question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) {
-        request.query = std::string(target.substr(question + 1));
-    }
+    ApiRequest request = requestFromHeader(message.base());
     request.body = std::move(message.body());
-    request.authorization = std::string(message[http::field::authorization]);
-    request.accept = std::string(message[http::field::accept]);
-    request.contentType = std::string(message[http::field::content_type]);
-    request.clientAddress = clientAddress_;
     const bool keepAlive = message.keep_alive();
 
     if (router_.wantsStream(request)) {
         try {
             const auto opening = router_.prepareStream(request);
             tree_.requireRead(opening.who, opening.path);
+            // Streams are counted per user, and without a token per client address.
+            auto streamSlot = streamsPerUser_->tryAcquire(opening.who.signedIn()
+                                                              ? "user " + opening.who.uid
+                                                              : "address " + request.clientAddress,
+                                                          settings_.maxStreamsPerUser);
+            if (!streamSlot) {
+                throw ServiceError(429, "Too many event streams");
+            }
             auto stream = std::make_shared<EventStream>(std::move(stream_), std::move(*slot_),
-                                                        tree_, settings_);
+                                                        std::move(*streamSlot), tree_, settings_);
             slot_.reset();
             stream->start(opening.who, opening.path, message.version(), opening.expires);
         } catch (const ServiceError& e) {
@@ -164,6 +193,8 @@ void HttpSession::respond(ApiResponse response, bool close) {
     message->set(http::field::server, "kestrova-server");
     message->set(http::field::content_type, response.contentType);
     message->set(http::field::cache_control, "no-store");
+    // Bodies are what their type says; browsers must not guess otherwise.
+    message->set("X-Content-Type-Options", "nosniff");
     message->body() = std::move(response.body);
     message->keep_alive(!close);
     message->prepare_payload();

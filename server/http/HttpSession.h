@@ -1,7 +1,9 @@
 #pragma once
 
+#include "http/ApiMessage.h"
 #include "http/ConnectionSlot.h"
 #include "http/HttpSettings.h"
+#include "http/SlotCounter.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -21,12 +23,14 @@ struct ApiResponse;
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(boost::asio::ip::tcp::socket socket, ConnectionSlot slot, ApiRouter& router,
-                TreeService& tree, const HttpSettings& settings);
+                TreeService& tree, const HttpSettings& settings,
+                std::shared_ptr<SlotCounter> streamsPerUser);
     void run();
 
 private:
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    ApiRequest requestFromHeader(const boost::beast::http::request_header<>& header) const;
     void readBody();
     void onRequest(boost::beast::error_code ec);
     void respond(ApiResponse response, bool close);
@@ -37,9 +41,10 @@ private:
     ApiRouter& router_;
     TreeService& tree_;
     const HttpSettings& settings_;
+    std::shared_ptr<SlotCounter> streamsPerUser_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    std::string clientAddress_;
+    boost::asio::ip::address peer_;
     bool firstRequest_ = true;
 };
 

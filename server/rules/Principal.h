@@ -15,7 +15,8 @@ struct Principal {
 class AccountDirectory {
 public:
     virtual ~AccountDirectory() = default;
-    // True when `email` (compared case-insensitively) is the address of account `uid`.
+    // True when `email` is the address of account `uid`, compared in its comparison form
+    // (NFKC, then full case folding).
     virtual bool hasEmail(const std::string& uid, std::string_view email) const = 0;
 };
 

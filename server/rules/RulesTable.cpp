@@ -1,17 +1,52 @@
 #include "rules/RulesTable.h"
 
+#include "auth/EmailAddress.h"
+
 namespace kestrova::server {
 
 namespace {
 
+RuleDecision makeDecision(bool allowed, std::string reason) {
+    RuleDecision out;
+    out.allowed = allowed;
+    out.reason = std::move(reason);
+    return out;
+}
 RuleDecision allow(std::string reason) {
-    return {true, std::move(reason)};
+    return makeDecision(true, std::move(reason));
 }
 RuleDecision deny(std::string reason) {
-    return {false, std::move(reason)};
+    return makeDecision(false, std::move(reason));
+}
+// A refusal the client is told about in its own words (a limit it reached).
+RuleDecision refuse(int status, std::string message) {
+    RuleDecision out = deny(message);
+    out.status = status;
+    out.message = std::move(message);
+    return out;
 }
 
 constexpr std::size_t maxBarcodeTextBytes = 256;
+// The longest address an account may have; user_to_mail holds one.
+constexpr std::size_t maxEmailBytes = 254;
+// A message carries one whole list; the app's largest real lists fit many times over.
+constexpr std::size_t maxMessageTextBytes = 2 * 1024 * 1024;
+constexpr std::size_t maxMessageTypeBytes = 64;
+// A user's message queue holds at most this much (as JSON text). The app removes what it has
+// taken, so only a recipient that has been away for long comes near it.
+constexpr std::size_t maxMessageQueueBytes = 16 * 1024 * 1024;
+// A sender the recipient has not answered yet (a request) holds at most this much in the
+// recipient's queue: its lists, sent with the request. So strangers cannot fill the queue.
+constexpr std::size_t maxUnansweredSenderBytes = 2 * 1024 * 1024;
+
+// For checks that look at no data.
+const TreeView& noTree() {
+    static const struct : TreeView {
+        Json valueAt(const Path&) const override { return {}; }
+        void forEachChild(const Path&, const ChildVisitor&) const override {}
+    } empty;
+    return empty;
+}
 
 std::string stringField(const Json& record, const char* field) {
     if (!record.is_object()) {
@@ -25,8 +60,40 @@ std::string statusOf(const TreeView& tree, const std::string& owner, const std::
     return stringField(tree.valueAt({"connections", owner, other}), "status");
 }
 
-bool hasRecord(const TreeView& tree, const std::string& owner, const std::string& other) {
-    return !tree.valueAt({"connections", owner, other}).is_null();
+// The owner of connections/<owner> agreed to share with `other`: it asked `other`
+// ("requested") or they are connected ("approved"). Only the owner, an approval or the circle
+// rules set these; a request `other` wrote itself says "pending" and grants nothing.
+bool ownerConsents(const TreeView& tree, const std::string& owner, const std::string& other) {
+    const std::string status = statusOf(tree, owner, other);
+    return status == "requested" || status == "approved";
+}
+
+// A record is an object of at most "status", "user_to" and "user_to_mail", all short strings,
+// "user_to" naming the record's other user.
+RuleDecision checkRecordShape(const Json& record, const std::string& other) {
+    if (!record.is_object()) {
+        return deny("a connection record is an object");
+    }
+    for (const auto& [field, value] : record.items()) {
+        if (field != "status" && field != "user_to" && field != "user_to_mail") {
+            return deny("a connection record holds status, user_to and user_to_mail only");
+        }
+        if (!value.is_string()) {
+            return deny("the fields of a connection record are strings");
+        }
+    }
+    if (stringField(record, "user_to") != other) {
+        return deny("user_to must name the record's other user");
+    }
+    const std::string status = stringField(record, "status");
+    if (status != "requested" && status != "pending" && status != "approved" &&
+        status != "disapproved") {
+        return deny("unknown status");
+    }
+    if (stringField(record, "user_to_mail").size() > maxEmailBytes) {
+        return deny("user_to_mail is an e-mail address");
+    }
+    return allow("a well-formed record");
 }
 
 // connections/<a>/<b>: a's record of b, judged as the whole record after the write.
@@ -37,46 +104,56 @@ RuleDecision judgeConnectionRecord(const RuleContext& ctx) {
     if (!ctx.who.signedIn()) {
         return deny("not signed in");
     }
+    const Json& before = ctx.before();
+    const std::string statusBefore = stringField(before, "status");
     const Json& after = ctx.after();
     if (after.is_null()) {
-        return (w == a || w == b) ? allow("a party removes the record")
-                                  : deny("only the two parties remove a record");
+        if (w == a) {
+            return allow("the owner removes its record");
+        }
+        if (w == b && statusBefore != "disapproved") {
+            return allow("the other user removes the record");
+        }
+        return deny("an ended connection's record stays until its owner removes it");
     }
-    if (!after.is_object()) {
-        return deny("a connection record is an object");
-    }
-    if (stringField(after, "user_to") != b) {
-        return deny("user_to must name the record's other user");
+    if (RuleDecision shape = checkRecordShape(after, b); !shape.allowed) {
+        return shape;
     }
     const std::string status = stringField(after, "status");
-    if (status != "requested" && status != "pending" && status != "approved" &&
-        status != "disapproved") {
-        return deny("unknown status");
-    }
     if (w == a) {
         return allow("the owner writes its own view");
     }
-    const Json& before = ctx.before();
     const auto mailAfter = after.find("user_to_mail");
     const bool mailChanged =
         mailAfter != after.end() && (!before.is_object() || !before.contains("user_to_mail") ||
                                      before.at("user_to_mail") != *mailAfter);
-    if (mailChanged &&
-        (!mailAfter->is_string() || !ctx.accounts.hasEmail(b, mailAfter->get<std::string>()))) {
+    if (mailChanged && !ctx.accounts.hasEmail(b, mailAfter->get<std::string>())) {
         return deny("user_to_mail must be the account e-mail of the record's other user");
     }
-    const bool statusUnchanged = stringField(before, "status") == status;
+    // Once the owner's record says the connection ended, only the owner changes that, or the
+    // other user's new request (which asks again: "pending", never "approved").
+    if (statusBefore == "disapproved" && status != "disapproved" &&
+        !(w == b && status == "pending")) {
+        return deny("an ended connection changes only by its owner or a new request");
+    }
+    // Approval on the owner's behalf through a shared circle may create a record or confirm
+    // one the owner wrote, never answer a request the owner has not answered.
+    const bool circleMayApprove =
+        statusBefore.empty() || statusBefore == "requested" || statusBefore == "approved";
     if (w == b) {
         if (status == "pending" || status == "disapproved") {
             return allow("the other user asks or declines");
         }
-        if (status == "approved") {
-            if (statusUnchanged) {
-                return allow("the other user keeps an approved record");
-            }
-            if (stringField(before, "status") == "requested") {
-                return allow("the other user approves a request");
-            }
+        if (status != "approved") {
+            return deny("the other user cannot claim this status");
+        }
+        if (statusBefore == "approved") {
+            return allow("the other user keeps an approved record");
+        }
+        if (statusBefore == "requested") {
+            return allow("the other user approves a request");
+        }
+        if (circleMayApprove) {
             const Json ownerRecords = ctx.tree.valueAt({"connections", a});
             if (ownerRecords.is_object()) {
                 for (const auto& [m, record] : ownerRecords.items()) {
@@ -86,12 +163,14 @@ RuleDecision judgeConnectionRecord(const RuleContext& ctx) {
                     }
                 }
             }
-            return deny("approval without a request or a shared member");
         }
-        return deny("the other user cannot claim this status");
+        return deny("approval without a request or a shared member");
     }
     if (status != "approved") {
         return deny("a third user only approves");
+    }
+    if (!circleMayApprove) {
+        return deny("the owner has not answered this request");
     }
     if (statusOf(ctx.tree, a, w) == "approved" && statusOf(ctx.tree, b, w) == "approved") {
         return allow("circle merging by a member connected to both");
@@ -111,15 +190,89 @@ RuleDecision judgeOwnConnections(const RuleContext& ctx) {
         return deny("a connections node holds records");
     }
     for (const auto& [other, record] : after.items()) {
-        if (stringField(record, "user_to") != other) {
-            return deny("user_to must name the record's other user");
+        if (RuleDecision shape = checkRecordShape(record, other); !shape.allowed) {
+            return shape;
         }
     }
     return allow("the owner writes its own records");
 }
 
+RuleDecision judgeUserEmail(const RuleContext& ctx) {
+    if (!ctx.isUser("$uid")) {
+        return deny("not the owner");
+    }
+    const Json& after = ctx.after();
+    if (after.is_null() || (after.is_string() && after.get_ref<const std::string&>().empty())) {
+        return allow("the owner removes or empties its entry");
+    }
+    if (after.is_string() &&
+        ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
+        return allow("the owner writes its account e-mail");
+    }
+    return deny("users/<uid> holds the account e-mail or the empty string");
+}
+
+RuleDecision judgeBucketEntry(const RuleContext& ctx) {
+    if (!ctx.isUser("$uid")) {
+        return deny("not the owner");
+    }
+    const Json& after = ctx.after();
+    if (after.is_null()) {
+        return allow("the owner removes its entry");
+    }
+    if (!after.is_string() ||
+        !ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
+        return deny("the entry must be the account e-mail");
+    }
+    if (userBucketKey(after.get_ref<const std::string&>()) != ctx.var("$bucket")) {
+        return deny("the entry must sit under the bucket key of its e-mail");
+    }
+    return allow("the owner indexes its account e-mail");
+}
+
+RuleDecision readConnections(const RuleContext& ctx) {
+    if (ctx.isUser("$owner")) {
+        return allow("owner");
+    }
+    if (ctx.who.signedIn() && ownerConsents(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
+        return allow("the owner asked or approved the reader");
+    }
+    return deny("neither the owner nor consented to by the owner");
+}
+
+RuleDecision judgeMessageQueue(const RuleContext& ctx) {
+    return (ctx.isUser("$uid") && ctx.after().is_null())
+               ? allow("the recipient removes its messages")
+               : deny("only the recipient removes the whole node");
+}
+
+// A message is exactly its four fields: the list text, the sending time, the type and the
+// sender.
+RuleDecision checkMessageShape(const Json& message, const std::string& sender) {
+    if (!message.is_object() || message.size() != 4) {
+        return deny("a message holds message, timestamp, type and user_from");
+    }
+    const auto text = message.find("message");
+    const auto time = message.find("timestamp");
+    const auto type = message.find("type");
+    if (text == message.end() || !text->is_string() || time == message.end() ||
+        !time->is_number_integer() || type == message.end() || !type->is_string() ||
+        type->get_ref<const std::string&>().size() > maxMessageTypeBytes) {
+        return deny("a message holds message, timestamp, type and user_from");
+    }
+    if (stringField(message, "user_from") != sender) {
+        return deny("user_from must be the sender");
+    }
+    if (text->get_ref<const std::string&>().size() > maxMessageTextBytes) {
+        return refuse(413, "Message is larger than 2 MB");
+    }
+    return allow("a well-formed message");
+}
+
 RuleDecision judgeMessage(const RuleContext& ctx) {
     const Json& after = ctx.after();
+    const std::string& recipient = ctx.var("$uid");
+    const std::string& sender = ctx.who.uid;
     if (ctx.isUser("$uid")) {
         return after.is_null() ? allow("the recipient removes a message")
                                : deny("the recipient only removes messages");
@@ -130,16 +283,47 @@ RuleDecision judgeMessage(const RuleContext& ctx) {
     if (!ctx.before().is_null()) {
         return deny("a sender only adds new messages");
     }
-    if (stringField(after, "user_from") != ctx.who.uid) {
-        return deny("user_from must be the sender");
+    if (RuleDecision shape = checkMessageShape(after, sender); !shape.allowed) {
+        return shape;
     }
-    if (!hasRecord(ctx.tree, ctx.var("$uid"), ctx.who.uid)) {
-        return deny("the sender has no record with the recipient");
+    // The sender asked the recipient ("pending"), or the recipient asked or approved the sender.
+    const std::string status = statusOf(ctx.tree, recipient, sender);
+    const bool answered = status == "requested" || status == "approved";
+    if (!answered && status != "pending") {
+        return deny("the recipient has no open connection with the sender");
+    }
+    // What the queue holds once this request is applied: the queue as the tree has it, plus
+    // the other messages of the same request.
+    std::size_t queueBytes = jsonTextSize(after);
+    std::size_t senderBytes = queueBytes;
+    const Path queue = {"messages", recipient};
+    ctx.tree.forEachChild(queue, [&](const std::string&, const Json& message) {
+        const std::size_t size = jsonTextSize(message);
+        queueBytes += size;
+        if (stringField(message, "user_from") == sender) {
+            senderBytes += size;
+        }
+    });
+    if (ctx.request) {
+        for (const PathSet& set : *ctx.request) {
+            if (set.path.size() > queue.size() && isPrefixOf(queue, set.path) &&
+                set.path[queue.size()] != ctx.node[queue.size()]) {
+                queueBytes += jsonTextSize(set.value);
+                senderBytes += jsonTextSize(set.value);
+            }
+        }
+    }
+    if (queueBytes > maxMessageQueueBytes) {
+        return refuse(413, "The recipient's message queue is full");
+    }
+    if (!answered && senderBytes > maxUnansweredSenderBytes) {
+        return refuse(413, "The recipient has not answered the request; its queue takes no more "
+                           "from this sender");
     }
     return allow("a connected sender adds a message");
 }
 
-RuleDecision judgeBarcodeText(const RuleContext& ctx) {
+RuleDecision judgeBarcodeName(const RuleContext& ctx) {
     if (!ctx.who.signedIn()) {
         return deny("not signed in");
     }
@@ -148,6 +332,15 @@ RuleDecision judgeBarcodeText(const RuleContext& ctx) {
         return deny("a product name is a short string");
     }
     return allow("a signed-in user writes a product name");
+}
+
+// A guess lives until some user confirms or rejects it; then the app removes it. Cache entries
+// (barcodelookup) are never removed.
+RuleDecision judgeBarcodeGuess(const RuleContext& ctx) {
+    if (ctx.who.signedIn() && ctx.after().is_null()) {
+        return allow("a signed-in user removes an answered guess");
+    }
+    return judgeBarcodeName(ctx);
 }
 
 RuleDecision ownerOnly(const RuleContext& ctx) {
@@ -186,58 +379,18 @@ const Json& RuleContext::after() const {
 
 RulesTable::RulesTable(const AccountDirectory& accounts) : accounts_(accounts) {
     rules_ = {
-        {{"users", "$uid"},
-         ownerOnly,
-         [](const RuleContext& ctx) {
-             if (!ctx.isUser("$uid")) {
-                 return deny("not the owner");
-             }
-             return (ctx.after().is_null() || ctx.after().is_string())
-                        ? allow("the owner writes its e-mail")
-                        : deny("users/<uid> holds a string");
-         }},
-        {{"backups", "$uid"}, ownerOnly, ownerOnly},
-        {{"userbuckets", "$bucket"}, signedIn, {}},
-        {{"userbuckets", "$bucket", "$uid"},
-         {},
-         [](const RuleContext& ctx) {
-             if (!ctx.isUser("$uid")) {
-                 return deny("not the owner");
-             }
-             const Json& after = ctx.after();
-             if (after.is_null()) {
-                 return allow("the owner removes its entry");
-             }
-             if (after.is_string() &&
-                 ctx.accounts.hasEmail(ctx.who.uid, after.get_ref<const std::string&>())) {
-                 return allow("the owner indexes its account e-mail");
-             }
-             return deny("the entry must be the account e-mail");
-         }},
-        {{"connections", "$owner"},
-         [](const RuleContext& ctx) {
-             if (ctx.isUser("$owner")) {
-                 return allow("owner");
-             }
-             if (ctx.who.signedIn() && hasRecord(ctx.tree, ctx.var("$owner"), ctx.who.uid)) {
-                 return allow("the reader has a record in this node");
-             }
-             return deny("neither the owner nor in the owner's records");
-         },
-         judgeOwnConnections},
-        {{"connections", "$a", "$b"}, {}, judgeConnectionRecord},
-        {{"messages", "$uid"},
-         ownerOnly,
-         [](const RuleContext& ctx) {
-             return (ctx.isUser("$uid") && ctx.after().is_null())
-                        ? allow("the recipient removes its messages")
-                        : deny("only the recipient removes the whole node");
-         }},
-        {{"messages", "$uid", "$key"}, {}, judgeMessage},
-        {{"barcodelookup"}, anyone, {}},
-        {{"barcodelookup", "$code"}, {}, judgeBarcodeText},
-        {{"barcodeguess"}, anyone, {}},
-        {{"barcodeguess", "$code"}, {}, judgeBarcodeText},
+        {{"users", "$uid"}, ownerOnly, judgeUserEmail, "$uid"},
+        {{"backups", "$uid"}, ownerOnly, ownerOnly, "$uid"},
+        {{"userbuckets", "$bucket"}, signedIn, {}, ""},
+        {{"userbuckets", "$bucket", "$uid"}, {}, judgeBucketEntry, "$uid"},
+        {{"connections", "$owner"}, readConnections, judgeOwnConnections, "$owner"},
+        {{"connections", "$a", "$b"}, {}, judgeConnectionRecord, ""},
+        {{"messages", "$uid"}, ownerOnly, judgeMessageQueue, "$uid"},
+        {{"messages", "$uid", "$key"}, {}, judgeMessage, ""},
+        {{"barcodelookup"}, anyone, {}, ""},
+        {{"barcodelookup", "$code"}, {}, judgeBarcodeName, ""},
+        {{"barcodeguess"}, anyone, {}, ""},
+        {{"barcodeguess", "$code"}, {}, judgeBarcodeGuess, ""},
     };
 }
 
@@ -284,19 +437,21 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
     if (sets.empty()) {
         return allow("nothing to write");
     }
-    // Group the sets by the node of the deepest rule with a write entry that covers them.
+    // Group the sets by the node of the deepest rule with a write entry that covers them, in
+    // the order the units first appear; the index keeps this linear in the number of sets.
     struct Unit {
         const Rule* rule;
         Path node;
         std::vector<const PathSet*> sets;
     };
     std::vector<Unit> units;
+    std::map<std::pair<const Rule*, std::string>, std::size_t> unitIndex;
     for (const PathSet& set : sets) {
         const Rule* best = nullptr;
+        RuleContext probe(who, set.path, tree, accounts_);
         for (const Rule& rule : rules_) {
-            RuleContext probe(who, set.path, tree, accounts_);
-            if (rule.write && match(rule, set.path, probe) &&
-                (!best || rule.pattern.size() > best->pattern.size())) {
+            if (rule.write && (!best || rule.pattern.size() > best->pattern.size()) &&
+                match(rule, set.path, probe)) {
                 best = &rule;
             }
         }
@@ -305,19 +460,18 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         }
         Path node(set.path.begin(),
                   set.path.begin() + static_cast<std::ptrdiff_t>(best->pattern.size()));
-        auto it = std::find_if(units.begin(), units.end(),
-                               [&](const Unit& u) { return u.rule == best && u.node == node; });
-        if (it == units.end()) {
+        const auto [it, inserted] = unitIndex.try_emplace({best, joinPath(node)}, units.size());
+        if (inserted) {
             units.push_back({best, std::move(node), {}});
-            it = std::prev(units.end());
         }
-        it->sets.push_back(&set);
+        units[it->second].sets.push_back(&set);
     }
     RuleDecision decision = allow("no units");
     for (const Unit& unit : units) {
         RuleContext ctx(who, unit.node, tree, accounts_);
         match(*unit.rule, unit.node, ctx);
         ctx.sets = &unit.sets;
+        ctx.request = &sets;
         decision = unit.rule->write(ctx);
         if (!decision.allowed) {
             decision.reason = "/" + joinPath(unit.node) + ": " + decision.reason;
@@ -325,6 +479,44 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         }
     }
     return decision;
+}
+
+RuleDecision RulesTable::mayWriteAt(const Principal& who, const Path& path, bool orBelow) const {
+    // Every write rule needs a signed-in user.
+    if (!who.signedIn()) {
+        return deny("not signed in");
+    }
+    if (orBelow) {
+        // A deeper rule may let others write below this place; the body decides then.
+        for (const Rule& rule : rules_) {
+            if (!rule.write || rule.pattern.size() <= path.size()) {
+                continue;
+            }
+            bool prefixMatches = true;
+            for (std::size_t i = 0; i < path.size() && prefixMatches; ++i) {
+                prefixMatches = rule.pattern[i].front() == '$' || rule.pattern[i] == path[i];
+            }
+            if (prefixMatches) {
+                return allow("a deeper rule may allow it");
+            }
+        }
+    }
+    const Rule* best = nullptr;
+    RuleContext ctx(who, path, noTree(), accounts_);
+    for (const Rule& rule : rules_) {
+        if (rule.write && (!best || rule.pattern.size() > best->pattern.size()) &&
+            match(rule, path, ctx)) {
+            best = &rule;
+        }
+    }
+    if (!best) {
+        return deny("no rule grants a write at /" + joinPath(path));
+    }
+    match(*best, path, ctx);
+    if (!best->writer.empty() && !ctx.isUser(best->writer)) {
+        return deny("only the owner writes here");
+    }
+    return allow("the value decides");
 }
 
 RuleDecision RulesTable::canReadObject(const Principal& who, const Path& name,
@@ -338,8 +530,8 @@ RuleDecision RulesTable::canReadObject(const Principal& who, const Path& name,
     if (who.uid == name[1]) {
         return allow("owner");
     }
-    if (hasRecord(tree, name[1], who.uid)) {
-        return allow("the reader has a record with the owner");
+    if (ownerConsents(tree, name[1], who.uid)) {
+        return allow("the owner asked or approved the reader");
     }
     return deny("not connected with the owner");
 }

@@ -13,7 +13,11 @@ namespace kestrova::server {
 
 struct RuleDecision {
     bool allowed = false;
-    std::string reason;
+    std::string reason; // for the log
+    // A refusal with its own status and message for the client (a limit reached); 0 for the
+    // plain denial (401 or 403).
+    int status = 0;
+    std::string message;
 };
 
 // Everything a rule may look at. A write is judged per node of its rule ("unit"), with the unit's
@@ -39,7 +43,8 @@ public:
     // Write rules only.
     const Json& before() const;
     const Json& after() const;
-    const std::vector<const PathSet*>* sets = nullptr;
+    const std::vector<const PathSet*>* sets = nullptr; // this unit's places
+    const std::vector<PathSet>* request = nullptr;     // every place of the request
 
 private:
     mutable std::optional<Json> before_;
@@ -52,6 +57,9 @@ struct Rule {
     std::vector<std::string> pattern; // fixed keys, or "$name" for any key
     RuleFn read;                      // empty: grants no read here
     RuleFn write;                     // empty: grants no write here
+    // Who may ever write here, whatever the value: the user named by this variable, or any
+    // signed-in user when empty. Lets a request be refused before its body is read.
+    std::string writer;
 };
 
 // The access rules of the tree and of the photo store, deny by default. A read is allowed when a
@@ -64,6 +72,11 @@ public:
     RuleDecision canRead(const Principal& who, const Path& path, const TreeView& tree) const;
     RuleDecision canWrite(const Principal& who, const std::vector<PathSet>& sets,
                           const TreeView& tree) const;
+
+    // What can be judged before a write's body is read: whether `who` may write at `path` with
+    // some value at all (`orBelow`: also at places below it, as a PATCH does). Never denies a
+    // write that canWrite would allow.
+    RuleDecision mayWriteAt(const Principal& who, const Path& path, bool orBelow) const;
 
     // Photo objects: `name` is the object's name split at "/".
     RuleDecision canReadObject(const Principal& who, const Path& name, const TreeView& tree) const;

@@ -77,9 +77,11 @@ void replyError(const ObjectStore::Reply& reply, std::exception_ptr error) {
 
 } // namespace
 
-ObjectStore::ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir)
+ObjectStore::ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir,
+                         std::int64_t quotaBytes)
     : commits_(commits)
-    , dir_(std::move(objectsDir)) {
+    , dir_(std::move(objectsDir))
+    , quotaBytes_(quotaBytes) {
     ::mkdir(dir_.c_str(), 0700);
     db.exec("CREATE TABLE IF NOT EXISTS objects (name TEXT PRIMARY KEY, blob_id TEXT NOT NULL, "
             "size INTEGER NOT NULL, content_type TEXT NOT NULL, updated_ms INTEGER NOT NULL)");
@@ -93,6 +95,11 @@ ObjectStore::ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string o
     // Names never end in "/", so a folder's objects are exactly the names in ["name/", "name0").
     selectRange_ = std::make_unique<SqliteStatement>(
         db.handle(), "SELECT name FROM objects WHERE name = ?1 OR (name >= ?2 AND name < ?3)");
+    // What a user's folder holds besides the object about to be replaced: the folder's own
+    // name and everything below it.
+    folderSize_ = std::make_unique<SqliteStatement>(
+        db.handle(), "SELECT COALESCE(SUM(size), 0) FROM objects WHERE (name = ?1 OR (name >= ?2 "
+                     "AND name < ?3)) AND name != ?4");
     SqliteStatement all(db.handle(),
                         "SELECT name, blob_id, size, content_type, updated_ms FROM objects");
     while (all.step()) {
@@ -164,11 +171,9 @@ void ObjectStore::upload(const std::string& name, const std::string& bytes, std:
         reply(413, errorBody(413, "Object is larger than 20 MB"));
         return;
     }
-    if (contentType.empty() || contentType.size() > 200 || !isValidUtf8(contentType)) {
-        contentType = "application/octet-stream";
-    }
-    auto meta = std::make_shared<ObjectMeta>(ObjectMeta{
-        name, newBlobId(), static_cast<std::int64_t>(bytes.size()), contentType, nowMs()});
+    auto meta = std::make_shared<ObjectMeta>(
+        ObjectMeta{name, newBlobId(), static_cast<std::int64_t>(bytes.size()),
+                   servedContentType(contentType, name), nowMs()});
     if (!writeFileSynced(blobPath(meta->blobId), bytes)) {
         reply(500, errorBody(500, "Cannot store the object"));
         return;
@@ -176,6 +181,20 @@ void ObjectStore::upload(const std::string& name, const std::string& bytes, std:
     auto replaced = std::make_shared<std::string>();
     CommitJob job;
     job.run = [this, meta] {
+        // Counted inside the transaction, so uploads of the same batch count too.
+        const std::vector<std::string> segments = validateName(meta->name);
+        const std::string folder =
+            segments.size() >= 2 ? segments[0] + "/" + segments[1] : meta->name;
+        folderSize_->bind(1, folder)
+            .bind(2, folder + "/")
+            .bind(3, folder + "0")
+            .bind(4, meta->name);
+        folderSize_->step();
+        const std::int64_t others = folderSize_->columnInt(0);
+        folderSize_->reset();
+        if (others + meta->size > quotaBytes_) {
+            throw ServiceError(413, "Storage quota exceeded");
+        }
         upsert_->bind(1, meta->name)
             .bind(2, meta->blobId)
             .bind(3, meta->size)
@@ -269,10 +288,44 @@ std::string ObjectStore::readBytes(const ObjectMeta& meta) const {
     return bytes;
 }
 
+std::string ObjectStore::servedContentType(std::string_view declared, std::string_view name) {
+    static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> photos = {
+        {"image/jpeg", {".jpg", ".jpeg"}}, {"image/png", {".png"}},   {"image/gif", {".gif"}},
+        {"image/webp", {".webp"}},         {"image/heic", {".heic"}}, {"image/heif", {".heif"}},
+    };
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+    };
+    // "image/jpeg; charset=x" is image/jpeg.
+    std::string type = lower(declared.substr(0, declared.find(';')));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) {
+        type.pop_back();
+    }
+    const std::string file = lower(name);
+    for (const auto& [photoType, endings] : photos) {
+        if (type == photoType) {
+            return std::string(photoType);
+        }
+    }
+    for (const auto& [photoType, endings] : photos) {
+        for (const auto ending : endings) {
+            if (file.size() > ending.size() &&
+                file.compare(file.size() - ending.size(), ending.size(), ending) == 0) {
+                return std::string(photoType);
+            }
+        }
+    }
+    return "application/octet-stream";
+}
+
 std::string ObjectStore::metadataJson(const ObjectMeta& meta) {
     return nlohmann::json{{"name", meta.name},
                           {"size", meta.size},
-                          {"contentType", meta.contentType},
+                          {"contentType", servedContentType(meta.contentType, meta.name)},
                           {"updated", meta.updatedMs}}
         .dump();
 }

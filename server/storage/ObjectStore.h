@@ -26,7 +26,9 @@ public:
     static constexpr std::size_t maxNameBytes = 1024;
     using Reply = std::function<void(int status, std::string body)>;
 
-    ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir);
+    // `quotaBytes`: what all objects of one user's folder (shared/<uid>) may hold together.
+    ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir,
+                std::int64_t quotaBytes);
     ~ObjectStore();
 
     // Splits a name at "/" after checking it: no empty segment, no "." or "..", no backslash,
@@ -41,6 +43,11 @@ public:
     std::string readBytes(const ObjectMeta& meta) const;
     static std::string metadataJson(const ObjectMeta& meta);
 
+    // The type an object is served with: the type it was uploaded with when that is one of the
+    // photo types, else the photo type its name ends in (".jpg": JPEG), else
+    // application/octet-stream. So no upload is ever served as a page or a script.
+    static std::string servedContentType(std::string_view declared, std::string_view name);
+
 private:
     std::string blobPath(const std::string& blobId) const;
     void sweepOrphans();
@@ -51,6 +58,8 @@ private:
     std::unique_ptr<SqliteStatement> deleteOne_;
     std::unique_ptr<SqliteStatement> deleteRange_;
     std::unique_ptr<SqliteStatement> selectRange_;
+    std::unique_ptr<SqliteStatement> folderSize_;
+    const std::int64_t quotaBytes_;
     mutable std::shared_mutex mutex_;
     std::map<std::string, ObjectMeta> byName_;
 };

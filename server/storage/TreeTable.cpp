@@ -41,15 +41,19 @@ void TreeTable::write(const PathSet& set) {
     } else {
         deleteExact_->bind(1, key).run();
         deleteRange_->bind(1, key + "/").bind(2, key + "0").run();
-        // A scalar stored at an ancestor gives way to the new object around this node.
-        std::string ancestor;
-        deleteExact_->bind(1, ancestor).run();
-        for (std::size_t i = 0; i + 1 < set.path.size(); ++i) {
-            if (i > 0) {
-                ancestor += '/';
-            }
-            ancestor += set.path[i];
+        // A scalar stored at an ancestor gives way to the new object around this node. A
+        // deletion below a scalar finds nothing to delete and leaves the scalar alone, as the
+        // tree in memory does.
+        if (!set.value.is_null()) {
+            std::string ancestor;
             deleteExact_->bind(1, ancestor).run();
+            for (std::size_t i = 0; i + 1 < set.path.size(); ++i) {
+                if (i > 0) {
+                    ancestor += '/';
+                }
+                ancestor += set.path[i];
+                deleteExact_->bind(1, ancestor).run();
+            }
         }
     }
     if (!set.value.is_null()) {

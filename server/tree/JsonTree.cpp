@@ -22,20 +22,17 @@ Json JsonTree::valueAt(const Path& path) const {
     return node ? *node : Json();
 }
 
-void JsonTree::set(const Path& path, const Json& value) {
-    setValueAt(root_, path, 0, value);
-}
-
-Json PendingTreeView::valueAt(const Path& path) const {
-    Json value = base_.valueAt(path);
-    for (const auto& pending : pending_) {
-        if (isPrefixOf(pending.path, path)) {
-            value = subValue(pending.value, path, pending.path.size());
-        } else if (isPrefixOf(path, pending.path)) {
-            setValueAt(value, pending.path, path.size(), pending.value);
+void JsonTree::forEachChild(const Path& path, const ChildVisitor& visit) const {
+    const Json* node = find(path);
+    if (node && node->is_object()) {
+        for (const auto& [key, child] : node->items()) {
+            visit(key, child);
         }
     }
-    return value;
+}
+
+void JsonTree::set(const Path& path, const Json& value) {
+    setValueAt(root_, path, 0, value);
 }
 
 } // namespace kestrova::server

@@ -8,6 +8,7 @@ namespace kestrova::server {
 class JsonTree : public TreeView {
 public:
     Json valueAt(const Path& path) const override;
+    void forEachChild(const Path& path, const ChildVisitor& visit) const override;
     // The node at `path`, or nullptr when nothing is stored there.
     const Json* find(const Path& path) const;
     // Sets a normalized value; null deletes and empty parents vanish.
@@ -15,23 +16,6 @@ public:
 
 private:
     Json root_;
-};
-
-// The tree as it will be once earlier writes of the same commit batch are applied.
-class PendingTreeView : public TreeView {
-public:
-    explicit PendingTreeView(const TreeView& base) : base_(base) {}
-    Json valueAt(const Path& path) const override;
-    void add(const Path& path, const Json& value) { pending_.push_back({path, value}); }
-    void clear() { pending_.clear(); }
-
-private:
-    struct PendingSet {
-        Path path;
-        Json value;
-    };
-    const TreeView& base_;
-    std::vector<PendingSet> pending_;
 };
 
 } // namespace kestrova::server

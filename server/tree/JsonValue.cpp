@@ -36,6 +36,45 @@ void checkNesting(std::string_view body) {
     }
 }
 
+// Counts the values of a body without building it; stops past the limit.
+class ValueCounter : public nlohmann::json_sax<Json> {
+public:
+    std::size_t count = 0;
+    bool tooMany() const { return count > maxValueNodes; }
+
+    bool null() override { return add(); }
+    bool boolean(bool) override { return add(); }
+    bool number_integer(number_integer_t) override { return add(); }
+    bool number_unsigned(number_unsigned_t) override { return add(); }
+    bool number_float(number_float_t, const string_t&) override { return add(); }
+    bool string(string_t&) override { return add(); }
+    bool binary(binary_t&) override { return add(); }
+    bool start_object(std::size_t) override { return add(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return add(); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool add() { return ++count <= maxValueNodes; }
+};
+
+// Every value takes at least two bytes ("1,"), so only longer bodies can hold too many.
+void checkValueCount(std::string_view body) {
+    if (body.size() < 2 * maxValueNodes) {
+        return;
+    }
+    ValueCounter counter;
+    Json::sax_parse(body.begin(), body.end(), &counter, nlohmann::detail::input_format_t::json,
+                    false);
+    if (counter.tooMany()) {
+        throw InvalidData("Value has more than 100000 nodes");
+    }
+}
+
 Json normalizeAt(Json& value, Path& at) {
     if (value.is_array()) {
         Json object = Json::object();
@@ -78,6 +117,7 @@ Json normalizeAt(Json& value, Path& at) {
 
 Json parseJsonBody(std::string_view body) {
     checkNesting(body);
+    checkValueCount(body);
     try {
         return Json::parse(body.begin(), body.end());
     } catch (const Json::exception&) {
@@ -148,6 +188,25 @@ void setValueAt(Json& root, const Path& rel, std::size_t from, const Json& newVa
         node = &(*node)[rel[i]];
     }
     *node = newValue;
+}
+
+std::size_t jsonTextSize(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        std::size_t size = 2;
+        for (const auto& [key, child] : value.items()) {
+            size += key.size() + 4 + jsonTextSize(child); // "key":value,
+        }
+        return size;
+    }
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>().size() + 2;
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+        return 5;
+    default:
+        return 20; // a number
+    }
 }
 
 std::string eventChunk(std::string_view event, std::string_view relPath,

@@ -85,6 +85,9 @@ void TreeService::write(const Principal& who, TreeWrite request,
         const RuleDecision decision = rules_.canWrite(state->who, write.sets, pending_);
         logDecision("write", state->who, write.target, decision);
         if (!decision.allowed) {
+            if (decision.status != 0) {
+                throw ServiceError(decision.status, decision.message);
+            }
             throw ServiceError(denialStatus(state->who), denialMessage(state->who));
         }
         for (const auto& set : write.sets) {

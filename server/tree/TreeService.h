@@ -5,6 +5,7 @@
 #include "storage/TreeTable.h"
 #include "tree/EventHub.h"
 #include "tree/JsonTree.h"
+#include "tree/PendingTreeView.h"
 #include "tree/PushKeyGenerator.h"
 
 #include <functional>

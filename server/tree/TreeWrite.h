@@ -12,6 +12,9 @@ struct PathSet {
     Json value;
 };
 
+// A PATCH names at most this many places.
+inline constexpr std::size_t maxPatchKeys = 1000;
+
 enum class WriteKind { Put, Patch, Post, Delete };
 
 // A database request as the commit queue applies it. A PATCH carries one set per key of its

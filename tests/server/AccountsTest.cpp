@@ -59,6 +59,9 @@ TEST_F(AccountsTest, SignUpAnswersWithTokensAndChecksItsInput) {
     const std::vector<Case> cases = {
         {R"({"email":"mixed.case@example.ORG","password":"another1"})", 400, "EMAIL_EXISTS"},
         {R"({"email":"new@example.org","password":"five5"})", 400, "WEAK_PASSWORD"},
+        {R"({"email":"new@example.org","password":"        "})", 400, "WEAK_PASSWORD"},
+        {R"({"email":"new@example.org","password":"\u3000\u3000\u3000\u3000\u3000\u3000"})", 400,
+         "WEAK_PASSWORD"},
         {R"({"email":"new@example.org","password":"ääääää"})", 200, ""}, // six characters
         {R"({"email":"no-at-sign","password":"secret1"})", 400, "INVALID_EMAIL"},
         {R"({"email":"a b@example.org","password":"secret1"})", 400, "INVALID_EMAIL"},
@@ -84,6 +87,49 @@ TEST_F(AccountsTest, SignInComparesTheAddressCaseInsensitively) {
               "INVALID_LOGIN_CREDENTIALS");
     EXPECT_EQ(signIn(http, "nobody@example.org", "secret1").errorMessage(),
               "INVALID_LOGIN_CREDENTIALS");
+}
+
+TEST_F(AccountsTest, AddressesCompareInTheirNormalForm) {
+    // "\u212A" is the Kelvin sign, "\ufb01" the ligature fi: each stands for letters one reads.
+    struct Case {
+        std::string first;
+        std::string second;
+    };
+    const std::vector<Case> sameAccount = {
+        {"kevin@ex.com", "\u212Aevin@ex.com"},
+        {"Stra\u00dfe@ex.com", "STRASSE@EX.COM"},
+        {"fix@ex.com", "\ufb01x@ex.com"},
+        {"j\u00fcrgen@ex.com", "JU\u0308RGEN@ex.com"}, // one ü, or U with a combining diaeresis
+    };
+    for (const auto& [first, second] : sameAccount) {
+        const auto created = signUp(http, first, "secret1");
+        ASSERT_EQ(created.status, 200) << first << ": " << created.body;
+        EXPECT_EQ(signUp(http, second, "secret1").errorMessage(), "EMAIL_EXISTS") << second;
+        const auto signedIn = signIn(http, second, "secret1");
+        ASSERT_EQ(signedIn.status, 200) << second << ": " << signedIn.body;
+        // The address stays as it was typed at sign-up.
+        EXPECT_EQ(signedIn.json()["email"], first) << second;
+        EXPECT_EQ(signedIn.json()["localId"], created.json()["localId"]);
+        // The rules know the account's address in either form.
+        const std::string uid = signedIn.json()["localId"];
+        EXPECT_EQ(http.put("/db/users/" + uid + ".json", Json(second).dump(),
+                           signedIn.json()["idToken"].get<std::string>())
+                      .status,
+                  200);
+    }
+    // Addresses with characters one cannot see are refused.
+    const std::vector<std::string> invisible = {
+        "a\u200bb@ex.com", // zero-width space
+        "a\u00a0b@ex.com", // no-break space
+        "ab@ex.com\u202e", // right-to-left override
+        "a\u2060b@ex.com", // word joiner
+        "a\tb@ex.com",
+        "ab\ufe0f@ex.com", // variation selector
+    };
+    for (const auto& text : invisible) {
+        const auto refused = signUp(http, text, "secret1");
+        EXPECT_EQ(refused.errorMessage(), "INVALID_EMAIL") << text << ": " << refused.body;
+    }
 }
 
 TEST_F(AccountsTest, FailedSignInsAreRateLimitedPerAddress) {
@@ -130,7 +176,8 @@ TEST_F(AccountsTest, RefreshLookupAndDelete) {
     EXPECT_EQ(lookup.json()["users"][0]["localId"], user.uid);
     EXPECT_EQ(lookup.json()["users"][0]["email"], user.email);
 
-    ASSERT_EQ(http.put("/db/users/" + user.uid + ".json", "\"x\"", newToken).status, 200);
+    ASSERT_EQ(http.put("/db/users/" + user.uid + ".json", Json(user.email).dump(), newToken).status,
+              200);
     ASSERT_EQ(http.post("/auth/v1/accounts:delete", Json{{"idToken", user.idToken}}.dump()).status,
               200);
     // Every token of the account is revoked at once.
@@ -150,7 +197,9 @@ TEST_F(AccountsTest, AccountsAndTokensSurviveARestart) {
     const TestUser user = signUpUser(http);
     server.restart();
     HttpClient after(server.port());
-    EXPECT_EQ(after.put("/db/users/" + user.uid + ".json", "\"x\"", user.idToken).status, 200);
+    EXPECT_EQ(
+        after.put("/db/users/" + user.uid + ".json", Json(user.email).dump(), user.idToken).status,
+        200);
     EXPECT_EQ(after.post("/auth/v1/token", Json{{"refreshToken", user.refreshToken}}.dump()).status,
               200);
     EXPECT_EQ(signIn(after, user.email, "correct horse").status, 200);

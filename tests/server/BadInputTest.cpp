@@ -58,6 +58,53 @@ TEST_F(BadInputTest, BrokenRequestsGetAnErrorAndTheConnectionCloses) {
     EXPECT_EQ(http.get(node(), user.idToken).status, 200);
 }
 
+TEST_F(BadInputTest, WritesTheSenderMayNotMakeAreRefusedBeforeTheBody) {
+    const TestUser stranger = signUpUser(http);
+    const std::string photo =
+        "/storage/v0/o?name=" + encodeComponent("shared/" + user.uid + "/a.jpg");
+    struct Case {
+        std::string name;
+        std::string head;
+        std::string token;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"upload without token", "POST " + photo, "", 401},
+        {"upload with a bad token", "POST " + photo, "not-a-token", 401},
+        {"upload into another user's folder", "POST " + photo, stranger.idToken, 403},
+        {"database write without token", "PUT " + node(), "", 401},
+        {"database write to another user's node", "PUT " + node(), stranger.idToken, 403},
+        {"patch of another user's node", "PATCH " + node(), stranger.idToken, 403},
+        {"post below another user's node", "POST " + node(), stranger.idToken, 403},
+        {"write where no rule allows one", "PUT /db/elsewhere.json", user.idToken, 403},
+    };
+    // The bodies announced are large and never sent: the answer must come without them.
+    for (const bool expectContinue : {false, true}) {
+        for (const auto& c : cases) {
+            RawConnection connection(server.port());
+            std::string head = c.head + " HTTP/1.1\r\nContent-Length: 15000000\r\n";
+            if (!c.token.empty()) {
+                head += "Authorization: Bearer " + c.token + "\r\n";
+            }
+            if (expectContinue) {
+                head += "Expect: 100-continue\r\n";
+            }
+            connection.send(head + "\r\n");
+            const auto result = connection.readResponse(5s);
+            EXPECT_EQ(result.status, c.status)
+                << c.name << (expectContinue ? " (100-continue)" : "");
+            EXPECT_TRUE(connection.closedByPeer(5s)) << c.name;
+        }
+    }
+    // A sender that may write there is sent on to its body.
+    RawConnection allowed(server.port());
+    allowed.send("PUT " + node() + " HTTP/1.1\r\nAuthorization: Bearer " + user.idToken +
+                 "\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_NE(allowed.receive(5s).find("100 Continue"), std::string::npos);
+    allowed.send("42");
+    EXPECT_EQ(allowed.readResponse(5s).status, 200);
+}
+
 TEST_F(BadInputTest, SlowAndSilentClientsAreClosedAfterTheTimeout) {
     RawConnection silent(server.port());
     RawConnection trickle(server.port());

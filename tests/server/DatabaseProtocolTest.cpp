@@ -29,6 +29,16 @@ protected:
         return "/db/backups/" + user->uid + (rest.empty() ? "" : "/" + rest) + ".json";
     }
 
+    // The sandbox as served now, and as served after a kill -9 and a restart, which is only
+    // what was written to disk.
+    static Json sandbox() { return http->get(node(""), user->idToken).json(); }
+    static Json sandboxAfterRestart() {
+        server->kill();
+        server->restart();
+        *http = HttpClient(server->port());
+        return sandbox();
+    }
+
     static TempDir* dir;
     static ServerProcess* server;
     static HttpClient* http;
@@ -103,6 +113,13 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
         {"PUT", "s", "false", 200, "false"},
         {"GET", "s", "", 200, "false"},
         {"PUT", "u", R"("Grüße ✓")", 200, R"("Grüße ✓")"},
+        // A deletion below a text or a number changes nothing, in memory and on disk.
+        {"PUT", "stores", R"("Market\nBakery")", 200, nullptr},
+        {"DELETE", "stores/nothing", "", 200, "null"},
+        {"PUT", "stores/x/y", "null", 200, "null"},
+        {"PATCH", "", R"({"stores/x":null,"n/max/y":null})", 200, nullptr},
+        {"GET", "stores", "", 200, R"("Market\nBakery")"},
+        {"GET", "n/max", "", 200, "9223372036854775807"},
         {"PUT", deepPath, "1", 200, "1"},
         // Bad requests: each gets its status and changes nothing.
         {"PUT", "a", "{", 400, nullptr},
@@ -143,7 +160,40 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
         if (step.expected) {
             EXPECT_EQ(result.json(), Json::parse(step.expected)) << result.body;
         }
+        // What is on disk always equals what is served.
+        const Json served = sandbox();
+        EXPECT_EQ(sandboxAfterRestart(), served);
     }
+}
+
+TEST_F(DatabaseProtocolTest, APatchNamesAtMostAThousandPlaces) {
+    // Each code is a node of its own rule: the check of such a PATCH grows with its keys only.
+    auto codes = [](int count, int first) {
+        Json body = Json::object();
+        for (int i = 0; i < count; ++i) {
+            body[std::to_string(4006381000000 + first + i)] = "Pencil";
+        }
+        return body.dump();
+    };
+    const auto thousand = http->patch("/db/barcodelookup.json", codes(1000, 0), user->idToken);
+    EXPECT_EQ(thousand.status, 200) << thousand.body.substr(0, 200);
+    const auto more = http->patch("/db/barcodelookup.json", codes(1001, 5000), user->idToken);
+    EXPECT_EQ(more.status, 400);
+    EXPECT_EQ(more.errorMessage(), "PATCH has more than 1000 keys");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381005000.json").body, "null");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381000999.json").body, "\"Pencil\"");
+}
+
+TEST_F(DatabaseProtocolTest, OneWriteHoldsAtMostAHundredThousandValues) {
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i) {
+        body += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    }
+    body += "}";
+    const auto refused = http->put(node("many"), body, user->idToken);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.errorMessage(), "Value has more than 100000 nodes");
+    EXPECT_EQ(http->get(node("many"), user->idToken).body, "null");
 }
 
 TEST_F(DatabaseProtocolTest, PostAddsTimeOrderedKeys) {

@@ -71,6 +71,38 @@ TEST_F(EventStreamTest, FirstPutOfAMissingNodeIsNull) {
     expectEvent(stream, "put", "/", nullptr);
 }
 
+TEST_F(EventStreamTest, ANodeOfAnySizeCanBeWatched) {
+    // Over the 8 MB a client may fall behind: the first put must still arrive, whole.
+    const std::string large(9 * 1024 * 1024, 'x');
+    write("PUT", "big/text", Json(large).dump());
+    EventStreamClient stream(server->port(), node("big"), user.idToken);
+    ASSERT_EQ(stream.status(), 200) << stream.errorBody();
+    const auto first = stream.nextData(30s);
+    ASSERT_TRUE(first.has_value()) << "the stream ended before its first event";
+    EXPECT_EQ(first->name, "put");
+    EXPECT_EQ(first->data["path"], "/");
+    EXPECT_TRUE(first->data["data"]["text"] == large);
+    // And the stream goes on.
+    write("PUT", "big/more", "1");
+    expectEvent(stream, "put", "/more", 1);
+}
+
+TEST_F(EventStreamTest, AClientThatFallsBehindIsClosed) {
+    EventStreamClient stream(server->port(), node("slow"), user.idToken);
+    ASSERT_EQ(stream.status(), 200);
+    // The client reads nothing while 20 MB of events pile up: more than the 8 MB it may lag.
+    for (int i = 0; i < 5; ++i) {
+        write("PUT", "slow/v",
+              Json(std::string(4 * 1024 * 1024, static_cast<char>('a' + i))).dump());
+    }
+    int events = 0;
+    while (stream.nextData(10s)) {
+        ++events;
+    }
+    EXPECT_TRUE(stream.closedByServer(1s));
+    EXPECT_LT(events, 6); // the first put and five changes would be six
+}
+
 TEST_F(EventStreamTest, EventsKeepTheOrderOfTheWrites) {
     EventStreamClient stream(server->port(), node("seq"), user.idToken);
     ASSERT_EQ(stream.status(), 200);

@@ -1,8 +1,11 @@
 // Keys, paths and the normal form of values.
+#include "tree/JsonTree.h"
 #include "tree/JsonValue.h"
 #include "tree/Path.h"
+#include "tree/PendingTreeView.h"
 #include "tree/PushKeyGenerator.h"
 #include "tree/TreeErrors.h"
+#include "tree/TreeWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,49 @@ TEST(ValueTest, LimitsOfKeysDepthAndSize) {
     EXPECT_THROW(parseJsonBody("{\"a\":1,}"), InvalidData);
     // Brackets inside strings do not count as nesting.
     EXPECT_NO_THROW(parseJsonBody("\"" + std::string(100, '[') + "\""));
+}
+
+TEST(ValueTest, OneBodyHoldsAtMostAHundredThousandValues) {
+    auto arrayOf = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) {
+            text += i ? ",1" : "1";
+        }
+        return text + "]";
+    };
+    // The array itself counts as one value.
+    EXPECT_NO_THROW(parseJsonBody(arrayOf(maxValueNodes - 1)));
+    EXPECT_THROW(parseJsonBody(arrayOf(maxValueNodes)), InvalidData);
+    // A long string is one value however long it is.
+    EXPECT_NO_THROW(parseJsonBody("\"" + std::string(4 * maxValueNodes, 'x') + "\""));
+}
+
+// The pending view must answer exactly what the tree holds once the same writes are applied in
+// the same order, whatever their places: at, above, below or beside the place asked for.
+TEST(PendingTreeViewTest, AnswersAsTheTreeWithTheWritesApplied) {
+    JsonTree base;
+    base.set({}, Json::parse(R"({"a":{"b":{"c":1,"d":2},"e":"text"},"f":3})"));
+    const std::vector<PathSet> writes = {
+        {{"a", "b", "c"}, 10},     {{"a", "b"}, Json::parse(R"({"x":1})")},
+        {{"a", "b", "y"}, 2},      {{"a", "e", "below-text"}, Json()},
+        {{"f"}, Json()},           {{"g", "h"}, Json::parse(R"({"i":true})")},
+        {{"a", "b", "x"}, Json()}, {{"g"}, Json::parse(R"({"j":1})")},
+        {{"g", "j", "k"}, 5},
+    };
+    const std::vector<Path> asked = {{},    {"a"}, {"a", "b"}, {"a", "b", "x"}, {"a", "e"},
+                                     {"f"}, {"g"}, {"g", "h"}, {"g", "j"},      {"nothing"}};
+    for (std::size_t applied = 0; applied <= writes.size(); ++applied) {
+        PendingTreeView pending(base);
+        Json expected = base.valueAt({});
+        for (std::size_t i = 0; i < applied; ++i) {
+            pending.add(writes[i].path, writes[i].value);
+            setValueAt(expected, writes[i].path, 0, writes[i].value);
+        }
+        for (const Path& path : asked) {
+            EXPECT_EQ(pending.valueAt(path), subValue(expected, path))
+                << "after " << applied << " writes, at /" << joinPath(path);
+        }
+    }
 }
 
 TEST(ValueTest, SetValueAtPrunesEmptiedParents) {

@@ -34,7 +34,9 @@ protected:
 TEST_F(RulesProtocolTest, RequestApproveAndMergeCircles) {
     // Sign-in indexes each user's e-mail; b searches a's bucket.
     EXPECT_EQ(put(a, "users/" + a.uid, a.email), 200);
+    EXPECT_EQ(put(a, "users/" + a.uid, b.email), 403); // not a's address
     EXPECT_EQ(put(a, "userbuckets/al/" + a.uid, a.email), 200);
+    EXPECT_EQ(put(a, "userbuckets/bo/" + a.uid, a.email), 403); // not the bucket of a's address
     EXPECT_EQ(put(a, "userbuckets/al/" + a.uid, b.email), 403); // not a's address
     EXPECT_EQ(put(b, "userbuckets/al/" + a.uid, a.email), 403); // not b's entry
     EXPECT_EQ(http.get("/db/userbuckets/al.json", b.idToken).status, 200);
@@ -98,6 +100,114 @@ TEST_F(RulesProtocolTest, MessagesNeedAConnectionAndTheTrueSender) {
     EXPECT_EQ(http.get(inbox, a.idToken).body, "null");
 }
 
+TEST_F(RulesProtocolTest, ASelfWrittenRequestGrantsNoRead) {
+    const std::string photo = "shared/" + a.uid + "/" + a.uid + "_1.jpg";
+    ASSERT_EQ(http.request("POST", "/storage/v0/o?name=" + encodeComponent(photo), "jpeg",
+                           {{"Authorization", "Bearer " + a.idToken}})
+                  .status,
+              200);
+    ASSERT_EQ(put(a, rec(a, c), record("approved", c)), 200);
+    auto readsNode = [&](const TestUser& reader) {
+        return http.get("/db/connections/" + a.uid + ".json", reader.idToken).status;
+    };
+    auto readsPhoto = [&](const TestUser& reader) {
+        return http.get("/storage/v0/o/" + encodeComponent(photo) + "?alt=media", reader.idToken)
+            .status;
+    };
+    // b asks a: the request is allowed, but a has not consented to anything yet.
+    ASSERT_EQ(put(b, rec(a, b), record("pending", b)), 200);
+    EXPECT_EQ(readsNode(b), 403);
+    EXPECT_EQ(readsPhoto(b), 403);
+    // The lists that go with the request are accepted; a applies them once it approves.
+    const Json lists = {{"message", "ShoppingItems+Milk"},
+                        {"timestamp", 1702474839123},
+                        {"type", "SHOPPINGLISTMODIF"},
+                        {"user_from", b.uid}};
+    EXPECT_EQ(http.post("/db/messages/" + a.uid + ".json", lists.dump(), b.idToken).status, 200);
+    // a declines: nothing changes for b.
+    ASSERT_EQ(put(a, rec(a, b) + "/status", "disapproved"), 200);
+    EXPECT_EQ(readsNode(b), 403);
+    EXPECT_EQ(readsPhoto(b), 403);
+    EXPECT_EQ(http.post("/db/messages/" + a.uid + ".json", lists.dump(), b.idToken).status, 403);
+    // a asks b: now b may see a's circle and photos.
+    ASSERT_EQ(put(a, rec(a, b), record("requested", b)), 200);
+    EXPECT_EQ(readsNode(b), 200);
+    EXPECT_EQ(readsPhoto(b), 200);
+    EXPECT_EQ(readsNode(c), 200);
+}
+
+TEST_F(RulesProtocolTest, AnEndedConnectionStaysEnded) {
+    // a, b and c form one circle.
+    for (const auto* owner : {&a, &b, &c}) {
+        for (const auto* other : {&a, &b, &c}) {
+            if (owner != other) {
+                ASSERT_EQ(put(*owner, rec(*owner, *other), record("approved", *other)), 200);
+            }
+        }
+    }
+    // a ends the connection with b, in both records.
+    ASSERT_EQ(put(a, rec(a, b) + "/status", "disapproved"), 200);
+    ASSERT_EQ(put(a, rec(b, a) + "/status", "disapproved"), 200);
+    // Neither b nor c revives it, although all three still share the circle.
+    EXPECT_EQ(put(b, rec(a, b) + "/status", "approved"), 403);
+    EXPECT_EQ(put(c, rec(a, b) + "/status", "approved"), 403);
+    EXPECT_EQ(http.del("/db/" + rec(a, b) + ".json", b.idToken).status, 403);
+    // b may ask again; that makes it a request for a to answer, and still not an approval.
+    EXPECT_EQ(put(b, rec(a, b), record("pending", b)), 200);
+    EXPECT_EQ(put(b, rec(a, b) + "/status", "approved"), 403);
+    EXPECT_EQ(put(c, rec(a, b) + "/status", "approved"), 403);
+    EXPECT_EQ(http.get("/db/" + rec(a, b) + "/status.json", a.idToken).body, "\"pending\"");
+    // a answers.
+    EXPECT_EQ(put(a, rec(a, b) + "/status", "approved"), 200);
+}
+
+TEST_F(RulesProtocolTest, WhatOthersWriteIntoANodeIsCapped) {
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    // A connection record is its three short strings.
+    Json padded = record("pending", c);
+    padded["notes"] = std::string(1024 * 1024, 'x');
+    EXPECT_EQ(put(c, rec(a, c), padded), 403);
+    EXPECT_EQ(http.get("/db/" + rec(a, c) + ".json", a.idToken).body, "null");
+
+    const std::string inbox = "/db/messages/" + a.uid + ".json";
+    auto message = [](const TestUser& from, std::size_t bytes) {
+        return Json{{"message", std::string(bytes, 'm')},
+                    {"timestamp", 1702474839123},
+                    {"type", "SHOPPINGLISTMODIF"},
+                    {"user_from", from.uid}}
+            .dump();
+    };
+    const std::size_t twoMegabytes = 2 * 1024 * 1024;
+    const auto tooLarge = http.post(inbox, message(b, twoMegabytes + 1), b.idToken);
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(tooLarge.errorMessage(), "Message is larger than 2 MB");
+
+    // c has only asked a: its request and lists get in, more does not.
+    ASSERT_EQ(put(c, rec(a, c), record("pending", c)), 200);
+    EXPECT_EQ(http.post(inbox, message(c, twoMegabytes / 2), c.idToken).status, 200);
+    const auto unanswered = http.post(inbox, message(c, twoMegabytes / 2), c.idToken);
+    EXPECT_EQ(unanswered.status, 413);
+    EXPECT_FALSE(unanswered.errorMessage().empty());
+
+    // b fills the queue; then new messages are refused, not dropped.
+    int accepted = 0;
+    HttpResult last;
+    for (int i = 0; i < 12; ++i) {
+        last = http.post(inbox, message(b, twoMegabytes - 200), b.idToken);
+        if (last.status != 200) {
+            break;
+        }
+        ++accepted;
+    }
+    EXPECT_EQ(last.status, 413);
+    EXPECT_EQ(last.errorMessage(), "The recipient's message queue is full");
+    EXPECT_GE(accepted, 6);
+    EXPECT_LE(accepted, 8);
+    // Once a has taken its messages, b sends again.
+    ASSERT_EQ(http.del(inbox, a.idToken).status, 200);
+    EXPECT_EQ(http.post(inbox, message(b, 100), b.idToken).status, 200);
+}
+
 TEST_F(RulesProtocolTest, BarcodeNamesArePublicToReadAndShortStrings) {
     EXPECT_EQ(put(a, "barcodelookup/4006381333931", "Pencil"), 200);
     EXPECT_EQ(http.get("/db/barcodelookup/4006381333931.json").body, "\"Pencil\"");
@@ -105,6 +215,57 @@ TEST_F(RulesProtocolTest, BarcodeNamesArePublicToReadAndShortStrings) {
     EXPECT_EQ(put(a, "barcodeguess/123", std::string(300, 'x')), 403);
     EXPECT_EQ(put(a, "barcodeguess/123", Json{{"nested", "x"}}), 403);
     EXPECT_EQ(http.get("/db/barcodeguess/123.json").body, "null");
+}
+
+TEST_F(RulesProtocolTest, AGuessIsRemovedOnceAnswered) {
+    // a types a name for an unknown code; b is offered the guess and rejects or confirms it.
+    ASSERT_EQ(put(a, "barcodeguess/4006381333931", "Pencil"), 200);
+    EXPECT_EQ(http.get("/db/barcodeguess/4006381333931.json").body, "\"Pencil\"");
+    EXPECT_EQ(http.del("/db/barcodeguess/4006381333931.json").status, 401);
+    EXPECT_EQ(http.del("/db/barcodeguess/4006381333931.json", b.idToken).status, 200);
+    EXPECT_EQ(put(b, "barcodelookup/4006381333931", "Pencil"), 200);
+    // Cache entries stay: the app never deletes them.
+    EXPECT_EQ(http.del("/db/barcodelookup/4006381333931.json", b.idToken).status, 403);
+    server.restart();
+    http = HttpClient(server.port());
+    EXPECT_EQ(http.get("/db/barcodeguess/4006381333931.json").body, "null");
+    EXPECT_EQ(http.get("/db/barcodelookup/4006381333931.json").body, "\"Pencil\"");
+}
+
+TEST_F(RulesProtocolTest, WritesBelowATextChangeNothingOnDiskEither) {
+    ASSERT_EQ(put(a, "barcodelookup/4006381333931", "Pencil"), 200);
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    ASSERT_EQ(put(b, rec(b, a), record("approved", a)), 200);
+    struct Case {
+        const TestUser* who;
+        const char* method;
+        std::string path;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {&b, "DELETE", "barcodelookup/4006381333931/x", ""},
+        {&b, "PUT", "barcodelookup/4006381333931/x/y", "null"},
+        {&b, "PATCH", rec(a, b), R"({"status/x":null,"user_to_mail/y":null})"},
+        {&b, "PATCH", "connections/" + a.uid, "{\"" + b.uid + "/user_to/z\":null}"},
+    };
+    const std::vector<std::string> watched = {"barcodelookup/4006381333931", rec(a, b)};
+    std::vector<std::string> before;
+    for (const auto& node : watched) {
+        before.push_back(http.get("/db/" + node + ".json", a.idToken).body);
+    }
+    for (const auto& write : cases) {
+        const auto result = http.request(write.method, "/db/" + write.path + ".json", write.body,
+                                         {{"Authorization", "Bearer " + write.who->idToken}});
+        // Either refused as invalid or accepted as a change of nothing.
+        EXPECT_TRUE(result.status == 200 || result.status == 400)
+            << write.method << " " << write.path << " → " << result.status << " " << result.body;
+    }
+    server.kill();
+    server.restart();
+    http = HttpClient(server.port());
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        EXPECT_EQ(http.get("/db/" + watched[i] + ".json", a.idToken).body, before[i]) << watched[i];
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The access rules as one table: (user, operation, path) → allowed or denied, over a tree where
-// alice (A) is connected with bob (B) and carol (C), dan (D) has asked alice, and eve (E) knows
-// nobody.
+// alice (A) is connected with bob (B) and carol (C), dan (D) has asked alice and is connected
+// with carol, frank (F) and alice ended their connection while both stay connected with carol,
+// and eve (E) knows nobody.
 #include "rules/RulesTable.h"
 #include "tree/JsonTree.h"
+#include "tree/PendingTreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,8 @@ public:
         return true;
     }
     std::map<std::string, std::string> emails = {
-        {"A", "a@x.org"}, {"B", "b@x.org"}, {"C", "c@x.org"}, {"D", "d@x.org"}, {"E", "e@x.org"}};
+        {"A", "a@x.org"}, {"B", "b@x.org"}, {"C", "c@x.org"}, {"D", "d@x.org"},
+        {"E", "e@x.org"}, {"F", "f@x.org"}, {"G", ".g@x.org"}};
 };
 
 enum class Op { Read, Write, ReadObject, WriteObject };
@@ -61,10 +64,16 @@ protected:
           "connections": {
             "A": {"B": {"status": "approved", "user_to": "B", "user_to_mail": "b@x.org"},
                   "C": {"status": "approved", "user_to": "C", "user_to_mail": "c@x.org"},
-                  "D": {"status": "pending", "user_to": "D", "user_to_mail": "d@x.org"}},
+                  "D": {"status": "pending", "user_to": "D", "user_to_mail": "d@x.org"},
+                  "F": {"status": "disapproved", "user_to": "F", "user_to_mail": "f@x.org"}},
             "B": {"A": {"status": "approved", "user_to": "A", "user_to_mail": "a@x.org"}},
-            "C": {"A": {"status": "approved", "user_to": "A", "user_to_mail": "a@x.org"}},
-            "D": {"A": {"status": "requested", "user_to": "A", "user_to_mail": "a@x.org"}}
+            "C": {"A": {"status": "approved", "user_to": "A", "user_to_mail": "a@x.org"},
+                  "D": {"status": "approved", "user_to": "D", "user_to_mail": "d@x.org"},
+                  "F": {"status": "approved", "user_to": "F", "user_to_mail": "f@x.org"}},
+            "D": {"A": {"status": "requested", "user_to": "A", "user_to_mail": "a@x.org"},
+                  "C": {"status": "approved", "user_to": "C", "user_to_mail": "c@x.org"}},
+            "F": {"A": {"status": "disapproved", "user_to": "A", "user_to_mail": "a@x.org"},
+                  "C": {"status": "approved", "user_to": "C", "user_to_mail": "c@x.org"}}
           },
           "messages": {"A": {"m1": {"message": "Stores+x", "timestamp": 1, "type": "SHOPPINGLISTMODIF",
                                     "user_from": "B"}}}
@@ -124,6 +133,39 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         R"({"message":"x","timestamp":2,"type":"SHOPPINGLISTMODIF","user_from":"D"})";
     const std::string fromEve =
         R"({"message":"x","timestamp":2,"type":"SHOPPINGLISTMODIF","user_from":"E"})";
+    const std::string eAsksWithMore = Json{
+        {"status", "pending"},
+        {"user_to", "E"},
+        {"user_to_mail", "e@x.org"},
+        {"x", "y"}}.dump();
+    const std::string aAsksEWithMore =
+        Json{{"status", "requested"}, {"user_to", "E"}, {"notes", std::string(1000, 'n')}}.dump();
+    const std::string aAsksEWithLongMail =
+        Json{{"status", "requested"}, {"user_to", "E"}, {"user_to_mail", std::string(300, 'm')}}
+            .dump();
+    const std::string eWithMoreInNode =
+        Json{{"E", {{"status", "requested"}, {"user_to", "E"}, {"x", 1}}}}.dump();
+    auto messageOf = [](const std::string& text) {
+        return Json{
+            {"message", text}, {"timestamp", 2}, {"type", "SHOPPINGLISTMODIF"}, {"user_from", "B"}};
+    };
+    const std::string messageWithMore = [&] {
+        Json m = messageOf("Stores+x");
+        m["extra"] = std::string(1000, 'x');
+        return m.dump();
+    }();
+    const std::string messageWithoutType = [&] {
+        Json m = messageOf("Stores+x");
+        m.erase("type");
+        return m.dump();
+    }();
+    const std::string messageWithTextTime = [&] {
+        Json m = messageOf("Stores+x");
+        m["timestamp"] = "2";
+        return m.dump();
+    }();
+    const std::string largestMessage = messageOf(std::string(2 * 1024 * 1024, 'x')).dump();
+    const std::string tooLargeMessage = messageOf(std::string(2 * 1024 * 1024 + 1, 'x')).dump();
     const std::string fromAlice =
         R"({"message":"x","timestamp":2,"type":"SHOPPINGLISTMODIF","user_from":"A"})";
 
@@ -133,6 +175,8 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"B", Op::Read, "users/A", nullptr, false},
         {"", Op::Read, "users/A", nullptr, false},
         {"A", Op::Write, "users/A", "\"a@x.org\"", true},
+        {"A", Op::Write, "users/A", "\"A@X.org\"", true},
+        {"A", Op::Write, "users/A", "\"b@x.org\"", false}, // only the account's own e-mail
         {"A", Op::Write, "users/A", "\"\"", true},
         {"A", Op::Write, "users/A", "null", true},
         {"A", Op::Write, "users/A", R"({"x":1})", false},
@@ -149,17 +193,26 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"E", Op::Read, "userbuckets/ax", nullptr, true},
         {"", Op::Read, "userbuckets/ax", nullptr, false},
         {"E", Op::Read, "userbuckets", nullptr, false},
-        {"A", Op::Write, "userbuckets/ax/A", "\"a@x.org\"", true},
-        {"A", Op::Write, "userbuckets/ax/A", "\"A@X.org\"", true},
-        {"A", Op::Write, "userbuckets/ax/A", "\"b@x.org\"", false},
-        {"A", Op::Write, "userbuckets/ax/A", "null", true},
-        {"B", Op::Write, "userbuckets/ax/A", "\"b@x.org\"", false},
-        {"A", Op::Write, "userbuckets/ax", R"({"A":"a@x.org"})", false},
+        {"A", Op::Write, "userbuckets/a@/A", "\"a@x.org\"", true},
+        {"A", Op::Write, "userbuckets/a@/A", "\"A@X.org\"", true},
+        {"A", Op::Write, "userbuckets/a@/A", "\"b@x.org\"", false},
+        {"A", Op::Write, "userbuckets/a@/A", "null", true},
+        {"B", Op::Write, "userbuckets/a@/A", "\"b@x.org\"", false},
+        {"A", Op::Write, "userbuckets/a@", R"({"A":"a@x.org"})", false},
+        // ... and only under the bucket key of that e-mail.
+        {"A", Op::Write, "userbuckets/ax/A", "\"a@x.org\"", false},
+        {"A", Op::Write, "userbuckets/other/A", "\"a@x.org\"", false},
+        {"G", Op::Write, "userbuckets/other/G", "\".g@x.org\"", true},
+        {"G", Op::Write, "userbuckets/.g/G", "\".g@x.org\"", false},
         // connections/<owner>: read by the owner and by users with a record in it.
         {"A", Op::Read, "connections/A", nullptr, true},
         {"B", Op::Read, "connections/A", nullptr, true},
-        {"D", Op::Read, "connections/A", nullptr, true},
         {"B", Op::Read, "connections/A/C", nullptr, true},
+        // Only with the owner's consent: a request the reader wrote itself grants nothing, nor
+        // does an ended connection.
+        {"D", Op::Read, "connections/A", nullptr, false},
+        {"A", Op::Read, "connections/D", nullptr, true}, // D asked A: D consents
+        {"F", Op::Read, "connections/A", nullptr, false},
         {"E", Op::Read, "connections/A", nullptr, false},
         {"", Op::Read, "connections/A", nullptr, false},
         {"A", Op::Read, "connections", nullptr, false},
@@ -196,6 +249,24 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"B", Op::Write, "connections/A/B", "null", true},
         {"A", Op::Write, "connections/A/B", "null", true},
         {"E", Op::Write, "connections/A/B", "null", false},
+        // A record holds its three short strings and nothing else, whoever writes it.
+        {"E", Op::Write, "connections/A/E", eAsksWithMore.c_str(), false},
+        {"A", Op::Write, "connections/A/E", aAsksEWithMore.c_str(), false},
+        {"A", Op::Write, "connections/A/E", aAsksEWithLongMail.c_str(), false},
+        {"A", Op::Write, "connections/A/E/user_to_mail", "7", false},
+        {"A", Op::Write, "connections/A", eWithMoreInNode.c_str(), false},
+        // An ended connection stays ended until its owner or a new request changes it, even
+        // while both stay in one circle.
+        {"F", Op::Write, "connections/A/F/status", "\"approved\"", false},
+        {"C", Op::Write, "connections/A/F/status", "\"approved\"", false},
+        {"F", Op::Write, "connections/A/F", "null", false},
+        {"F", Op::Write, "connections/A/F/status", "\"disapproved\"", true},
+        {"F", Op::Write, "connections/A/F/user_to_mail", "\"f@x.org\"", true},
+        {"F", Op::Write, "connections/A/F/status", "\"pending\"", true},
+        {"A", Op::Write, "connections/A/F/status", "\"approved\"", true},
+        // A request the owner has not answered is answered by the owner, not by the circle.
+        {"D", Op::Write, "connections/A/D/status", "\"approved\"", false},
+        {"C", Op::Write, "connections/A/D/status", "\"approved\"", false},
         // messages/<uid>: read and removed by the user; added by a connected, true sender.
         {"A", Op::Read, "messages/A", nullptr, true},
         {"B", Op::Read, "messages/A", nullptr, false},
@@ -212,6 +283,12 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"A", Op::Write, "messages/A", "null", true},
         {"B", Op::Write, "messages/A", "null", false},
         {"B", Op::Write, "messages/A", R"({"k":{"user_from":"B"}})", false},
+        // A message holds its four fields, a text of at most 2 MB.
+        {"B", Op::Write, "messages/A/new", messageWithMore.c_str(), false},
+        {"B", Op::Write, "messages/A/new", messageWithoutType.c_str(), false},
+        {"B", Op::Write, "messages/A/new", messageWithTextTime.c_str(), false},
+        {"B", Op::Write, "messages/A/new", largestMessage.c_str(), true},
+        {"B", Op::Write, "messages/A/new", tooLargeMessage.c_str(), false},
         // barcodelookup, barcodeguess: read by anyone, short strings written by signed-in users.
         {"", Op::Read, "barcodelookup/4006381333931", nullptr, true},
         {"", Op::Read, "barcodeguess", nullptr, true},
@@ -219,7 +296,10 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"E", Op::Write, "barcodeguess/4006381333931", ok.c_str(), true},
         {"", Op::Write, "barcodeguess/4006381333931", ok.c_str(), false},
         {"A", Op::Write, "barcodeguess/4006381333931", longText.c_str(), false},
-        {"A", Op::Write, "barcodeguess/4006381333931", "null", false},
+        // A guess is removed once answered; a cache entry stays.
+        {"A", Op::Write, "barcodeguess/4006381333931", "null", true},
+        {"", Op::Write, "barcodeguess/4006381333931", "null", false},
+        {"A", Op::Write, "barcodelookup/4006381333931", "null", false},
         {"A", Op::Write, "barcodeguess/4006381333931", "12", false},
         {"A", Op::Write, "barcodeguess", R"({"1":"x"})", false},
         // Everything else is denied.
@@ -236,7 +316,9 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
         {"", Op::WriteObject, "shared/A/x.jpg", nullptr, false},
         {"A", Op::ReadObject, "shared/A/A_1.jpg", nullptr, true},
         {"B", Op::ReadObject, "shared/A/A_1.jpg", nullptr, true},
-        {"D", Op::ReadObject, "shared/A/A_1.jpg", nullptr, true},
+        {"D", Op::ReadObject, "shared/A/A_1.jpg", nullptr, false}, // D's own request
+        {"A", Op::ReadObject, "shared/D/D_1.jpg", nullptr, true},  // D asked A
+        {"F", Op::ReadObject, "shared/A/A_1.jpg", nullptr, false}, // ended
         {"E", Op::ReadObject, "shared/A/A_1.jpg", nullptr, false},
         {"A", Op::ReadObject, "shared/E/E_1.jpg", nullptr, false},
         {"", Op::ReadObject, "shared/A/A_1.jpg", nullptr, false},
@@ -244,8 +326,68 @@ TEST_F(RulesTableTest, EveryNodeOfTheTree) {
     for (const auto& c : cases) {
         EXPECT_EQ(decide(c), c.allowed)
             << "user '" << c.who << "' op " << static_cast<int>(c.op) << " " << c.path
-            << (c.value ? std::string(" = ") + c.value : "");
+            << (c.value ? std::string(" = ") + std::string(c.value).substr(0, 100) : "");
+        // The check before the body never refuses what the whole check allows: neither the
+        // write at its place nor a PATCH one level up that names it.
+        if (c.op == Op::Write && c.allowed) {
+            const Path path = split(c.path);
+            EXPECT_TRUE(rules.mayWriteAt({c.who}, path, false).allowed) << c.who << " " << c.path;
+            if (!path.empty()) {
+                const Path parent(path.begin(), path.end() - 1);
+                EXPECT_TRUE(rules.mayWriteAt({c.who}, parent, true).allowed)
+                    << c.who << " PATCH above " << c.path;
+            }
+        }
     }
+}
+
+TEST_F(RulesTableTest, WhatTheHeaderAloneDecides) {
+    struct HeadCase {
+        const char* who;
+        std::string path;
+        bool orBelow;
+        bool allowed;
+    };
+    const std::vector<HeadCase> cases = {
+        {"", "backups/A", false, false},
+        {"B", "backups/A/stores", false, false},
+        {"B", "backups/A", true, false},
+        {"A", "backups/A/stores", false, true},
+        {"B", "users/A", false, false},
+        {"B", "connections/A", false, false}, // the whole node is the owner's
+        {"B", "connections/A", true, true},   // but a record in it may be B's to write
+        {"B", "connections/A/B", false, true},
+        {"B", "messages/A", false, false},
+        {"B", "messages/A/k", false, true},
+        {"B", "barcodeguess/123", false, true},
+        {"B", "elsewhere", false, false},
+        {"B", "elsewhere", true, false},
+        {"B", "", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rules.mayWriteAt({c.who}, split(c.path), c.orBelow).allowed, c.allowed)
+            << "'" << c.who << "' " << c.path << (c.orBelow ? " and below" : "");
+    }
+}
+
+TEST_F(RulesTableTest, AMessageQueueCountsEveryMessageOfTheRequest) {
+    auto message = [](std::size_t bytes) {
+        return Json{{"message", std::string(bytes, 'm')},
+                    {"timestamp", 2},
+                    {"type", "SHOPPINGLISTMODIF"},
+                    {"user_from", "B"}};
+    };
+    const std::size_t megabyte = 1024 * 1024;
+    for (int i = 0; i < 7; ++i) {
+        tree.set({"messages", "A", "full" + std::to_string(i)}, message(2 * megabyte - 100));
+    }
+    const PathSet one{{"messages", "A", "n1"}, message(megabyte * 3 / 2)};
+    const PathSet two{{"messages", "A", "n2"}, message(megabyte * 3 / 2)};
+    EXPECT_TRUE(rules.canWrite({"B"}, {one}, tree).allowed);
+    const RuleDecision both = rules.canWrite({"B"}, {one, two}, tree);
+    EXPECT_FALSE(both.allowed);
+    EXPECT_EQ(both.status, 413);
+    EXPECT_EQ(both.message, "The recipient's message queue is full");
 }
 
 TEST_F(RulesTableTest, ARequestIsJudgedWhole) {

@@ -145,6 +145,68 @@ TEST_F(StorageTest, UploadsAboveTwentyMegabytesAreRefused) {
     EXPECT_EQ(upload(name, std::string(20 * 1024 * 1024, 'b'), owner.idToken).status, 200);
 }
 
+TEST_F(StorageTest, PhotosAreServedAsPhotosNeverAsPages) {
+    struct Case {
+        std::string file;
+        std::string uploadedAs;
+        std::string servedAs;
+    };
+    const std::vector<Case> cases = {
+        {"1.jpg", "image/jpeg", "image/jpeg"},
+        {"2.jpg", "text/html", "image/jpeg"},
+        {"3.jpg", "", "image/jpeg"},
+        {"4.png", "image/png", "image/png"},
+        {"5.jpg", "IMAGE/PNG; q=1", "image/png"},
+        {"page.html", "text/html; charset=utf-8", "application/octet-stream"},
+        {"drawing.svg", "image/svg+xml", "application/octet-stream"},
+        {"x", "application/javascript", "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = photo(c.file);
+        Headers headers = {{"Authorization", "Bearer " + owner.idToken}};
+        if (!c.uploadedAs.empty()) {
+            headers.emplace_back("Content-Type", c.uploadedAs);
+        }
+        const auto uploaded = http.request("POST", "/storage/v0/o?name=" + encodeComponent(name),
+                                           "<script>x</script>", headers);
+        ASSERT_EQ(uploaded.status, 200) << c.file << ": " << uploaded.body;
+        EXPECT_EQ(uploaded.json()["contentType"], c.servedAs) << c.file;
+        const auto media = http.get(object(name, "?alt=media"), owner.idToken);
+        EXPECT_EQ(media.headers.at("content-type"), c.servedAs) << c.file;
+        EXPECT_EQ(media.headers.at("x-content-type-options"), "nosniff") << c.file;
+    }
+}
+
+TEST(StorageQuotaTest, EachUsersPhotosHaveAQuota) {
+    TempDir dir;
+    ServerProcess server(dir.path() + "/data", {"--storage-quota-mb", "1"});
+    HttpClient http(server.port());
+    const TestUser owner = signUpUser(http);
+    const TestUser other = signUpUser(http);
+    auto upload = [&](const TestUser& who, const std::string& file, std::size_t bytes) {
+        return http.request(
+            "POST", "/storage/v0/o?name=" + encodeComponent("shared/" + who.uid + "/" + file),
+            std::string(bytes, 'p'),
+            {{"Authorization", "Bearer " + who.idToken}, {"Content-Type", "image/jpeg"}});
+    };
+    const std::size_t kb = 1024;
+    ASSERT_EQ(upload(owner, "a.jpg", 600 * kb).status, 200);
+    const auto over = upload(owner, "b.jpg", 500 * kb);
+    EXPECT_EQ(over.status, 413);
+    EXPECT_EQ(over.errorMessage(), "Storage quota exceeded");
+    // A replacement counts instead of the object it replaces.
+    EXPECT_EQ(upload(owner, "a.jpg", 900 * kb).status, 200);
+    EXPECT_EQ(upload(owner, "b.jpg", 100 * kb).status, 200);
+    // Each user has a quota of its own.
+    EXPECT_EQ(upload(other, "a.jpg", 900 * kb).status, 200);
+    // Deleting makes room again.
+    ASSERT_EQ(http.del("/storage/v0/o/" + encodeComponent("shared/" + owner.uid + "/a.jpg"),
+                       owner.idToken)
+                  .status,
+              200);
+    EXPECT_EQ(upload(owner, "c.jpg", 800 * kb).status, 200);
+}
+
 TEST_F(StorageTest, ObjectsSurviveARestart) {
     const std::string name = photo("keep.jpg");
     ASSERT_EQ(upload(name, "kept bytes", owner.idToken).status, 200);

@@ -80,13 +80,25 @@ std::string HttpResult::errorMessage() const {
     return {};
 }
 
-RawConnection::RawConnection(unsigned short port) {
+RawConnection::RawConnection(unsigned short port, const std::string& from) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && !from.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd_);
+            throw std::runtime_error("cannot connect from " + from);
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
         throw std::runtime_error("cannot connect to the server");
     }
     int one = 1;
@@ -192,7 +204,7 @@ HttpResult RawConnection::readResponse(std::chrono::milliseconds timeout) {
 
 HttpResult HttpClient::request(const std::string& method, const std::string& target,
                                const std::string& body, const Headers& headers) const {
-    RawConnection connection(port_);
+    RawConnection connection(port_, from_);
     std::string text = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto& [name, value] : headers) {
         text += name + ": " + value + "\r\n";
@@ -229,8 +241,8 @@ HttpResult HttpClient::del(const std::string& target, const std::string& token) 
 }
 
 EventStreamClient::EventStreamClient(unsigned short port, const std::string& target,
-                                     const std::string& token)
-    : connection_(port) {
+                                     const std::string& token, const std::string& from)
+    : connection_(port, from) {
     std::string text =
         "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
     if (!token.empty()) {

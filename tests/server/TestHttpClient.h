@@ -24,7 +24,9 @@ struct HttpResult {
 // A plain socket to the server, for requests the helpers below cannot express.
 class RawConnection {
 public:
-    explicit RawConnection(unsigned short port);
+    // `from`: the loopback address to connect from ("127.0.0.2"), so one test can play several
+    // clients; empty for the system's choice.
+    explicit RawConnection(unsigned short port, const std::string& from = "");
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -46,7 +48,9 @@ private:
 // One request per connection, blocking.
 class HttpClient {
 public:
-    explicit HttpClient(unsigned short port) : port_(port) {}
+    explicit HttpClient(unsigned short port, std::string from = "")
+        : port_(port)
+        , from_(std::move(from)) {}
 
     HttpResult request(const std::string& method, const std::string& target,
                        const std::string& body = "", const Headers& headers = {}) const;
@@ -61,6 +65,7 @@ public:
 
 private:
     unsigned short port_;
+    std::string from_;
 };
 
 struct SseEvent {
@@ -71,8 +76,8 @@ struct SseEvent {
 // An event stream opened with "Accept: text/event-stream".
 class EventStreamClient {
 public:
-    EventStreamClient(unsigned short port, const std::string& target,
-                      const std::string& token = "");
+    EventStreamClient(unsigned short port, const std::string& target, const std::string& token = "",
+                      const std::string& from = "");
     int status() const { return status_; }
     const std::string& errorBody() const { return errorBody_; }
     // The next event, or nullopt when none arrived within `timeout` or the stream closed.
