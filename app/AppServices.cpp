@@ -3,6 +3,7 @@
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "sync/CloudSync.h"
+#include "sync/LocalOnlySync.h"
 
 AppServices::AppServices(const Profile& profile, Config config, Parts parts, QObject* parent)
     : QObject(parent)

@@ -4,7 +4,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/LocalFiles.h"
-#include "sync/SyncLayer.h"
+#include "store/SyncLayer.h"
 
 #include <QPointer>
 

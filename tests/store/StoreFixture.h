@@ -6,7 +6,7 @@
 #include "platform/VirtualScheduler.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
-#include "sync/SyncLayer.h"
+#include "sync/LocalOnlySync.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -8,7 +8,8 @@ class MealPlan;
 struct MealPlanSnapshot;
 
 // What the store hands to cloud sync: the backup after a save, the change messages to connected
-// users, and the watchers of the live store. Signed out, every step does nothing.
+// users, and the watchers of the live store. The store owns this interface and knows sync only
+// through it; sync/ implements it. Signed out, every step does nothing.
 class SyncLayer {
 public:
     using PendingRequest = std::function<void(const QString& uid, const QString& email)>;
@@ -22,14 +23,4 @@ public:
     virtual void uploadBackup(const MealPlanSnapshot& state) = 0;
     virtual void watchBackupTimestamp(MealPlan& live) = 0;
     virtual void watchConnections(MealPlan& live, PendingRequest onPendingRequest) = 0;
-};
-
-// No backend: the app is a local shopping list.
-class LocalOnlySync final : public SyncLayer {
-public:
-    void scheduleBackup(MealPlanSnapshot&) override {}
-    void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot&) override {}
-    void watchBackupTimestamp(MealPlan&) override {}
-    void watchConnections(MealPlan&, PendingRequest) override {}
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "store/SyncLayer.h"
+
+// No backend: the app is a local shopping list.
+class LocalOnlySync final : public SyncLayer {
+public:
+    void scheduleBackup(MealPlanSnapshot&) override {}
+    void broadcastChanges(const MealPlanSnapshot&) override {}
+    void uploadBackup(const MealPlanSnapshot&) override {}
+    void watchBackupTimestamp(MealPlan&) override {}
+    void watchConnections(MealPlan&, PendingRequest) override {}
+};
