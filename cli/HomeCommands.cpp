@@ -1,6 +1,6 @@
 #include "cli/HomeCommands.h"
 
-#include "app/SectionSheetModel.h"
+#include "lists/SectionSheetModel.h"
 #include "home/FridgeEditModel.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "store/MealPlan.h"

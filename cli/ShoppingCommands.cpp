@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
-#include "app/SectionSheetModel.h"
+#include "lists/SectionSheetModel.h"
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingListModel.h"
 #include "store/MealPlan.h"

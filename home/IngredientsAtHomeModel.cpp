@@ -1,7 +1,7 @@
 #include "home/IngredientsAtHomeModel.h"
 
 #include "app/AppServices.h"
-#include "app/SectionPicker.h"
+#include "lists/SectionPicker.h"
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/SuggestionFilter.h"
+#include "lists/SuggestionFilter.h"
 #include "home/FridgeGroup.h"
 #include "store/MealPlan.h"
 

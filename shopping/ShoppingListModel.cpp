@@ -1,7 +1,7 @@
 #include "shopping/ShoppingListModel.h"
 
 #include "app/AppServices.h"
-#include "app/SectionPicker.h"
+#include "lists/SectionPicker.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "shopping/ShoppingEditModel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LatestOnly.h"
-#include "app/SuggestionFilter.h"
+#include "lists/LatestOnly.h"
+#include "lists/SuggestionFilter.h"
 #include "shopping/ShoppingRows.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
-#include "app/SectionSheetModel.h"
+#include "lists/SectionSheetModel.h"
 #include "app/StartViewModel.h"
 #include "app/ui/AppActions.h"
 #include "store/MealPlan.h"

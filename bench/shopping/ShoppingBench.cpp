@@ -3,7 +3,7 @@
 // - filtering against a lowercase-prefix scan over a copy lowercased in advance.
 // Run: bench_shopping --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "app/SuggestionFilter.h"
+#include "lists/SuggestionFilter.h"
 #include "shopping/ShoppingRows.h"
 
 #include <benchmark/benchmark.h>

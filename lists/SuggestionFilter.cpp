@@ -1,4 +1,4 @@
-#include "app/SuggestionFilter.h"
+#include "lists/SuggestionFilter.h"
 
 #include "platform/Scheduler.h"
 #include "store/TextHelpers.h"

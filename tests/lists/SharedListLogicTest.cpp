@@ -1,9 +1,9 @@
 // The list logic that the shopping and at-home screens share: suggestion filtering, the section
 // picker and the section sheet.
 
-#include "app/SectionPicker.h"
-#include "app/SectionSheetModel.h"
-#include "app/SuggestionFilter.h"
+#include "lists/SectionPicker.h"
+#include "lists/SectionSheetModel.h"
+#include "lists/SuggestionFilter.h"
 #include "tests/app/AppFixture.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/SectionPicker.h"
+#include "lists/SectionPicker.h"
 
 QList<int> SectionPicker::sync(bool downloading, const TextList& sections, int& selectedCategory,
                                const QString& categoryText) {

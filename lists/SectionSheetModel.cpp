@@ -1,4 +1,4 @@
-#include "app/SectionSheetModel.h"
+#include "lists/SectionSheetModel.h"
 
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LatestOnly.h"
+#include "lists/LatestOnly.h"
 #include "store/StoreTypes.h"
 
 #include <functional>
