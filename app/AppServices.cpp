@@ -1,7 +1,9 @@
 #include "app/AppServices.h"
 
+#include "app/Session.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
+#include "store/MealPlan.h"
 #include "sync/CloudSync.h"
 #include "sync/LocalOnlySync.h"
 
@@ -44,15 +46,21 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
             parts_.sync = std::make_unique<LocalOnlySync>();
         }
     }
+    texts_ = std::make_unique<Texts>(*parts_.localizer, parts_.locale);
+    store_ = std::make_unique<MealPlan>(
+        StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync});
+    session_ = std::make_unique<Session>(*parts_.auth, *store_);
 }
 
 AppServices::~AppServices() {
     // Requests still running are dropped before the clock that times them goes.
     parts_.http.reset();
-    // Background work may still use the files and settings: stop it before they go.
+    // Background work may still use the store, the files and the settings: stop it before they go.
     parts_.scheduler.reset();
+    session_.reset();
+    store_.reset();
 }
 
 QString AppServices::tr(const QString& key) const {
-    return parts_.localizer->localizedText(key, parts_.locale);
+    return texts_->tr(key);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AccountActions.h"
 #include "app/ReviewPolicy.h"
+#include "app/Session.h"
 #include "platform/AuthService.h"
 #include "platform/Config.h"
 #include "platform/Documents.h"
@@ -12,17 +13,24 @@
 #include "platform/RealtimeDatabase.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
+#include "platform/Texts.h"
 #include "store/LocalFiles.h"
+#include "store/MealPlan.h"
 #include "store/SyncLayer.h"
 
 #include <QObject>
 
 #include <memory>
 
-// Every long-lived service of one profile, built once by the program's entry and handed to the
-// models. Models never construct services.
+// The service graph of one profile, built once by the program's entry: every long-lived service,
+// the one store and the signed-in session. Models and views are handed what they need from here;
+// they never construct services.
 class AppServices : public QObject {
     Q_OBJECT
+    Q_PROPERTY(MealPlan* store READ storePointer CONSTANT)
+    Q_PROPERTY(Session* session READ sessionPointer CONSTANT)
+    Q_PROPERTY(Texts* texts READ textsPointer CONSTANT)
+
 public:
     struct Parts {
         std::unique_ptr<Scheduler> scheduler;
@@ -57,15 +65,26 @@ public:
     AccountActions& account() const { return *parts_.account; }
     HttpClient& http() const { return *parts_.http; }
     LocalFiles& localFiles() const { return *localFiles_; }
+    const Texts& texts() const { return *texts_; }
+    // The one store of the process and the signed-in user.
+    MealPlan& store() const { return *store_; }
+    Session& session() const { return *session_; }
 
     // The text of a localization key in the current locale.
     Q_INVOKABLE QString tr(const QString& key) const;
 
 private:
+    MealPlan* storePointer() const { return store_.get(); }
+    Session* sessionPointer() const { return session_.get(); }
+    Texts* textsPointer() const { return texts_.get(); }
+
     Profile profile_;
     Config config_;
     Parts parts_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Documents> documents_;
     std::unique_ptr<LocalFiles> localFiles_;
+    std::unique_ptr<Texts> texts_;
+    std::unique_ptr<MealPlan> store_;
+    std::unique_ptr<Session> session_;
 };

@@ -1,7 +1,9 @@
 #include "app/ContentViewModel.h"
 
 #include "app/AppServices.h"
+#include "app/Session.h"
 #include "platform/Delays.h"
+#include "store/MealPlan.h"
 
 ContentViewModel::ContentViewModel(QObject* parent) : QObject(parent) {}
 
@@ -10,10 +12,7 @@ void ContentViewModel::setServices(AppServices* services) {
         return;
     }
     services_ = services;
-    mealPlan_ = new MealPlan(StoreContext{services->scheduler(), services->localFiles(),
-                                          services->settings(), services->sync()},
-                             this);
-    connect(mealPlan_, &MealPlan::saveFailed, this, [this] { setShowAlertToast(true); });
+    connect(&services_->store(), &MealPlan::saveFailed, this, [this] { setShowAlertToast(true); });
     Q_EMIT servicesChanged();
 }
 
@@ -25,14 +24,12 @@ void ContentViewModel::runStartupSequence() {
         setShowReviewPopup(true);
     }
 
-    const std::optional<AuthUser> user = services_->auth().currentUser();
-    uid_ = user ? std::optional<QString>(user->uid) : std::nullopt;
-    email_ = user ? user->email : std::nullopt;
-    Q_EMIT userChanged();
+    Session& session = services_->session();
+    session.readCurrentUser();
 
     const QString relayDomain = services_->config().privateRelayDomain();
     const QString relayKey = QStringLiteral("privaterelay");
-    if (email_ && !relayDomain.isEmpty() && email_->contains(relayDomain) &&
+    if (session.email() && !relayDomain.isEmpty() && session.email()->contains(relayDomain) &&
         !services_->settings().contains(relayKey)) {
         services_->settings().setValue(relayKey, true);
         setShowAnonymousToast(true);
@@ -53,7 +50,7 @@ void ContentViewModel::runStartupSequence() {
 
     if (!downloadPerformed_) {
         setDownloadCompleted(false);
-        mealPlan_->loadLocalData([self](const MealPlanSnapshot& loaded) {
+        services_->store().loadLocalData([self](const MealPlanSnapshot& loaded) {
             if (self) {
                 self->initialLoadFinished(loaded);
             }
@@ -63,18 +60,20 @@ void ContentViewModel::runStartupSequence() {
 }
 
 void ContentViewModel::handOverSignedInUser() {
-    if (uid_ == mealPlan_->uid()) {
+    MealPlan& store = services_->store();
+    const Session& session = services_->session();
+    if (session.uid() == store.uid()) {
         return;
     }
-    mealPlan_->setUid(uid_);
-    mealPlan_->setEmail(email_);
+    store.setUid(session.uid());
+    store.setEmail(session.email());
     if (const auto stamp = services_->settings().integer(LocalFiles::timestampKey)) {
-        mealPlan_->internalTimestamp = *stamp;
+        store.internalTimestamp = *stamp;
     }
     if (downloadCompleted_) {
-        mealPlan_->watchBackupTimestamp();
+        store.watchBackupTimestamp();
         QPointer<ContentViewModel> self(this);
-        mealPlan_->watchConnections([self](const QString& uid, const QString& email) {
+        store.watchConnections([self](const QString& uid, const QString& email) {
             if (self) {
                 self->presentConnectionRequest(uid, email);
             }
@@ -92,16 +91,17 @@ void ContentViewModel::handOverSignedInUser() {
 }
 
 void ContentViewModel::initialLoadFinished(const MealPlanSnapshot& loaded) {
-    mealPlan_->takeOverLists(loaded);
-    mealPlan_->setShoppingUpdated(true);
-    QPointer<MealPlan> store(mealPlan_);
-    services_->scheduler().onMainAfter(Delays::shoppingUpdatedPulse, [store] {
-        if (store) {
-            store->setShoppingUpdated(false);
+    MealPlan& store = services_->store();
+    store.takeOverLists(loaded);
+    store.setShoppingUpdated(true);
+    QPointer<MealPlan> pulsed(&store);
+    services_->scheduler().onMainAfter(Delays::shoppingUpdatedPulse, [pulsed] {
+        if (pulsed) {
+            pulsed->setShoppingUpdated(false);
         }
     });
     QPointer<ContentViewModel> self(this);
-    mealPlan_->watchConnections([self](const QString& uid, const QString& email) {
+    store.watchConnections([self](const QString& uid, const QString& email) {
         if (self) {
             self->presentConnectionRequest(uid, email);
         }
@@ -117,8 +117,8 @@ void ContentViewModel::presentConnectionRequest(const QString& uid, const QStrin
 }
 
 void ContentViewModel::enteredBackground() {
-    if (mealPlan_) {
-        mealPlan_->uploadBackup();
+    if (services_) {
+        services_->store().uploadBackup();
     }
 }
 
@@ -126,12 +126,6 @@ void ContentViewModel::deleteAccount(bool retry) {
     if (services_) {
         services_->account().deleteAccount(retry);
     }
-}
-
-void ContentViewModel::clearUser() {
-    uid_.reset();
-    email_.reset();
-    Q_EMIT userChanged();
 }
 
 void ContentViewModel::setDownloadPerformed(bool value) {

@@ -1,23 +1,18 @@
 #pragma once
 
-#include "store/MealPlan.h"
+#include "store/MealPlanSnapshot.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <optional>
-
 class AppServices;
 
-// The root view's state and its startup sequence. Each root view owns one store; the startup
-// sequence runs every time the shopping tab's content appears, and loads the local files once.
+// The root view's own state and its startup sequence. The store and the signed-in user belong to
+// the service graph; the startup sequence runs every time the shopping tab's content appears,
+// hands the user to the store, and loads the local files once per root view.
 class ContentViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
-    Q_PROPERTY(MealPlan* mealPlan READ mealPlan NOTIFY servicesChanged)
-    Q_PROPERTY(QString uid READ uidText NOTIFY userChanged)
-    Q_PROPERTY(QString email READ emailText NOTIFY userChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY userChanged)
     Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
                    downloadPerformedChanged)
     Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY
@@ -51,15 +46,8 @@ public:
     explicit ContentViewModel(QObject* parent = nullptr);
 
     AppServices* services() const { return services_; }
-    // Builds the store over `services`; a root view gets its services once.
+    // A root view gets its services once.
     void setServices(AppServices* services);
-    MealPlan* mealPlan() const { return mealPlan_; }
-
-    const std::optional<QString>& uid() const { return uid_; }
-    const std::optional<QString>& email() const { return email_; }
-    QString uidText() const { return uid_.value_or(QString()); }
-    QString emailText() const { return email_.value_or(QString()); }
-    bool signedIn() const { return uid_.has_value(); }
 
     // The initial load of the local files has been started.
     bool downloadPerformed() const { return downloadPerformed_; }
@@ -120,12 +108,9 @@ public:
     // The account deletion that the shopping screen's action sheet confirms; `retry` when it
     // follows a fresh sign-in that it asked for.
     Q_INVOKABLE void deleteAccount(bool retry);
-    // Sign-out clears only the root view's user; the next startup sequence hands it over.
-    Q_INVOKABLE void clearUser();
 
 Q_SIGNALS:
     void servicesChanged();
-    void userChanged();
     void downloadPerformedChanged();
     void downloadCompletedChanged();
     void selectionChanged();
@@ -144,9 +129,6 @@ Q_SIGNALS:
 
 private:
     AppServices* services_ = nullptr;
-    MealPlan* mealPlan_ = nullptr;
-    std::optional<QString> uid_;
-    std::optional<QString> email_;
     bool downloadPerformed_ = false;
     bool downloadCompleted_ = false;
     int selection_ = 0;

@@ -86,7 +86,7 @@ void signout(CliContext& cli) {
     cli.store.uploadBackup();
     cli.waitIdle();
     cli.services.auth().signOut();
-    cli.root.clearUser();
+    cli.services.session().clear();
     cli.root.runStartupSequence();
 }
 
@@ -113,7 +113,7 @@ void deleteAccount(CliContext& cli) {
     if (*outcome) {
         throw CommandError{QStringLiteral("the account was not deleted: ") + **outcome};
     }
-    cli.root.clearUser();
+    cli.services.session().clear();
     cli.root.runStartupSequence();
 }
 

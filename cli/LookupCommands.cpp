@@ -63,12 +63,10 @@ void guessRecord(CliContext& cli) {
 }
 // The scan flow of a tab with `code`, as the app runs it after the scanner read the code: a
 // found product is added; otherwise the guess offered or the failure is reported.
-QJsonObject runScanFlow(CliContext& cli, QObject* tab, ContentViewModel* actionSheetHost,
-                        const ScannedCode& code) {
+QJsonObject runScanFlow(CliContext& cli, QObject* tab, const ScannedCode& code) {
     BarcodeScanFlow flow;
     flow.setServices(&cli.services);
     flow.setTab(tab);
-    flow.setActionSheetHost(actionSheetHost);
     const int rowsBefore = int(cli.store.fridgeList().size() + cli.store.shoppingList().size());
     flow.handleScan(code.text);
     cli.waitIdle([&] { return !flow.isLookingUp(); });
@@ -103,20 +101,19 @@ void scanImage(CliContext& cli) {
         home.setStore(&cli.store);
         home.screenShown();
         cli.waitIdle();
-        cli.print(runScanFlow(cli, &home, nullptr, *code));
+        cli.print(runScanFlow(cli, &home, *code));
         return;
     }
     if (shoppingAdd) {
         ShoppingListModel shopping;
         shopping.setServices(&cli.services);
         shopping.setStore(&cli.store);
-        shopping.setDownloadPerformed(cli.root.downloadCompleted());
+        shopping.setDownloadPerformed(true);
         shopping.headerShown();
         shopping.insertBarShown();
         shopping.screenAppeared();
         cli.waitIdle();
-        // The shopping tab asks its guess question in the root view's action sheet.
-        cli.print(runScanFlow(cli, &shopping, &cli.root, *code));
+        cli.print(runScanFlow(cli, &shopping, *code));
         return;
     }
     cli.print(QJsonObject{{QStringLiteral("code"), code->text},

@@ -1,7 +1,6 @@
 #include "cli/ShoppingCommands.h"
 
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "lists/SectionSheetModel.h"
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingListModel.h"
@@ -19,7 +18,7 @@ std::unique_ptr<ShoppingListModel> openScreen(CliContext& cli) {
     auto model = std::make_unique<ShoppingListModel>();
     model->setServices(&cli.services);
     model->setStore(&cli.store);
-    model->setDownloadPerformed(cli.root.downloadCompleted());
+    model->setDownloadPerformed(true);
     model->headerShown();
     model->insertBarShown();
     model->screenAppeared();

@@ -1,6 +1,7 @@
-// kestrova-cli: the scriptable face of the app's core. Each run loads the profile's local files
-// as the app's start does, runs one command through the app's own objects, waits until every
-// write it started has finished, and exits (1 on errors, 2 on usage errors).
+// kestrova-cli: the scriptable face of the app's core. Each run starts the core as the app does
+// (the startup sequence hands the user to the store and loads the profile's local files), runs
+// one command through the app's own objects, waits until every write it started has finished,
+// and exits (1 on errors, 2 on usage errors).
 
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
@@ -120,11 +121,12 @@ int main(int argc, char* argv[]) {
     wireBackend(parts, config, *profile, backend, &networkClock);
     AppServices services(*profile, std::move(config), std::move(parts));
 
-    // The app's start: a root view whose startup sequence loads the local files.
+    // The app's start, as the root view runs it: the signed-in user handed to the store, the
+    // local files loaded once, the watchers started.
     ContentViewModel root;
     root.setServices(&services);
     root.runStartupSequence();
-    CliContext cli{services, clock, root, *root.mealPlan(), args};
+    CliContext cli{services, clock, root, services.store(), args};
 
     try {
         cli.waitIdle();

@@ -6,21 +6,20 @@ import Kestrova
 Menu {
     id: menu
     property ContentViewModel root
-    readonly property bool signedIn: root !== null && root.signedIn
-    readonly property bool connected: root !== null && root.mealPlan !== null
-                                      && root.mealPlan.connections.length > 0
+    readonly property bool signedIn: Services.session.signedIn
+    readonly property bool connected: Services.session.connections.length > 0
 
     MenuItem {
-        text: menu.root ? menu.root.email : ""
+        text: Services.session.email
         enabled: false
-        visible: menu.root !== null && menu.root.email !== ""
+        visible: Services.session.email !== ""
         height: visible ? implicitHeight : 0
     }
     MenuItem {
         text: Services.tr("logout")
         visible: menu.signedIn
         height: visible ? implicitHeight : 0
-        onTriggered: AppActions.signOutUser(menu.root)
+        onTriggered: AppActions.signOutUser()
     }
     MenuItem {
         text: Services.tr(menu.connected ? "manage_sharing" : "link_partner")

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kestrova
 
 // The root view: the shopping tab with its navigation bar (undo, menu) and the at-home tab, the
-// loading overlay and the error toast. It owns the one store of this root view.
+// loading overlay and the error toast. The store and the signed-in user come from the service
+// graph (`Services`).
 Rectangle {
     id: content
     color: Theme.background
@@ -48,12 +49,12 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         root: rootModel
-                        store: rootModel.mealPlan
+                        store: Services.store
                     }
                 }
                 LoadingOverlay {
                     anchors.fill: parent
-                    visible: rootModel.mealPlan && rootModel.mealPlan.isDownloading
+                    visible: Services.store.isDownloading
                 }
             }
 
@@ -63,11 +64,11 @@ Rectangle {
                     id: ingredientsAtHome
                     anchors.fill: parent
                     root: rootModel
-                    store: rootModel.mealPlan
+                    store: Services.store
                 }
                 LoadingOverlay {
                     anchors.fill: parent
-                    visible: rootModel.mealPlan && rootModel.mealPlan.isDownloading
+                    visible: Services.store.isDownloading
                 }
             }
         }

@@ -8,7 +8,7 @@ import Kestrova
 Rectangle {
     id: bar
     property ContentViewModel root
-    readonly property MealPlan store: root ? root.mealPlan : null
+    readonly property MealPlan store: Services.store
 
     implicitHeight: 48
     color: Theme.dark ? Theme.navigationBar : Theme.surface

@@ -1,8 +1,9 @@
 import QtQuick
 import Kestrova
 
-// The onboarding pager on the very first launch, the root view otherwise. Ending the pager
-// builds a new root view with a new store.
+// The onboarding pager on the very first launch, the root view otherwise. Nothing is shown before
+// the first-launch check has run, so a first launch builds its root view only when the pager
+// ends and the store is loaded once.
 Item {
     id: start
 
@@ -11,9 +12,10 @@ Item {
         services: Services
     }
 
+    property bool checked: false
     Loader {
         anchors.fill: parent
-        sourceComponent: model.isFirstUse ? onboarding : root
+        sourceComponent: !start.checked ? null : model.isFirstUse ? onboarding : root
     }
     Component {
         id: onboarding
@@ -26,5 +28,8 @@ Item {
         ContentView {}
     }
 
-    Component.onCompleted: model.appeared()
+    Component.onCompleted: {
+        model.appeared()
+        checked = true
+    }
 }

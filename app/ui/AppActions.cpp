@@ -1,7 +1,7 @@
 #include "app/ui/AppActions.h"
 
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
+#include "app/Session.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -65,9 +65,7 @@ void AppActions::openFeedbackMail() {
     }
 }
 
-void AppActions::signOutUser(ContentViewModel* root) {
+void AppActions::signOutUser() {
     services_.account().signOutUser();
-    if (root) {
-        root->clearUser();
-    }
+    services_.session().clear();
 }

@@ -5,7 +5,6 @@
 #include <QString>
 
 class AppServices;
-class ContentViewModel;
 
 // The menu's app actions that leave the app: share text, store review page, privacy page,
 // feedback mail; and sign-out.
@@ -23,7 +22,8 @@ public:
     Q_INVOKABLE void rateApp();
     Q_INVOKABLE void openPrivacyPolicy();
     Q_INVOKABLE void openFeedbackMail();
-    Q_INVOKABLE void signOutUser(ContentViewModel* root);
+    // Signs out and forgets the user; the next startup sequence hands the change to the store.
+    Q_INVOKABLE void signOutUser();
     // Calls `callback` after `milliseconds` on the app's clock (the virtual clock in tests),
     // unless `owner` is gone by then. Views time their toasts with it.
     Q_INVOKABLE void after(int milliseconds, QObject* owner, const QJSValue& callback);

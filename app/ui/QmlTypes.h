@@ -2,9 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
-#include "lists/SectionSheetModel.h"
+#include "app/Session.h"
 #include "app/StartViewModel.h"
 #include "app/ui/AppActions.h"
+#include "lists/SectionSheetModel.h"
 #include "store/MealPlan.h"
 
 #include <QJSEngine>
@@ -43,7 +44,14 @@ struct MealPlanForeign {
     Q_GADGET
     QML_FOREIGN(MealPlan)
     QML_NAMED_ELEMENT(MealPlan)
-    QML_UNCREATABLE("The store belongs to the root view")
+    QML_UNCREATABLE("The store belongs to the service graph")
+};
+
+struct SessionForeign {
+    Q_GADGET
+    QML_FOREIGN(Session)
+    QML_NAMED_ELEMENT(Session)
+    QML_UNCREATABLE("The session belongs to the service graph")
 };
 
 // The section sheet of either list (shopping or at home).

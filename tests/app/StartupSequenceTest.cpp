@@ -123,7 +123,7 @@ TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatches
     root.setRequestUserDelete(true);
     root.runStartupSequence();
 
-    MealPlan& store = *root.mealPlan();
+    MealPlan& store = services->store();
     EXPECT_EQ(store.uidText().toStdString(), "u1");
     EXPECT_EQ(store.emailText().toStdString(), "ann@example.com");
     EXPECT_EQ(store.internalTimestamp, 500);
@@ -152,7 +152,7 @@ TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatches
 TEST_F(StartupSequenceTest, SignInAfterTheLoadStartsWatchersAtOnceAndOpensConnections) {
     root.runStartupSequence();
     clock->runUntilIdle();
-    EXPECT_FALSE(root.mealPlan()->uid().has_value());
+    EXPECT_FALSE(services->store().uid().has_value());
     journal.steps.clear();
 
     root.setLinkPartnerRequested(true);
@@ -193,7 +193,7 @@ TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {
 TEST_F(StartupSequenceTest, EnteringTheBackgroundUploadsTheLiveState) {
     root.runStartupSequence();
     clock->runUntilIdle();
-    root.mealPlan()->internalTimestamp = 99;
+    services->store().internalTimestamp = 99;
     root.enteredBackground();
     EXPECT_EQ(journal.steps.last().toStdString(), "uploadBackup:99");
 }
@@ -222,7 +222,7 @@ TEST_F(StartupSequenceTest, FailedSaveShowsTheErrorToast) {
     clock->runUntilIdle();
     // A folder in place of a list file: the save cannot write it.
     ASSERT_TRUE(QDir().mkpath(services->documents().pathOf(QStringLiteral("stores.csv"))));
-    MealPlan& store = *root.mealPlan();
+    MealPlan& store = services->store();
     store.save(store.standardCompletion());
     clock->runUntilIdle();
     EXPECT_TRUE(root.showAlertToast());

@@ -28,5 +28,5 @@ protected:
     VirtualScheduler* scheduler = app.clock;
     std::unique_ptr<AppServices>& services = app.services;
     ContentViewModel& root = *app.root;
-    MealPlan* store = app.root->mealPlan();
+    MealPlan* store = &app.store();
 };

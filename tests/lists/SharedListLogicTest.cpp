@@ -175,11 +175,9 @@ TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {
     EXPECT_EQ(store.shoppingSections(), shopping);
 
     // Nothing is written until the sheet goes away.
-    EXPECT_FALSE(
-        fixture.restart()->mealPlan()->fridgeSections().contains(QStringLiteral("Wine rack")));
+    EXPECT_FALSE(fixture.restart()->store().fridgeSections().contains(QStringLiteral("Wine rack")));
     sheet.sheetClosed();
     fixture.clock->runUntilIdle();
-    EXPECT_TRUE(
-        fixture.restart()->mealPlan()->fridgeSections().contains(QStringLiteral("Wine rack")));
+    EXPECT_TRUE(fixture.restart()->store().fridgeSections().contains(QStringLiteral("Wine rack")));
 }
 } // namespace

@@ -239,7 +239,7 @@ protected:
         if (GetParam() == Tab::Shopping) {
             auto model = std::make_unique<ShoppingListModel>();
             model->setServices(services.get());
-            model->setStore(root.mealPlan());
+            model->setStore(&services->store());
             model->setDownloadPerformed(root.downloadCompleted());
             model->insertBarShown();
             model->screenAppeared();
@@ -248,7 +248,7 @@ protected:
         } else {
             auto model = std::make_unique<IngredientsAtHomeModel>();
             model->setServices(services.get());
-            model->setStore(root.mealPlan());
+            model->setStore(&services->store());
             model->screenShown();
             realTab = std::move(model);
         }
@@ -258,8 +258,8 @@ protected:
 
     // The item names of the tab's list in the store.
     QStringList names() const {
-        const Table& rows = GetParam() == Tab::Shopping ? root.mealPlan()->shoppingList()
-                                                        : root.mealPlan()->fridgeList();
+        const Table& rows = GetParam() == Tab::Shopping ? services->store().shoppingList()
+                                                        : services->store().fridgeList();
         QStringList result;
         for (const Row& row : rows) {
             result << row.value(0);

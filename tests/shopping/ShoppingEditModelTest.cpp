@@ -69,7 +69,7 @@ TEST_F(ShoppingEditModelTest, LoadsRowAndSavesUnchangedWithEditorSectionCell) {
               (Row{QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("2 l"),
                    u';' + bakery}));
     // Saved to disk.
-    EXPECT_EQ(fixture.restart()->mealPlan()->shoppingList(), fixture.store().shoppingList());
+    EXPECT_EQ(fixture.restart()->store().shoppingList(), fixture.store().shoppingList());
 }
 
 TEST_F(ShoppingEditModelTest, WritesByCellCount) {

@@ -82,7 +82,7 @@ TEST_F(ShoppingListModelTest, AddWritesRowSectionMappingAndSuggestion) {
                                                   QStringLiteral("img/bread.jpg")}));
 
     // The add is on disk after the save.
-    EXPECT_EQ(fixture.restart()->mealPlan()->shoppingList().size(), 5);
+    EXPECT_EQ(fixture.restart()->store().shoppingList().size(), 5);
 }
 
 TEST_F(ShoppingListModelTest, AddEdgeCases) {
@@ -375,7 +375,7 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
     EXPECT_EQ(model.oldShoppingItems().size(), 2);
     EXPECT_EQ(store().oldShoppingList().first().at(3), QStringLiteral("null;Bakery"));
     const auto restarted = fixture.restart();
-    EXPECT_EQ(restarted->mealPlan()->oldShoppingList(), store().oldShoppingList());
+    EXPECT_EQ(restarted->store().oldShoppingList(), store().oldShoppingList());
 }
 
 TEST_F(ShoppingListModelTest, SectionPickerFollowsBusyFlagAndRememberedName) {

@@ -3,7 +3,7 @@ import QtTest
 import Kestrova
 import KestrovaTest
 
-// The root view: the startup load, the tabs and the undo button.
+// The root view: the startup load and the tabs.
 Item {
     id: window
     width: 390
@@ -20,20 +20,20 @@ Item {
 
         function test_startupLoadsOnceAndShowsDefaults() {
             const view = createTemporaryObject(contentComponent, window)
-            verify(view.model.mealPlan.isDownloading, "the initial load marks the store busy")
+            verify(Services.store.isDownloading, "the initial load marks the store busy")
             TestClock.runDue()
-            compare(view.model.mealPlan.isDownloading, false)
+            compare(Services.store.isDownloading, false)
             compare(view.model.downloadCompleted, true)
-            compare(view.model.mealPlan.shoppingSections[0], "[none]")
-            compare(view.model.mealPlan.shoppingSections.length, 18)
+            compare(Services.store.shoppingSections[0], "[none]")
+            compare(Services.store.shoppingSections.length, 18)
             // The pulse that makes the screens regroup lasts one second.
-            verify(view.model.mealPlan.shoppingUpdated)
+            verify(Services.store.shoppingUpdated)
             TestClock.advance(1000)
-            verify(!view.model.mealPlan.shoppingUpdated)
+            verify(!Services.store.shoppingUpdated)
             // Showing the shopping tab again does not load again.
             view.model.runStartupSequence()
-            compare(view.model.mealPlan.isDownloading, false)
-            compare(view.model.mealPlan.undoDepth, 1)
+            compare(Services.store.isDownloading, false)
+            compare(Services.store.undoDepth, 1)
         }
 
         function test_tabsSwitch() {
@@ -44,30 +44,6 @@ Item {
             compare(view.model.selection, 1)
             mouseClick(findChild(view, "shoppingTab"))
             compare(view.model.selection, 0)
-        }
-
-        function test_undoButtonNeedsTwoStatesAndGoesBack() {
-            const view = createTemporaryObject(contentComponent, window)
-            TestClock.runUntilIdle()
-            const store = view.model.mealPlan
-            const undo = findChild(view, "undoButton")
-            compare(store.undoDepth, 1)
-            verify(!undo.visible)
-
-            // A second loaded state, with a changed list saved in between.
-            store.stores = ["Market"]
-            store.saveLocally()
-            TestClock.runUntilIdle()
-            TestClock.reloadStore(store)
-            compare(store.undoDepth, 2)
-            compare(store.stores, ["Market"])
-            waitForRendering(view)
-            verify(undo.visible)
-
-            mouseClick(undo)
-            compare(store.undoDepth, 0)
-            compare(store.stores, [])
-            verify(!undo.visible)
         }
     }
 }

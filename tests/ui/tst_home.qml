@@ -33,7 +33,7 @@ TestCase {
     function openHome(rows) {
         const view = createTemporaryObject(contentComponent, test)
         TestClock.runUntilIdle()
-        const store = view.model.mealPlan
+        const store = Services.store
         store.fridgeList = rows || []
         view.model.selection = 1
         const home = findChild(view, "ingredientsAtHome")

@@ -30,7 +30,7 @@ Item {
         function openTab() {
             view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
-            store = view.model.mealPlan
+            store = Services.store
             model = findChild(view, "shoppingModel")
             verify(model !== null)
             model.switchStore(false)

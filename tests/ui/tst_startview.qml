@@ -1,0 +1,36 @@
+import QtQuick
+import QtTest
+import Kestrova
+import KestrovaTest
+
+// The first launch over a fresh profile: the pager first, then one root view that loads the store
+// once.
+Item {
+    id: window
+    width: 390
+    height: 844
+
+    Component {
+        id: startComponent
+        StartView { width: 390; height: 844 }
+    }
+
+    TestCase {
+        name: "StartView"
+        when: windowShown
+
+        function test_firstLaunchLoadsTheStoreOnceAfterThePager() {
+            const start = createTemporaryObject(startComponent, window)
+            const next = findChild(start, "startButton")
+            verify(next !== null, "the pager shows on the first launch")
+            compare(findChild(start, "shoppingTab"), null, "no root view behind the pager")
+            TestClock.runUntilIdle()
+            compare(Services.store.undoDepth, 0, "nothing is loaded while the pager shows")
+            waitForRendering(start)
+            mouseClick(next)
+            TestClock.runUntilIdle()
+            verify(findChild(start, "shoppingTab") !== null, "the root view after the pager")
+            compare(Services.store.undoDepth, 1, "the local files were loaded once")
+        }
+    }
+}
