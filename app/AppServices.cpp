@@ -61,6 +61,15 @@ AppServices::~AppServices() {
     store_.reset();
 }
 
+ListContext AppServices::listContext() const {
+    return ListContext{*store_, *parts_.scheduler, *settings_, *texts_};
+}
+
+BarcodeLookup AppServices::barcodeLookup() const {
+    return BarcodeLookup(std::make_shared<QtHttpClient>(), parts_.database.get(),
+                         ProductLookupSettings::from(config_, parts_.locale));
+}
+
 QString AppServices::tr(const QString& key) const {
     return texts_->tr(key);
 }

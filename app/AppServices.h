@@ -3,6 +3,8 @@
 #include "app/AccountActions.h"
 #include "app/ReviewPolicy.h"
 #include "app/Session.h"
+#include "lists/ListContext.h"
+#include "lookup/BarcodeLookup.h"
 #include "platform/AuthService.h"
 #include "platform/Config.h"
 #include "platform/Documents.h"
@@ -69,6 +71,11 @@ public:
     // The one store of the process and the signed-in user.
     MealPlan& store() const { return *store_; }
     Session& session() const { return *session_; }
+    // What the list tabs work with.
+    ListContext listContext() const;
+    // The product lookup over this profile's configuration, locale and database (a miss when no
+    // backend is configured), with HTTP over Qt Network on the calling thread.
+    BarcodeLookup barcodeLookup() const;
 
     // The text of a localization key in the current locale.
     Q_INVOKABLE QString tr(const QString& key) const;

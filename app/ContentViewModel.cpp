@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "app/Session.h"
+#include "lookup/ScanFlow.h"
+#include "platform/AssignAndNotify.h"
 #include "platform/Delays.h"
 #include "store/MealPlan.h"
 
@@ -13,6 +15,21 @@ void ContentViewModel::setServices(AppServices* services) {
     }
     services_ = services;
     connect(&services_->store(), &MealPlan::saveFailed, this, [this] { setShowAlertToast(true); });
+
+    const ListContext context = services_->listContext();
+    shopping_ = new ShoppingListModel(context, this);
+    home_ = new IngredientsAtHomeModel(context, this);
+    connect(this, &ContentViewModel::downloadCompletedChanged, shopping_,
+            [this] { shopping_->setDownloadPerformed(downloadCompleted_); });
+    shoppingScanFlow_ = new ScanFlow(*shopping_->entry(), *shopping_->scan(),
+                                     services_->barcodeLookup(), services_->scheduler(), this);
+    homeScanFlow_ = new ScanFlow(*home_->entry(), *home_->scan(), services_->barcodeLookup(),
+                                 services_->scheduler(), this);
+    // The shopping tab asks its guess question in the root view's action sheet; the at-home tab
+    // asks in its own.
+    actionSheet_ = new ActionSheetPrompt(*this, *shopping_->scan(), services_->texts(), this);
+    connect(shopping_->scan(), &ScanState::guessOffered, this,
+            [this] { setShowActionSheet(true); });
     Q_EMIT servicesChanged();
 }
 
@@ -129,121 +146,64 @@ void ContentViewModel::deleteAccount(bool retry) {
 }
 
 void ContentViewModel::setDownloadPerformed(bool value) {
-    if (downloadPerformed_ == value) {
-        return;
-    }
-    downloadPerformed_ = value;
-    Q_EMIT downloadPerformedChanged();
+    assignAndNotify(this, downloadPerformed_, value, &ContentViewModel::downloadPerformedChanged);
 }
 
 void ContentViewModel::setDownloadCompleted(bool value) {
-    if (downloadCompleted_ == value) {
-        return;
-    }
-    downloadCompleted_ = value;
-    Q_EMIT downloadCompletedChanged();
+    assignAndNotify(this, downloadCompleted_, value, &ContentViewModel::downloadCompletedChanged);
 }
 
 void ContentViewModel::setSelection(int value) {
-    if (selection_ == value) {
-        return;
-    }
-    selection_ = value;
-    Q_EMIT selectionChanged();
+    assignAndNotify(this, selection_, value, &ContentViewModel::selectionChanged);
 }
 
 void ContentViewModel::setStartLogin(bool value) {
-    if (startLogin_ == value) {
-        return;
-    }
-    startLogin_ = value;
-    Q_EMIT startLoginChanged();
+    assignAndNotify(this, startLogin_, value, &ContentViewModel::startLoginChanged);
 }
 
 void ContentViewModel::setRequestUserDelete(bool value) {
-    if (requestUserDelete_ == value) {
-        return;
-    }
-    requestUserDelete_ = value;
-    Q_EMIT requestUserDeleteChanged();
+    assignAndNotify(this, requestUserDelete_, value, &ContentViewModel::requestUserDeleteChanged);
 }
 
 void ContentViewModel::setConfirmDelete(bool value) {
-    if (confirmDelete_ == value) {
-        return;
-    }
-    confirmDelete_ = value;
-    Q_EMIT confirmDeleteChanged();
+    assignAndNotify(this, confirmDelete_, value, &ContentViewModel::confirmDeleteChanged);
 }
 
 void ContentViewModel::setLinkPartnerRequested(bool value) {
-    if (linkPartnerRequested_ == value) {
-        return;
-    }
-    linkPartnerRequested_ = value;
-    Q_EMIT linkPartnerRequestedChanged();
+    assignAndNotify(this, linkPartnerRequested_, value,
+                    &ContentViewModel::linkPartnerRequestedChanged);
 }
 
 void ContentViewModel::setRequestLinkPartner(bool value) {
-    if (requestLinkPartner_ == value) {
-        return;
-    }
-    requestLinkPartner_ = value;
-    Q_EMIT requestLinkPartnerChanged();
+    assignAndNotify(this, requestLinkPartner_, value, &ContentViewModel::requestLinkPartnerChanged);
 }
 
 void ContentViewModel::setConnectionRequest(bool value) {
-    if (connectionRequest_ == value) {
-        return;
-    }
-    connectionRequest_ = value;
-    Q_EMIT connectionRequestChanged();
+    assignAndNotify(this, connectionRequest_, value, &ContentViewModel::connectionRequestChanged);
 }
 
 void ContentViewModel::setConnectionRequestEMail(const QString& value) {
-    if (connectionRequestEMail_ == value) {
-        return;
-    }
-    connectionRequestEMail_ = value;
-    Q_EMIT connectionRequestEMailChanged();
+    assignAndNotify(this, connectionRequestEMail_, value,
+                    &ContentViewModel::connectionRequestEMailChanged);
 }
 
 void ContentViewModel::setConnectionRequestUid(const QString& value) {
-    if (connectionRequestUid_ == value) {
-        return;
-    }
-    connectionRequestUid_ = value;
-    Q_EMIT connectionRequestUidChanged();
+    assignAndNotify(this, connectionRequestUid_, value,
+                    &ContentViewModel::connectionRequestUidChanged);
 }
 
 void ContentViewModel::setShowAlertToast(bool value) {
-    if (showAlertToast_ == value) {
-        return;
-    }
-    showAlertToast_ = value;
-    Q_EMIT showAlertToastChanged();
+    assignAndNotify(this, showAlertToast_, value, &ContentViewModel::showAlertToastChanged);
 }
 
 void ContentViewModel::setShowActionSheet(bool value) {
-    if (showActionSheet_ == value) {
-        return;
-    }
-    showActionSheet_ = value;
-    Q_EMIT showActionSheetChanged();
+    assignAndNotify(this, showActionSheet_, value, &ContentViewModel::showActionSheetChanged);
 }
 
 void ContentViewModel::setShowReviewPopup(bool value) {
-    if (showReviewPopup_ == value) {
-        return;
-    }
-    showReviewPopup_ = value;
-    Q_EMIT showReviewPopupChanged();
+    assignAndNotify(this, showReviewPopup_, value, &ContentViewModel::showReviewPopupChanged);
 }
 
 void ContentViewModel::setShowAnonymousToast(bool value) {
-    if (showAnonymousToast_ == value) {
-        return;
-    }
-    showAnonymousToast_ = value;
-    Q_EMIT showAnonymousToastChanged();
+    assignAndNotify(this, showAnonymousToast_, value, &ContentViewModel::showAnonymousToastChanged);
 }

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "app/ActionSheetPrompt.h"
+#include "home/IngredientsAtHomeModel.h"
+#include "shopping/ShoppingListModel.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QObject>
 #include <QPointer>
 
 class AppServices;
+class ScanFlow;
 
-// The root view's own state and its startup sequence. The store and the signed-in user belong to
-// the service graph; the startup sequence runs every time the shopping tab's content appears,
-// hands the user to the store, and loads the local files once per root view.
+// The root view's own state and its startup sequence, and the root view's parts: its two tabs
+// with their scan flows and the shopping screen's action sheet. The store and the signed-in user
+// belong to the service graph; the startup sequence runs every time the shopping tab's content
+// appears, hands the user to the store, and loads the local files once per root view.
 class ContentViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(ShoppingListModel* shopping READ shopping NOTIFY servicesChanged)
+    Q_PROPERTY(IngredientsAtHomeModel* home READ home NOTIFY servicesChanged)
+    Q_PROPERTY(ActionSheetPrompt* actionSheet READ actionSheet NOTIFY servicesChanged)
     Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
                    downloadPerformedChanged)
     Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY
@@ -46,8 +54,11 @@ public:
     explicit ContentViewModel(QObject* parent = nullptr);
 
     AppServices* services() const { return services_; }
-    // A root view gets its services once.
+    // A root view gets its services once; its tabs are built then.
     void setServices(AppServices* services);
+    ShoppingListModel* shopping() const { return shopping_; }
+    IngredientsAtHomeModel* home() const { return home_; }
+    ActionSheetPrompt* actionSheet() const { return actionSheet_; }
 
     // The initial load of the local files has been started.
     bool downloadPerformed() const { return downloadPerformed_; }
@@ -129,6 +140,11 @@ Q_SIGNALS:
 
 private:
     AppServices* services_ = nullptr;
+    ShoppingListModel* shopping_ = nullptr;
+    IngredientsAtHomeModel* home_ = nullptr;
+    ScanFlow* shoppingScanFlow_ = nullptr;
+    ScanFlow* homeScanFlow_ = nullptr;
+    ActionSheetPrompt* actionSheet_ = nullptr;
     bool downloadPerformed_ = false;
     bool downloadCompleted_ = false;
     int selection_ = 0;

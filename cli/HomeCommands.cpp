@@ -1,8 +1,9 @@
 #include "cli/HomeCommands.h"
 
-#include "lists/SectionSheetModel.h"
+#include "app/AppServices.h"
 #include "home/FridgeEditModel.h"
 #include "home/IngredientsAtHomeModel.h"
+#include "lists/SectionSheetModel.h"
 #include "store/MealPlan.h"
 
 #include <QJsonArray>
@@ -11,10 +12,10 @@
 namespace {
 // The at-home screen as it is when the tab is shown.
 struct Screen {
-    explicit Screen(CliContext& cli) {
-        model.setServices(&cli.services);
-        model.setStore(&cli.store);
+    explicit Screen(CliContext& cli) : model(cli.services.listContext()) {
+        model.entry()->insertBarShown();
         model.screenShown();
+        cli.waitIdle();
     }
     IngredientsAtHomeModel model;
 };
@@ -23,14 +24,18 @@ void printGroups(CliContext& cli) {
     cli.positionals(0);
     Screen screen(cli);
     QJsonArray groups;
-    for (const FridgeGroup& group : screen.model.groups()) {
-        QJsonArray items;
-        for (const FridgeItem& item : group.items) {
-            items.append(QJsonObject{{QStringLiteral("name"), item.name},
-                                     {QStringLiteral("quantity"), item.quantity}});
+    QJsonArray items;
+    const KeyedListModel& rows = *screen.model.rows();
+    for (int i = 0; i < rows.count(); ++i) {
+        items.append(
+            QJsonObject{{QStringLiteral("name"), rows.text(i, QStringLiteral("name"))},
+                        {QStringLiteral("quantity"), rows.text(i, QStringLiteral("quantity"))}});
+        const QString section = rows.text(i, QStringLiteral("section"));
+        if (i + 1 == rows.count() || rows.text(i + 1, QStringLiteral("section")) != section) {
+            groups.append(
+                QJsonObject{{QStringLiteral("name"), section}, {QStringLiteral("items"), items}});
+            items = QJsonArray();
         }
-        groups.append(
-            QJsonObject{{QStringLiteral("name"), group.name}, {QStringLiteral("items"), items}});
     }
     cli.print(groups);
 }
@@ -47,10 +52,11 @@ void addItem(CliContext& cli) {
             throw CommandError{QStringLiteral("no at-home section named ") + *section};
         }
     }
-    screen.model.setSelectedCategory(category);
-    screen.model.setNewIngredient(name);
-    screen.model.setNewQuantity(quantity);
-    screen.model.addButtonPressed();
+    EntryRow& entry = *screen.model.entry();
+    entry.setSelectedCategory(category);
+    entry.setNewIngredient(name);
+    entry.setNewQuantity(quantity);
+    entry.addPressed();
     cli.waitIdle();
 }
 
@@ -88,15 +94,9 @@ void editItem(CliContext& cli) {
         throw UsageError{QStringLiteral("INDEX must be a number")};
     }
     Screen screen(cli);
-    FridgeEditModel editor;
-    editor.setStore(&cli.store);
-    editor.setIndex(index);
-    editor.setSections(screen.model.editorSections());
-    editor.setNrOfSections(int(screen.model.editorSections().size()));
-    bool closed = false;
-    QObject::connect(&editor, &FridgeEditModel::closeRequested, [&closed] { closed = true; });
-    editor.loadFridgeEdit();
-    if (closed) {
+    FridgeEditModel& editor = *screen.model.editor();
+    editor.open(index);
+    if (!editor.load()) {
         throw CommandError{QStringLiteral("no at-home row at index %1").arg(index)};
     }
     if (name) {
@@ -106,21 +106,18 @@ void editItem(CliContext& cli) {
         editor.setQuantity(*quantity);
     }
     if (section) {
-        const int category = int(editor.offeredSections().indexOf(*section));
+        const int category = int(editor.sections().indexOf(*section));
         if (category < 0) {
             throw CommandError{QStringLiteral("the editor offers no section named ") + *section};
         }
         editor.setSelectedCategory(category);
     }
-    editor.saveFridgeEdit();
+    editor.save();
     cli.waitIdle();
 }
 // The section sheet over the at-home sections, as the pencil opens it.
 struct Sheet {
-    explicit Sheet(CliContext& cli) {
-        model.setStore(&cli.store);
-        model.setList(SectionSheetModel::Fridge);
-    }
+    explicit Sheet(CliContext& cli) : model(cli.store, SectionSheetModel::Fridge) {}
     SectionSheetModel model;
 };
 

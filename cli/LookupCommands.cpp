@@ -3,8 +3,8 @@
 #include "app/AppServices.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "lookup/BarcodeDecoder.h"
-#include "lookup/BarcodeLookupForApp.h"
-#include "lookup/BarcodeScanFlow.h"
+#include "lookup/ScanFlow.h"
+#include "platform/VirtualScheduler.h"
 #include "shopping/ShoppingListModel.h"
 
 #include <QJsonObject>
@@ -16,7 +16,7 @@ QJsonValue jsonOrNull(const std::optional<QString>& text) {
 
 void lookup(CliContext& cli) {
     const QString code = cli.positionals(1).at(0);
-    const BarcodeLookup lookup = makeBarcodeLookup(cli.services);
+    const BarcodeLookup lookup = cli.services.barcodeLookup();
     bool finished = false;
     QJsonObject result;
     lookup.lookUpBarcode(code, [&](const auto& name, const auto& quantity) {
@@ -30,7 +30,7 @@ void lookup(CliContext& cli) {
 
 void guess(CliContext& cli) {
     const QString code = cli.positionals(1).at(0);
-    const BarcodeLookup lookup = makeBarcodeLookup(cli.services);
+    const BarcodeLookup lookup = cli.services.barcodeLookup();
     bool finished = false;
     QJsonObject result;
     lookup.lookUpBarcodeGuess(code, [&](const auto& guessed, const auto& form) {
@@ -53,29 +53,28 @@ void guessResolve(CliContext& cli) {
     const bool promote = cli.takeFlag(QStringLiteral("promote"));
     const QStringList args = cli.positionals(2);
     requireDatabase(cli);
-    makeBarcodeLookup(cli.services).resolveBarcodeGuess(args.at(0), args.at(1), promote);
+    cli.services.barcodeLookup().resolveBarcodeGuess(args.at(0), args.at(1), promote);
 }
 
 void guessRecord(CliContext& cli) {
     const QStringList args = cli.positionals(2);
     requireDatabase(cli);
-    makeBarcodeLookup(cli.services).recordBarcodeGuess(args.at(0), args.at(1));
+    cli.services.barcodeLookup().recordBarcodeGuess(args.at(0), args.at(1));
 }
 // The scan flow of a tab with `code`, as the app runs it after the scanner read the code: a
 // found product is added; otherwise the guess offered or the failure is reported.
-QJsonObject runScanFlow(CliContext& cli, QObject* tab, const ScannedCode& code) {
-    BarcodeScanFlow flow;
-    flow.setServices(&cli.services);
-    flow.setTab(tab);
+QJsonObject runScanFlow(CliContext& cli, ListTab& tab, const ScannedCode& code) {
+    ScanFlow flow(*tab.entry(), *tab.scan(), cli.services.barcodeLookup(), cli.scheduler);
+    const ScanState& scan = *tab.scan();
     const int rowsBefore = int(cli.store.fridgeList().size() + cli.store.shoppingList().size());
     flow.handleScan(code.text);
     cli.waitIdle([&] { return !flow.isLookingUp(); });
     QJsonObject result{{QStringLiteral("code"), code.text},
                        {QStringLiteral("format"), code.format}};
-    if (tab->property("showProductGuess").toBool()) {
-        result.insert(QStringLiteral("guess"), tab->property("productGuess").toString());
-        result.insert(QStringLiteral("guessCode"), tab->property("barcode").toString());
-    } else if (tab->property("showBarcodeToast").toBool()) {
+    if (scan.showProductGuess()) {
+        result.insert(QStringLiteral("guess"), scan.productGuess());
+        result.insert(QStringLiteral("guessCode"), scan.barcode());
+    } else if (scan.showBarcodeToast()) {
         result.insert(QStringLiteral("failure"), QStringLiteral("something_went_wrong"));
     } else if (int(cli.store.fridgeList().size() + cli.store.shoppingList().size()) > rowsBefore) {
         result.insert(QStringLiteral("added"), true);
@@ -96,24 +95,21 @@ void scanImage(CliContext& cli) {
         throw CommandError{error};
     }
     if (homeAdd) {
-        IngredientsAtHomeModel home;
-        home.setServices(&cli.services);
-        home.setStore(&cli.store);
+        IngredientsAtHomeModel home(cli.services.listContext());
+        home.entry()->insertBarShown();
         home.screenShown();
         cli.waitIdle();
-        cli.print(runScanFlow(cli, &home, *code));
+        cli.print(runScanFlow(cli, home, *code));
         return;
     }
     if (shoppingAdd) {
-        ShoppingListModel shopping;
-        shopping.setServices(&cli.services);
-        shopping.setStore(&cli.store);
+        ShoppingListModel shopping(cli.services.listContext());
         shopping.setDownloadPerformed(true);
         shopping.headerShown();
-        shopping.insertBarShown();
-        shopping.screenAppeared();
+        shopping.entry()->insertBarShown();
+        shopping.screenShown();
         cli.waitIdle();
-        cli.print(runScanFlow(cli, &shopping, *code));
+        cli.print(runScanFlow(cli, shopping, *code));
         return;
     }
     cli.print(QJsonObject{{QStringLiteral("code"), code->text},

@@ -15,13 +15,11 @@ namespace {
 // The shopping screen as it stands after appearing: header and insert bar shown, the store
 // switch in its saved position, the lists grouped.
 std::unique_ptr<ShoppingListModel> openScreen(CliContext& cli) {
-    auto model = std::make_unique<ShoppingListModel>();
-    model->setServices(&cli.services);
-    model->setStore(&cli.store);
+    auto model = std::make_unique<ShoppingListModel>(cli.services.listContext());
     model->setDownloadPerformed(true);
     model->headerShown();
-    model->insertBarShown();
-    model->screenAppeared();
+    model->entry()->insertBarShown();
+    model->screenShown();
     cli.waitIdle();
     return model;
 }
@@ -35,20 +33,24 @@ int shoppingSectionIndex(const CliContext& cli, const QString& name) {
     return int(index);
 }
 
-QJsonArray groupsJson(const QList<MyGroup>& groups) {
+QJsonArray groupsJson(const KeyedListModel& rows) {
     QJsonArray out;
-    for (const MyGroup& group : groups) {
-        QJsonArray items;
-        for (const ShoppingItem& item : group.items) {
-            items.append(QJsonObject{
-                {QStringLiteral("item"), QJsonArray::fromStringList(item.item)},
-                {QStringLiteral("imageUrl"),
-                 item.imageUrl ? QJsonValue(*item.imageUrl) : QJsonValue(QJsonValue::Null)},
-                {QStringLiteral("product"), item.product},
-            });
+    QJsonArray items;
+    for (int i = 0; i < rows.count(); ++i) {
+        const QString imageUrl = rows.text(i, QStringLiteral("imageUrl"));
+        items.append(QJsonObject{
+            {QStringLiteral("item"), QJsonArray{rows.text(i, QStringLiteral("display")),
+                                                rows.text(i, QStringLiteral("store"))}},
+            {QStringLiteral("imageUrl"),
+             imageUrl.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageUrl)},
+            {QStringLiteral("product"), rows.text(i, QStringLiteral("product"))},
+        });
+        const QString section = rows.text(i, QStringLiteral("section"));
+        if (i + 1 == rows.count() || rows.text(i + 1, QStringLiteral("section")) != section) {
+            out.append(
+                QJsonObject{{QStringLiteral("name"), section}, {QStringLiteral("items"), items}});
+            items = QJsonArray();
         }
-        out.append(
-            QJsonObject{{QStringLiteral("name"), group.name}, {QStringLiteral("items"), items}});
     }
     return out;
 }
@@ -59,13 +61,14 @@ void add(CliContext& cli) {
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
     const QString name = cli.positionals(1).first();
     auto model = openScreen(cli);
+    EntryRow& entry = *model->entry();
     if (store) {
         model->setShowStore(true); // for this command only; the saved position stays
-        model->setNewStore(*store);
+        entry.setNewStore(*store);
     }
-    model->setSelectedCategory(section ? shoppingSectionIndex(cli, *section) : 0);
-    model->setNewQuantity(quantity.value_or(QString()));
-    model->setNewIngredient(name);
+    entry.setSelectedCategory(section ? shoppingSectionIndex(cli, *section) : 0);
+    entry.setNewQuantity(quantity.value_or(QString()));
+    entry.setNewIngredient(name);
     model->addShoppingItem();
 }
 
@@ -103,8 +106,7 @@ void edit(CliContext& cli) {
     }
     auto model = openScreen(cli);
     ShoppingEditModel& editor = *model->editor();
-    model->setEditIndex(index);
-    model->setShowEditPopover(true);
+    editor.open(index);
     if (!editor.load()) {
         throw CommandError{QStringLiteral("no row %1 on the list").arg(index)};
     }
@@ -137,23 +139,24 @@ void groups(CliContext& cli) {
     }
     model->regroupShoppingItems();
     cli.waitIdle();
-    cli.print(groupsJson(model->groups()));
+    cli.print(groupsJson(*model->rows()));
 }
 
 void suggest(CliContext& cli) {
     const QString text = cli.positionals(1).first();
     auto model = openScreen(cli);
-    model->setNewIngredient(text);
+    model->entry()->setNewIngredient(text);
     cli.waitIdle();
-    cli.print(QJsonArray::fromStringList(model->filteredIngredients()));
+    cli.print(QJsonArray::fromStringList(model->entry()->filteredIngredients()));
 }
 
 void history(CliContext& cli) {
     cli.positionals(0);
     auto model = openScreen(cli);
     QJsonArray out;
-    for (const OldShoppingItem& item : model->oldShoppingItems()) {
-        out.append(QJsonObject::fromVariantMap(item.toVariant()));
+    const KeyedListModel& items = *model->oldShoppingItems();
+    for (int i = 0; i < items.count(); ++i) {
+        out.append(QJsonObject::fromVariantMap(items.get(i)));
     }
     cli.print(out);
 }
@@ -170,7 +173,7 @@ void historyAdd(CliContext& cli) {
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
     entry.product = cli.positionals(1).first();
     auto model = openScreen(cli);
-    model->setNewQuantity(quantity.value_or(QString()));
+    model->entry()->setNewQuantity(quantity.value_or(QString()));
     model->addOldItem(entry);
 }
 
@@ -182,9 +185,7 @@ void historyDelete(CliContext& cli) {
 }
 
 SectionSheetModel& openSheet(CliContext& cli, std::unique_ptr<SectionSheetModel>& sheet) {
-    sheet = std::make_unique<SectionSheetModel>();
-    sheet->setStore(&cli.store);
-    sheet->setList(SectionSheetModel::Shopping);
+    sheet = std::make_unique<SectionSheetModel>(cli.store, SectionSheetModel::Shopping);
     return *sheet;
 }
 

@@ -2,9 +2,6 @@
 
 #include "store/TextHelpers.h"
 
-#include <QUuid>
-#include <QVariantMap>
-
 #include <map>
 
 namespace {
@@ -40,8 +37,7 @@ QList<FridgeGroup> groupFridgeRows(const Table& rows) {
         if (added) {
             group->second.name = section;
         }
-        group->second.items.append({fridgeRowName(row), fridgeRowQuantity(row),
-                                    QUuid::createUuid().toString(QUuid::WithoutBraces)});
+        group->second.items.append({fridgeRowName(row), fridgeRowQuantity(row)});
     }
     QList<FridgeGroup> groups;
     groups.reserve(int(bySection.size()));
@@ -58,19 +54,4 @@ int findFridgeRow(const Table& rows, const QString& name, const QString& quantit
         }
     }
     return -1;
-}
-
-QVariantList fridgeGroupsToVariant(const QList<FridgeGroup>& groups) {
-    QVariantList result;
-    for (const FridgeGroup& group : groups) {
-        QVariantList items;
-        for (const FridgeItem& item : group.items) {
-            items.append(QVariantMap{{QStringLiteral("name"), item.name},
-                                     {QStringLiteral("quantity"), item.quantity},
-                                     {QStringLiteral("id"), item.id}});
-        }
-        result.append(
-            QVariantMap{{QStringLiteral("name"), group.name}, {QStringLiteral("items"), items}});
-    }
-    return result;
 }

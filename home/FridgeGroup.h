@@ -4,14 +4,12 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantList>
 
-// One displayed at-home item. `id` is drawn anew at each regroup; it only gives list rows an
-// identity and never leads back to a store row (rows are found again by name and quantity).
+// One displayed at-home item. Rows are found again by name and quantity; the list view's rows
+// keep their own stable keys.
 struct FridgeItem {
     QString name;
     QString quantity;
-    QString id;
 };
 
 // The at-home items of one section; the empty name holds the items without section.
@@ -31,6 +29,3 @@ QList<FridgeGroup> groupFridgeRows(const Table& rows);
 
 // Index of the first row with exactly this name and quantity, or -1.
 int findFridgeRow(const Table& rows, const QString& name, const QString& quantity);
-
-// The groups as QML reads them: [{name, items: [{name, quantity, id}]}].
-QVariantList fridgeGroupsToVariant(const QList<FridgeGroup>& groups);

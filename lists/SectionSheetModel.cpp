@@ -1,55 +1,32 @@
 #include "lists/SectionSheetModel.h"
 
+#include "platform/AssignAndNotify.h"
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
-SectionSheetModel::SectionSheetModel(QObject* parent) : QObject(parent) {}
-
-void SectionSheetModel::setStore(MealPlan* store) {
-    if (store_ == store) {
-        return;
-    }
-    store_ = store;
-    setList(list_);
-    Q_EMIT storeChanged();
-}
-
-void SectionSheetModel::setList(SectionList list) {
-    const bool changed = list_ != list;
-    list_ = list;
-    QObject::disconnect(watch_);
-    if (store_) {
-        watch_ = list_ == Shopping ? connect(store_, &MealPlan::shoppingSectionsChanged, this,
-                                             &SectionSheetModel::entriesChanged)
-                                   : connect(store_, &MealPlan::fridgeSectionsChanged, this,
-                                             &SectionSheetModel::entriesChanged);
-    }
-    if (changed) {
-        Q_EMIT listChanged();
-    }
-    Q_EMIT entriesChanged();
+SectionSheetModel::SectionSheetModel(MealPlan& store, SectionList list, QObject* parent)
+    : QObject(parent)
+    , store_(store)
+    , list_(list) {
+    connect(&store_,
+            list_ == Shopping ? &MealPlan::shoppingSectionsChanged
+                              : &MealPlan::fridgeSectionsChanged,
+            this, &SectionSheetModel::entriesChanged);
 }
 
 void SectionSheetModel::setNewCategory(const QString& value) {
-    if (newCategory_ == value) {
-        return;
-    }
-    newCategory_ = value;
-    Q_EMIT newCategoryChanged();
+    assignAndNotify(this, newCategory_, value, &SectionSheetModel::newCategoryChanged);
 }
 
-TextList SectionSheetModel::sections() const {
-    if (!store_) {
-        return {};
-    }
-    return list_ == Shopping ? store_->shoppingSections() : store_->fridgeSections();
+const TextList& SectionSheetModel::sections() const {
+    return list_ == Shopping ? store_.shoppingSections() : store_.fridgeSections();
 }
 
 void SectionSheetModel::setSections(const TextList& sections) {
     if (list_ == Shopping) {
-        store_->setShoppingSections(sections);
+        store_.setShoppingSections(sections);
     } else {
-        store_->setFridgeSections(sections);
+        store_.setFridgeSections(sections);
     }
 }
 
@@ -60,17 +37,12 @@ QStringList SectionSheetModel::entries() const {
 }
 
 void SectionSheetModel::addSection() {
-    if (!store_) {
-        return;
-    }
-    TextList updated = sections();
-    updated.append(typedText(newCategory_));
-    setSections(updated);
+    setSections(sections() + TextList{typedText(newCategory_)});
     setNewCategory(QString());
 }
 
 void SectionSheetModel::removeSection(const QString& name) {
-    if (!store_ || name == noSection) {
+    if (name == noSection) {
         return;
     }
     TextList updated = sections();
@@ -83,7 +55,5 @@ void SectionSheetModel::removeSection(const QString& name) {
 }
 
 void SectionSheetModel::sheetClosed() {
-    if (store_) {
-        store_->save(store_->standardCompletion());
-    }
+    store_.save(store_.standardCompletion());
 }

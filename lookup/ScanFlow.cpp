@@ -1,21 +1,35 @@
 #include "lookup/ScanFlow.h"
 
-#include "lookup/ScanTab.h"
+#include "lists/EntryRow.h"
+#include "lists/ScanState.h"
 #include "platform/Scheduler.h"
 
 #include <QDebug>
 
-ScanFlow::ScanFlow(ScanTab& tab, BarcodeLookup lookup, Scheduler& scheduler)
-    : tab_(tab)
+ScanFlow::ScanFlow(EntryRow& entry, ScanState& scan, BarcodeLookup lookup, Scheduler& scheduler,
+                   QObject* parent)
+    : QObject(parent)
+    , entry_(entry)
+    , scan_(scan)
     , lookup_(std::move(lookup))
     , scheduler_(scheduler)
-    , self_(std::make_shared<ScanFlow*>(this)) {}
+    , self_(std::make_shared<ScanFlow*>(this)) {
+    connect(&scan_, &ScanState::codeRead, this, &ScanFlow::handleScan);
+    connect(&scan_, &ScanState::readFailed, this, &ScanFlow::handleScanError);
+    connect(&scan_, &ScanState::guessAnswered, this,
+            [this](bool yes) { yes ? acceptGuess() : rejectGuess(); });
+    connect(&scan_, &ScanState::guessTyped, this, [this](const QString& code, const QString& name) {
+        if (!code.isEmpty() && !name.isEmpty()) {
+            lookup_.recordBarcodeGuess(code, name);
+        }
+    });
+}
 
 ScanFlow::~ScanFlow() = default;
 
 void ScanFlow::handleScan(const QString& code) {
-    tab_.closeScanner();
-    tab_.setPendingCode(code);
+    scan_.setIsShowingScanner(false);
+    scan_.setBarcode(code);
     ++pendingLookups_;
     Scheduler& scheduler = scheduler_;
     lookup_.lookUpBarcode(
@@ -31,22 +45,22 @@ void ScanFlow::handleScan(const QString& code) {
 }
 
 void ScanFlow::handleScanError(const QString& description) {
-    tab_.closeScanner();
+    scan_.setIsShowingScanner(false);
     qWarning().noquote() << QStringLiteral("Scanning failed: ") + description;
 }
 
 void ScanFlow::handleLookupResult(const std::optional<QString>& name,
                                   const std::optional<QString>& quantity) {
     if (isFoundProductName(name)) {
-        tab_.setEntryName(*name);
-        tab_.setEntryQuantity(quantity.value_or(QString()));
-        tab_.setPendingCode(QString());
-        tab_.addEntry();
+        entry_.setNewIngredient(*name);
+        entry_.setNewQuantity(quantity.value_or(QString()));
+        scan_.setBarcode(QString());
+        entry_.add();
         return;
     }
-    const QString pending = tab_.pendingCode();
+    const QString pending = scan_.barcode();
     if (pending.isEmpty()) {
-        tab_.showFailureToast();
+        scan_.setShowBarcodeToast(true);
         return;
     }
     ++pendingLookups_;
@@ -67,31 +81,25 @@ void ScanFlow::handleGuessResult(const std::optional<QString>& guess,
                                  const std::optional<QString>& code) {
     // An empty guess is no name to offer.
     if (!isFoundProductName(guess) || !code) {
-        tab_.showFailureToast();
+        scan_.setShowBarcodeToast(true);
         return;
     }
     // Later answers address the node the guess was found under.
-    tab_.setPendingCode(*code);
-    tab_.offerGuess(*guess);
+    scan_.setBarcode(*code);
+    scan_.offerGuess(*guess);
 }
 
 void ScanFlow::acceptGuess() {
-    const QString guess = tab_.offeredGuess();
-    lookup_.resolveBarcodeGuess(tab_.pendingCode(), guess, true);
-    tab_.setEntryName(guess);
-    tab_.setPendingCode(QString());
-    tab_.addEntry();
-    tab_.closeGuess();
+    const QString guess = scan_.productGuess();
+    lookup_.resolveBarcodeGuess(scan_.barcode(), guess, true);
+    entry_.setNewIngredient(guess);
+    scan_.setBarcode(QString());
+    entry_.add();
+    scan_.setShowProductGuess(false);
 }
 
 void ScanFlow::rejectGuess() {
     // The code stays pending: the name the user types next becomes the new guess.
-    lookup_.resolveBarcodeGuess(tab_.pendingCode(), tab_.offeredGuess(), false);
-    tab_.closeGuess();
-}
-
-void ScanFlow::recordTypedGuess(const QString& code, const QString& name) {
-    if (!code.isEmpty() && !name.isEmpty()) {
-        lookup_.recordBarcodeGuess(code, name);
-    }
+    lookup_.resolveBarcodeGuess(scan_.barcode(), scan_.productGuess(), false);
+    scan_.setShowProductGuess(false);
 }

@@ -5,11 +5,12 @@
 
 #include <qqmlregistration.h>
 
-// The shopping screen's models as QML sees them.
+// The shopping tab's models as QML sees them; the root view builds them.
 struct ShoppingListModelForeign {
     Q_GADGET
     QML_FOREIGN(ShoppingListModel)
     QML_NAMED_ELEMENT(ShoppingListModel)
+    QML_UNCREATABLE("The shopping tab belongs to its root view")
 };
 
 struct ShoppingEditModelForeign {

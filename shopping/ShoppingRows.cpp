@@ -45,21 +45,6 @@ ShoppingItem ShoppingItem::fromRow(const Row& row) {
                         ShoppingRows::cell(row, 0)};
 }
 
-QVariantMap ShoppingItem::toVariant() const {
-    return {{QStringLiteral("item"), item},
-            {QStringLiteral("imageUrl"), imageUrl ? QVariant(*imageUrl) : QVariant()},
-            {QStringLiteral("product"), product}};
-}
-
-QVariantMap MyGroup::toVariant() const {
-    QVariantList list;
-    list.reserve(items.size());
-    for (const ShoppingItem& i : items) {
-        list.append(i.toVariant());
-    }
-    return {{QStringLiteral("name"), name}, {QStringLiteral("items"), list}};
-}
-
 OldShoppingItem OldShoppingItem::fromRow(const Row& row) {
     return {ShoppingRows::cell(row, 0), ShoppingRows::section(row), ShoppingRows::store(row)};
 }

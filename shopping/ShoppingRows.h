@@ -29,7 +29,6 @@ struct ShoppingItem {
     QString product; // the bare name
 
     static ShoppingItem fromRow(const Row& row);
-    QVariantMap toVariant() const;
     bool operator==(const ShoppingItem&) const = default;
 };
 
@@ -38,7 +37,6 @@ struct MyGroup {
     QString name;
     QList<ShoppingItem> items;
 
-    QVariantMap toVariant() const;
     bool operator==(const MyGroup&) const = default;
 };
 

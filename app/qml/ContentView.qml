@@ -45,11 +45,10 @@ Rectangle {
                         root: rootModel
                     }
                     ShoppingList {
-                        id: shoppingList
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         root: rootModel
-                        store: Services.store
+                        model: rootModel.shopping
                     }
                 }
                 LoadingOverlay {
@@ -61,10 +60,8 @@ Rectangle {
             // Tab 1: what is at home.
             Item {
                 IngredientsAtHome {
-                    id: ingredientsAtHome
                     anchors.fill: parent
-                    root: rootModel
-                    store: Services.store
+                    model: rootModel.home
                 }
                 LoadingOverlay {
                     anchors.fill: parent
@@ -106,21 +103,18 @@ Rectangle {
     }
 
     // Barcode scanning of both tabs: the scanner sheet covers the window while a tab's scan
-    // button has asked for it. The shopping tab asks its guess question in its action sheet
-    // (the root view's); the at-home tab in the scanner's own.
+    // button has asked for it. The shopping tab asks its guess question in its action sheet; the
+    // at-home tab in the scanner's own.
     TabScanner {
-        id: shoppingScanner
+        objectName: "shoppingScanning"
         anchors.fill: parent
-        tab: shoppingList.model
-        actionSheetHost: rootModel
-    }
-    Connections {
-        target: shoppingList
-        function onGuessAnswered(accepted) { shoppingScanner.answerGuess(accepted) }
+        scan: rootModel.shopping.scan
+        asksGuessQuestion: false
     }
     TabScanner {
+        objectName: "homeScanning"
         anchors.fill: parent
-        tab: ingredientsAtHome.model
+        scan: rootModel.home.scan
     }
 
     // The sign-in screen, pushed over the window while `startLogin` is true. When it is popped
@@ -159,5 +153,33 @@ Rectangle {
         // kestrova --scene login: the sign-in screen.
         if (typeof startScene !== "undefined" && startScene === "login")
             rootModel.startLogin = true
+    }
+
+    // kestrova --scene: a panel opened once the first grouping is shown (for screenshots): edit
+    // (the editor of the first shopping item), sections (the shopping section sheet), home-edit
+    // and home-sections (the same on the at-home tab).
+    property bool startSceneOpened: false
+    function openStartScene(tab, rows, prefix) {
+        if (startSceneOpened || typeof startScene === "undefined" || rows.count === 0)
+            return
+        if (startScene === prefix + "edit") {
+            startSceneOpened = true
+            tab.editor.open(0)
+        } else if (startScene === prefix + "sections") {
+            startSceneOpened = true
+            tab.entry.openSectionSheet()
+        }
+    }
+    Connections {
+        target: rootModel.shopping
+        function onGrouped() {
+            content.openStartScene(rootModel.shopping, rootModel.shopping.sectionGrouping, "")
+        }
+    }
+    Connections {
+        target: rootModel.home
+        function onGrouped() {
+            content.openStartScene(rootModel.home, rootModel.home.fridgeList, "home-")
+        }
     }
 }

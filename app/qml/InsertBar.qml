@@ -3,40 +3,30 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
 
-// The insert bar of a list (shopping and at home), two rows:
-//   1. the scan button, the caption "category", the section picker (while `model.sectionIdices`
-//      is not empty) and a pencil button that asks for the section sheet;
+// The insert bar of a list tab (shopping and at home) over the tab's entry row and scan state,
+// two rows:
+//   1. the scan button, the caption "category", the section picker (while the entry row offers
+//      sections) and a pencil button that opens the section sheet;
 //   2. the store field (while `storeFieldVisible`), the item field, the quantity field and "+".
 //
-//   InsertBar {
-//       model: shoppingModel                  // see the fields below
-//       sections: store.shoppingSections      // the names the picker offers
-//       storeFieldVisible: shoppingModel.showStore
-//       onAppeared: shoppingModel.insertBarShown()
-//       onScanRequested: ...                  // the scanner
-//       onEditSectionsRequested: shoppingModel.openSectionSheet()
-//       onAddRequested: shoppingModel.addShoppingItem()
-//   }
+//   InsertBar { entry: tab.entry; scan: tab.scan; storeFieldVisible: tab.showStore }
 //
-// `model` is read and written by these property names: `barCodeScanText`, `newIngredient`,
-// `newQuantity`, `newStore` (read and written only while `storeFieldVisible`, so a model
-// without a store field need not have it), `selectedCategory`, `sectionIdices`,
-// `newIngredientFocused`. The item field's editing state goes into `newIngredientFocused`, and
-// setting that field from outside focuses or unfocuses the item field. After "+" the item field
-// keeps the focus, so that the next item can be typed at once.
+// The item field's editing state goes into `entry.newIngredientFocused`, and setting that field
+// from outside focuses or unfocuses the item field. After "+" the item field keeps the focus, so
+// that the next item can be typed at once.
 Column {
     id: bar
-    property var model
-    property var sections: []
+    property EntryRow entry
+    property ScanState scan
     property bool storeFieldVisible: false
-    signal appeared()
-    signal scanRequested()
-    signal editSectionsRequested()
-    signal addRequested()
 
+    function shown() {
+        entry.insertBarShown()
+        scan.scanButtonShown()
+    }
     spacing: 6
-    Component.onCompleted: appeared()
-    onVisibleChanged: if (visible) appeared()
+    Component.onCompleted: shown()
+    onVisibleChanged: if (visible) shown()
 
     RowLayout {
         width: bar.width
@@ -48,10 +38,10 @@ Column {
             Icon { name: "barcode.viewfinder"; color: Theme.tint; size: 20; anchors.verticalCenter: parent.verticalCenter }
             TextButton {
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.model ? bar.model.barCodeScanText : ""
+                text: bar.scan.barCodeScanText
                 size: 15
                 padding: 2
-                onClicked: bar.scanRequested()
+                onClicked: bar.scan.scanButtonPressed()
             }
         }
         Text {
@@ -66,12 +56,12 @@ Column {
             Layout.fillWidth: true
             Layout.minimumWidth: 96
             visible: indices.length > 0
-            names: bar.sections
-            indices: bar.model ? bar.model.sectionIdices : []
-            selected: bar.model ? bar.model.selectedCategory : 0
-            onChosen: index => bar.model.selectedCategory = index
+            names: bar.entry.sections
+            indices: bar.entry.sectionIdices
+            selected: bar.entry.selectedCategory
+            onChosen: index => bar.entry.selectedCategory = index
         }
-        Item { Layout.fillWidth: true; visible: !bar.model || bar.model.sectionIdices.length === 0 }
+        Item { Layout.fillWidth: true; visible: bar.entry.sectionIdices.length === 0 }
         Icon {
             objectName: "editSectionsButton"
             Layout.margins: 4
@@ -80,7 +70,7 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
-                onClicked: bar.editSectionsRequested()
+                onClicked: bar.entry.openSectionSheet()
             }
         }
     }
@@ -98,8 +88,8 @@ Column {
             Layout.rightMargin: 4
             font.pixelSize: 20
             placeholderText: Services.tr("store")
-            text: bar.model && bar.storeFieldVisible ? bar.model.newStore : ""
-            onTextEdited: bar.model.newStore = text
+            text: bar.storeFieldVisible ? bar.entry.newStore : ""
+            onTextEdited: bar.entry.newStore = text
         }
         RoundedTextField {
             id: itemField
@@ -110,11 +100,11 @@ Column {
             Layout.fillWidth: true
             font.pixelSize: 20
             placeholderText: Services.tr("item")
-            text: bar.model ? bar.model.newIngredient : ""
-            onTextEdited: bar.model.newIngredient = text
+            text: bar.entry.newIngredient
+            onTextEdited: bar.entry.newIngredient = text
             onActiveFocusChanged: {
-                if (bar.model && bar.model.newIngredientFocused !== activeFocus)
-                    bar.model.newIngredientFocused = activeFocus
+                if (bar.entry.newIngredientFocused !== activeFocus)
+                    bar.entry.newIngredientFocused = activeFocus
             }
         }
         RoundedTextField {
@@ -123,8 +113,8 @@ Column {
             Layout.minimumWidth: 56
             font.pixelSize: 12
             placeholderText: Services.tr("quantity")
-            text: bar.model ? bar.model.newQuantity : ""
-            onTextEdited: bar.model.newQuantity = text
+            text: bar.entry.newQuantity
+            onTextEdited: bar.entry.newQuantity = text
         }
         TextButton {
             objectName: "addButton"
@@ -132,21 +122,24 @@ Column {
             size: 28
             topPadding: 5
             bottomPadding: 5
-            onClicked: {
-                bar.addRequested()
-                bar.model.newIngredientFocused = true
-            }
+            onClicked: bar.entry.addPressed()
         }
     }
 
     Connections {
-        target: bar.model
-        ignoreUnknownSignals: true
+        target: bar.entry
         function onNewIngredientFocusedChanged() {
-            if (bar.model.newIngredientFocused && !itemField.activeFocus)
+            if (bar.entry.newIngredientFocused && !itemField.activeFocus)
                 itemField.forceActiveFocus()
-            else if (!bar.model.newIngredientFocused && itemField.activeFocus)
+            else if (!bar.entry.newIngredientFocused && itemField.activeFocus)
                 itemField.focus = false
         }
+    }
+
+    SectionSheet {
+        objectName: "sectionSheet"
+        model: bar.entry.sectionSheet
+        shown: bar.entry.showCategoriesSheet
+        onDismissed: bar.entry.showCategoriesSheet = false
     }
 }

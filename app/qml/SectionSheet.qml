@@ -9,16 +9,14 @@ import Kestrova
 // sheet goes away, by its button or by a swipe down / outside tap.
 //
 //   SectionSheet {
-//       store: root.mealPlan
-//       list: SectionSheetModel.Fridge        // or SectionSheetModel.Shopping (default)
-//       shown: model.showCategoriesSheet      // opens while true
-//       onDismissed: model.showCategoriesSheet = false
+//       model: entry.sectionSheet               // the sheet of the shopping or at-home sections
+//       shown: entry.showCategoriesSheet        // opens while true
+//       onDismissed: entry.showCategoriesSheet = false
 //   }
 Popup {
     id: sheet
-    property alias store: sheetModel.store
-    property alias list: sheetModel.list
-    property alias model: sheetModel
+    property SectionSheetModel model
+    readonly property SectionSheetModel sheetModel: model
     property bool shown: false
     signal dismissed()
 
@@ -40,8 +38,6 @@ Popup {
         sheetModel.sheetClosed()
         sheet.dismissed()
     }
-
-    SectionSheetModel { id: sheetModel }
 
     background: Rectangle {
         color: Theme.dark ? "#1c1c1e" : "#f2f2f7"

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "app/ActionSheetPrompt.h"
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
 #include "app/Session.h"
 #include "app/StartViewModel.h"
 #include "app/ui/AppActions.h"
+#include "lists/EntryRow.h"
+#include "lists/ItemEditor.h"
+#include "lists/KeyedListModel.h"
+#include "lists/ScanState.h"
 #include "lists/SectionSheetModel.h"
 #include "store/MealPlan.h"
 
@@ -54,11 +59,47 @@ struct SessionForeign {
     QML_UNCREATABLE("The session belongs to the service graph")
 };
 
-// The section sheet of either list (shopping or at home).
+// The pieces both tabs share.
 struct SectionSheetModelForeign {
     Q_GADGET
     QML_FOREIGN(SectionSheetModel)
     QML_NAMED_ELEMENT(SectionSheetModel)
+    QML_UNCREATABLE("The section sheet belongs to its entry row")
+};
+
+struct EntryRowForeign {
+    Q_GADGET
+    QML_FOREIGN(EntryRow)
+    QML_NAMED_ELEMENT(EntryRow)
+    QML_UNCREATABLE("The entry row belongs to its tab")
+};
+
+struct ScanStateForeign {
+    Q_GADGET
+    QML_FOREIGN(ScanState)
+    QML_NAMED_ELEMENT(ScanState)
+    QML_UNCREATABLE("The scan state belongs to its tab")
+};
+
+struct ItemEditorForeign {
+    Q_GADGET
+    QML_FOREIGN(ItemEditor)
+    QML_NAMED_ELEMENT(ItemEditor)
+    QML_UNCREATABLE("An editor belongs to its tab")
+};
+
+struct KeyedListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(KeyedListModel)
+    QML_NAMED_ELEMENT(KeyedListModel)
+    QML_UNCREATABLE("A list belongs to its tab")
+};
+
+struct ActionSheetPromptForeign {
+    Q_GADGET
+    QML_FOREIGN(ActionSheetPrompt)
+    QML_NAMED_ELEMENT(ActionSheetPrompt)
+    QML_UNCREATABLE("The action sheet's question belongs to the root view")
 };
 
 struct AppActionsForeign {

@@ -2,35 +2,28 @@ import QtQuick
 import Kestrova
 
 // The editor of one at-home item: "save", then name, quantity and a section among the fixed
-// sections it is given. It loads the row when it opens; closing it without "save" discards the
+// sections it offers. It loads the row when it opens; closing it without "save" discards the
 // edits.
 EditPopover {
     id: popover
-    property alias store: editor.store
-    property alias index: editor.index
-    property alias sections: editor.sections
-    property alias nrOfSections: editor.nrOfSections
-    readonly property alias model: editor
+    property FridgeEditModel editor
 
-    FridgeEditModel {
-        id: editor
-        onCloseRequested: popover.close()
-    }
-
-    onOpened: editor.loadFridgeEdit()
-    onSaveClicked: editor.saveFridgeEdit()
+    shown: editor.shown
+    onOpened: editor.load()
+    onSaveClicked: editor.save()
+    onDismissed: editor.shown = false
 
     CaptionedField {
         objectName: "fridgeEditItem"
         caption: Services.tr("item")
-        text: editor.item
-        onEdited: text => editor.item = text
+        text: popover.editor.item
+        onEdited: text => popover.editor.item = text
     }
     CaptionedField {
         objectName: "fridgeEditQuantity"
         caption: Services.tr("quantity")
-        text: editor.quantity
-        onEdited: text => editor.quantity = text
+        text: popover.editor.quantity
+        onEdited: text => popover.editor.quantity = text
     }
     Column {
         width: parent.width
@@ -44,10 +37,10 @@ EditPopover {
         SectionPickerBox {
             objectName: "fridgeEditSection"
             width: parent.width
-            names: editor.offeredSections
-            indices: [...Array(editor.offeredSections.length).keys()]
-            selected: editor.selectedCategory
-            onChosen: index => editor.selectedCategory = index
+            names: popover.editor.sections
+            indices: [...Array(popover.editor.sections.length).keys()]
+            selected: popover.editor.selectedCategory
+            onChosen: index => popover.editor.selectedCategory = index
         }
     }
 }

@@ -1,12 +1,13 @@
 import QtQuick
 import Kestrova
 
-// The at-home items, one section per group headed by its name (an empty header for the items
-// without section), one row per item with its name and quantity. Swiping a row from the trailing
-// edge offers delete, to the shopping list and edit; each hands the item's name and quantity back.
+// The at-home items: a header where each section starts (only a small gap for the items without
+// section), one row per item with its name and quantity. Swiping a row from the trailing edge
+// offers delete, to the shopping list and edit; each hands the item's name and quantity back.
+// Rows keep their delegates across regroupings (the model's rows have stable keys).
 ListView {
     id: list
-    property var groups: []
+    property KeyedListModel rows
     signal deleteRequested(string name, string quantity)
     signal moveRequested(string name, string quantity)
     signal editRequested(string name, string quantity)
@@ -19,75 +20,73 @@ ListView {
 
     clip: true
     spacing: 0
-    model: groups
+    model: rows
     boundsBehavior: Flickable.StopAtBounds
 
     delegate: Column {
-        id: group
-        required property var modelData
+        id: entry
         required property int index
-        objectName: "fridgeGroup_" + index
+        required property string section
+        required property string name
+        required property string quantity
+        required property bool firstInSection
         width: ListView.view.width
 
         Text {
-            objectName: "fridgeGroupHeader_" + group.index
+            objectName: "fridgeGroupHeader_" + entry.section
+            visible: entry.firstInSection
             width: parent.width
             leftPadding: 12
             // Items without section have no header text: only a small gap above them.
             topPadding: text ? 14 : 4
             bottomPadding: text ? 6 : 0
-            text: group.modelData.name
+            text: entry.section
             color: Theme.sectionHeader
             font.pixelSize: 13
             font.capitalization: Font.AllUppercase
         }
 
-        Repeater {
-            model: group.modelData.items
-            delegate: SwipeActionRow {
-                id: row
-                required property var modelData
-                required property int index
-                objectName: "fridgeRow_" + modelData.name
-                width: group.width
-                actions: list.rowActions
-                onActionTriggered: key => {
-                    if (key === "delete")
-                        list.deleteRequested(modelData.name, modelData.quantity)
-                    else if (key === "toList")
-                        list.moveRequested(modelData.name, modelData.quantity)
-                    else
-                        list.editRequested(modelData.name, modelData.quantity)
-                }
+        SwipeActionRow {
+            id: row
+            objectName: "fridgeRow_" + entry.name
+            width: entry.width
+            actions: list.rowActions
+            onActionTriggered: key => {
+                if (key === "delete")
+                    list.deleteRequested(entry.name, entry.quantity)
+                else if (key === "toList")
+                    list.moveRequested(entry.name, entry.quantity)
+                else
+                    list.editRequested(entry.name, entry.quantity)
+            }
 
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 12
-                    width: parent.width * 0.6 - 12
-                    elide: Text.ElideRight
-                    text: row.modelData.name
-                    color: Theme.text
-                    font.pixelSize: 17
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.right: parent.right
-                    anchors.rightMargin: 12
-                    width: parent.width * 0.4 - 12
-                    horizontalAlignment: Text.AlignRight
-                    elide: Text.ElideRight
-                    text: row.modelData.quantity
-                    color: Theme.secondaryText
-                    font.pixelSize: 17
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    x: 12
-                    width: parent.width - 12
-                    height: 1
-                    color: Theme.separator
-                    opacity: 0.6
-                }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                x: 12
+                width: parent.width * 0.6 - 12
+                elide: Text.ElideRight
+                text: entry.name
+                color: Theme.text
+                font.pixelSize: 17
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                width: parent.width * 0.4 - 12
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideRight
+                text: entry.quantity
+                color: Theme.secondaryText
+                font.pixelSize: 17
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                x: 12
+                width: parent.width - 12
+                height: 1
+                color: Theme.separator
+                opacity: 0.6
             }
         }
     }

@@ -6,40 +6,16 @@ import Kestrova
 // What is at home: over the background image, a header with the title and the column captions,
 // then one outline around the items grouped by at-home section (swipe actions delete, to the
 // shopping list and edit), the suggestions and the insert bar (scan button, section picker with
-// its pencil, entry row). The item editor and the section sheet open over it. State and
-// operations live in `model` (IngredientsAtHomeModel).
+// its pencil and section sheet, entry row). The item editor opens over it. State and operations
+// live in `model`.
 Item {
     id: screen
     objectName: "ingredientsAtHome"
-    property ContentViewModel root
-    property MealPlan store
-    readonly property alias model: homeModel
+    property IngredientsAtHomeModel model
 
-    IngredientsAtHomeModel {
-        id: homeModel
-        objectName: "homeModel"
-        store: screen.store
-        services: Services
-    }
-
-    // Entering the screen regroups and brings the section picker up to date.
-    Component.onCompleted: if (visible) homeModel.screenShown()
-    onVisibleChanged: if (visible) homeModel.screenShown()
-
-    // kestrova --scene home-edit / home-sections: the editor on the first item or the section
-    // sheet, opened once the lists are loaded (for screenshots).
-    Connections {
-        target: screen.root
-        function onDownloadCompletedChanged() {
-            if (typeof startScene === "undefined" || !screen.root.downloadCompleted)
-                return
-            const rows = screen.store.fridgeList
-            if (startScene === "home-edit" && rows.length > 0)
-                homeModel.editFridgeItem(rows[0][0], rows[0].length > 1 ? rows[0][1] : "")
-            else if (startScene === "home-sections")
-                homeModel.openSectionSheet()
-        }
-    }
+    // Entering the screen regroups; the insert bar brings its section picker up to date.
+    Component.onCompleted: if (visible) screen.model.screenShown()
+    onVisibleChanged: if (visible) screen.model.screenShown()
 
     Image {
         anchors.fill: parent
@@ -116,30 +92,28 @@ Item {
                     objectName: "fridgeGroups"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    groups: homeModel.fridgeList
-                    onDeleteRequested: (name, quantity) => homeModel.deleteFridgeItem(name, quantity)
-                    onMoveRequested: (name, quantity) => homeModel.moveFridgeItemToShoppingList(name, quantity)
-                    onEditRequested: (name, quantity) => homeModel.editFridgeItem(name, quantity)
+                    rows: screen.model.fridgeList
+                    onDeleteRequested: (name, quantity) => screen.model.deleteFridgeItem(name, quantity)
+                    onMoveRequested: (name, quantity) => screen.model.moveFridgeItemToShoppingList(name, quantity)
+                    onEditRequested: (name, quantity) => screen.model.editFridgeItem(name, quantity)
                 }
 
                 SuggestionList {
                     objectName: "homeSuggestions"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 200
-                    visible: homeModel.newIngredientFocused && homeModel.filteredIngredients.length > 0
-                    suggestions: homeModel.filteredIngredients
-                    onPicked: text => homeModel.chooseSuggestion(text)
+                    visible: screen.model.entry.newIngredientFocused
+                             && screen.model.entry.filteredIngredients.length > 0
+                    suggestions: screen.model.entry.filteredIngredients
+                    onPicked: text => screen.model.entry.chooseSuggestion(text)
                 }
 
                 InsertBar {
                     objectName: "homeInsertBar"
                     Layout.fillWidth: true
                     Layout.margins: 4
-                    model: homeModel
-                    sections: screen.store ? screen.store.fridgeSections : []
-                    onScanRequested: homeModel.scanButtonPressed()
-                    onEditSectionsRequested: homeModel.openSectionSheet()
-                    onAddRequested: homeModel.addFridgeItem()
+                    entry: screen.model.entry
+                    scan: screen.model.scan
                 }
             }
         }
@@ -147,26 +121,14 @@ Item {
 
     FridgeEdit {
         objectName: "fridgeEdit"
-        store: screen.store
-        index: homeModel.editIndex
-        sections: homeModel.editorSections
-        nrOfSections: homeModel.editorSections.length
-        shown: homeModel.showEditPopover
-        onDismissed: homeModel.showEditPopover = false
-    }
-
-    FridgeSectionSheet {
-        objectName: "fridgeSectionSheet"
-        store: screen.store
-        shown: homeModel.showCategoriesSheet
-        onDismissed: homeModel.showCategoriesSheet = false
+        editor: screen.model.editor
     }
 
     // A scanned code that no source knows.
     Toast {
         objectName: "homeBarcodeToast"
         messageKey: "something_went_wrong"
-        shown: homeModel.showBarcodeToast
-        onDismissed: homeModel.showBarcodeToast = false
+        shown: screen.model.scan.showBarcodeToast
+        onDismissed: screen.model.scan.showBarcodeToast = false
     }
 }

@@ -1,19 +1,12 @@
 #pragma once
 
 #include "lookup/BarcodeReader.h"
-#include "lookup/BarcodeScanFlow.h"
 
 #include <qqmlregistration.h>
 
-// The scanner's types as QML sees them.
+// The scanner's reader as QML sees it.
 struct BarcodeReaderForeign {
     Q_GADGET
     QML_FOREIGN(BarcodeReader)
     QML_NAMED_ELEMENT(BarcodeReader)
-};
-
-struct BarcodeScanFlowForeign {
-    Q_GADGET
-    QML_FOREIGN(BarcodeScanFlow)
-    QML_NAMED_ELEMENT(BarcodeScanFlow)
 };

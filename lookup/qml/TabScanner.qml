@@ -3,32 +3,22 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
 
-// Barcode scanning for one tab: the scan flow over the tab's model, the scanner sheet while the
-// model's `isShowingScanner` is true, and the guess question for a tab that has no action sheet
-// of its own (the at-home tab). The shopping tab asks in the root view's action sheet: it sets
-// `actionSheetHost` and hands the answer to `answerGuess`.
+// Barcode scanning for one tab, over its scan state: the scanner sheet while `isShowingScanner`
+// is true, reporting what it reads back to the scan state (where the tab's scan flow takes it
+// up), and the guess question for a tab that asks it here (the at-home tab; the shopping tab asks
+// in the root view's action sheet).
 Item {
     id: scanning
-    property QtObject tab: null
-    property ContentViewModel actionSheetHost: null
-    readonly property alias flow: flow
-
-    function answerGuess(yes) { flow.answerGuess(yes) }
-
-    BarcodeScanFlow {
-        id: flow
-        services: Services
-        tab: scanning.tab
-        actionSheetHost: scanning.actionSheetHost
-    }
+    property ScanState scan: null
+    property bool asksGuessQuestion: true
 
     BarcodeScanner {
         id: sheet
         anchors.fill: parent
-        shown: scanning.tab !== null && scanning.tab.isShowingScanner
-        onScanned: code => flow.handleScan(code)
-        onFailed: description => flow.handleScanError(description)
-        onCancelled: scanning.tab.isShowingScanner = false
+        shown: scanning.scan !== null && scanning.scan.isShowingScanner
+        onScanned: code => scanning.scan.reportCode(code)
+        onFailed: description => scanning.scan.reportFailure(description)
+        onCancelled: scanning.scan.isShowingScanner = false
     }
 
     Popup {
@@ -42,8 +32,8 @@ Item {
         y: parent ? parent.height - height - 16 : 0
         padding: 0
         closePolicy: Popup.NoAutoClose
-        readonly property bool wanted: scanning.actionSheetHost === null && scanning.tab !== null
-                                       && scanning.tab.showProductGuess
+        readonly property bool wanted: scanning.asksGuessQuestion && scanning.scan !== null
+                                       && scanning.scan.showProductGuess
         onWantedChanged: wanted ? open() : close()
 
         background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
@@ -52,7 +42,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 Layout.margins: 14
-                text: Services.tr("guess_check") + " " + (scanning.tab ? scanning.tab.productGuess : "")
+                text: Services.tr("guess_check") + " " + (scanning.scan ? scanning.scan.productGuess : "")
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.secondaryText
@@ -75,7 +65,7 @@ Item {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: flow.answerGuess(modelData.yes)
+                        onClicked: scanning.scan.answerGuess(modelData.yes)
                     }
                 }
             }

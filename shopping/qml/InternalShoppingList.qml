@@ -2,33 +2,37 @@ import QtQuick
 import QtQuick.Layouts
 import Kestrova
 
-// The grouped shopping list: a header per section (empty for items without section), then its
-// items; each row shows the item's text, its store while the store switch is on, and keeps the
-// row's end for the photo control. Swiping from the trailing edge offers check off (trash, full
-// swipe), move home (house) and edit (pencil).
+// The grouped shopping list: a header where each section starts (empty for items without
+// section), then its items; each row shows the item's text, its store while the store switch is
+// on, and keeps the row's end for the photo control. Swiping from the trailing edge offers check
+// off (trash, full swipe), move home (house) and edit (pencil). Rows keep their delegates across
+// regroupings (the model's rows have stable keys).
 ListView {
     id: list
     property ShoppingListModel shopping
 
     clip: true
-    model: shopping ? shopping.listRows : []
+    model: shopping ? shopping.sectionGrouping : null
     boundsBehavior: Flickable.StopAtBounds
 
     delegate: Column {
         id: entry
-        required property var modelData
         required property int index
+        required property string section
+        required property string display
+        required property string store
+        required property bool firstInSection
         width: ListView.view.width
 
         Text {
-            visible: entry.modelData.firstInSection
+            visible: entry.firstInSection
             width: parent.width
             // Items without section get an empty, low header.
-            height: !visible ? 0 : entry.modelData.section === "" ? 8 : 30
+            height: !visible ? 0 : entry.section === "" ? 8 : 30
             leftPadding: 12
             verticalAlignment: Text.AlignBottom
             bottomPadding: 4
-            text: entry.modelData.section
+            text: entry.section
             color: Theme.sectionHeader
             font.pixelSize: 13
             font.bold: true
@@ -46,14 +50,13 @@ ListView {
                 { key: "edit", symbol: "pencil", color: Theme.tint }
             ]
             onActionTriggered: key => {
-                const item = entry.modelData.item
-                const section = entry.modelData.section
+                const item = [entry.display, entry.store]
                 if (key === "check")
-                    list.shopping.deleteItem(item, section)
+                    list.shopping.deleteItem(item, entry.section)
                 else if (key === "home")
-                    list.shopping.moveToHome(item, section)
+                    list.shopping.moveToHome(item, entry.section)
                 else
-                    list.shopping.editItem(item, section)
+                    list.shopping.editItem(item, entry.section)
             }
 
             RowLayout {
@@ -63,7 +66,7 @@ ListView {
                 spacing: 8
                 Text {
                     Layout.fillWidth: true
-                    text: entry.modelData.item[0]
+                    text: entry.display
                     elide: Text.ElideRight
                     color: Theme.text
                     font.pixelSize: 17
@@ -71,7 +74,7 @@ ListView {
                 Text {
                     visible: list.shopping.showStore
                     Layout.maximumWidth: 120
-                    text: entry.modelData.item[1]
+                    text: entry.store
                     elide: Text.ElideRight
                     color: Theme.secondaryText
                     font.pixelSize: 15

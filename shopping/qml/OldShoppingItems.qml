@@ -30,18 +30,21 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
-        model: history.shopping ? history.shopping.oldShoppingItems : []
+        model: history.shopping ? history.shopping.oldShoppingItems : null
         boundsBehavior: Flickable.StopAtBounds
         delegate: SwipeActionRow {
             id: row
-            required property var modelData
             required property int index
+            required property string product
+            required property string section
+            required property string store
+            readonly property var entry: ({ product: product, section: section, store: store })
             objectName: "oldRow_" + index
             width: ListView.view.width
             height: 44
             faceColor: "transparent"
             actions: [{ key: "delete", symbol: "trash", destructive: true }]
-            onActionTriggered: history.shopping.deleteOldItem(row.modelData)
+            onActionTriggered: history.shopping.deleteOldItem(row.entry)
 
             Row {
                 anchors.fill: parent
@@ -53,11 +56,11 @@ Rectangle {
                     padding: 4
                     text: "+"
                     size: 24
-                    onClicked: history.shopping.addOldItem(row.modelData)
+                    onClicked: history.shopping.addOldItem(row.entry)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.product
+                    text: row.product
                     color: Theme.text
                     font.pixelSize: 17
                 }

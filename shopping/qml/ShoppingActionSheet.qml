@@ -3,18 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
 
-// The shopping screen's action sheet, shown while the root view's `showActionSheet` is true. Its
-// content is chosen when it opens: the guess question of a pending scanned code, else the
-// delete-account confirmation, else the incoming connection request. Any button closes it.
+// The shopping screen's action sheet, shown while the root view's `showActionSheet` is true. What
+// it asks (the guess question of a pending scanned code, the delete-account confirmation or the
+// incoming connection request) is the root view's `actionSheet` prompt's choice. Any button
+// closes it.
 Popup {
     id: sheet
     objectName: "shoppingActionSheet"
     property ContentViewModel root
-    property ShoppingListModel shopping
-    // "guess", "delete" or "connection", fixed when the sheet opens.
-    property string content: ""
-    signal guessAnswered(bool accepted)
-    signal connectionAnswered(bool approved)
+    readonly property ActionSheetPrompt prompt: root ? root.actionSheet : null
 
     parent: Overlay.overlay
     modal: true
@@ -26,32 +23,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     readonly property bool shown: root !== null && root.showActionSheet
     onShownChanged: shown ? open() : close()
-
-    onAboutToShow: content = shopping.showProductGuess ? "guess"
-                            : root.confirmDelete ? "delete" : "connection"
-    onClosed: if (root) root.showActionSheet = false
-
-    readonly property string title: content === "guess" ? ""
-                                   : content === "delete" ? Services.tr("delete_account")
-                                   : Services.tr("connection_requested")
-    readonly property string message: content === "guess"
-                                      ? Services.tr("guess_check") + " " + shopping.productGuess
-                                      : content === "delete" ? Services.tr("delete_confirm")
-                                      : (root ? root.connectionRequestEMail : "") + " " + Services.tr("do_you_approve")
-
-    function answer(yes) {
-        if (content === "guess") {
-            shopping.showProductGuess = false
-            sheet.guessAnswered(yes)
-        } else if (content === "delete") {
-            root.confirmDelete = false
-            if (yes)
-                root.deleteAccount(false)
-        } else {
-            sheet.connectionAnswered(yes)
-        }
-        close()
-    }
+    onClosed: if (root && root.showActionSheet) prompt.dismissed()
 
     background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
 
@@ -60,8 +32,8 @@ Popup {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 14
-            visible: sheet.title !== ""
-            text: sheet.title
+            visible: sheet.prompt !== null && sheet.prompt.title !== ""
+            text: sheet.prompt ? sheet.prompt.title : ""
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondaryText
             font.pixelSize: 14
@@ -70,7 +42,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             Layout.margins: 14
-            text: sheet.message
+            text: sheet.prompt ? sheet.prompt.message : ""
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondaryText
@@ -78,8 +50,8 @@ Popup {
         }
         Repeater {
             model: [
-                { key: "yes", yes: true, destructive: sheet.content === "delete" },
-                { key: "no", yes: false, destructive: sheet.content === "connection" }
+                { key: "yes", yes: true, destructive: sheet.prompt && sheet.prompt.yesDestructive },
+                { key: "no", yes: false, destructive: sheet.prompt && sheet.prompt.noDestructive }
             ]
             delegate: Rectangle {
                 required property var modelData
@@ -96,7 +68,7 @@ Popup {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: sheet.answer(modelData.yes)
+                    onClicked: sheet.prompt.answer(modelData.yes)
                 }
             }
         }

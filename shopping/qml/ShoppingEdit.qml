@@ -6,13 +6,12 @@ import Kestrova
 EditPopover {
     id: popover
     objectName: "shoppingEdit"
-    property ShoppingListModel shopping
-    readonly property ShoppingEditModel editor: shopping.editor
+    property ShoppingEditModel editor
 
-    shown: shopping.showEditPopover
+    shown: editor.shown
     onOpened: editor.load()
     onSaveClicked: editor.save()
-    onDismissed: shopping.showEditPopover = false
+    onDismissed: editor.shown = false
 
     CaptionedField {
         objectName: "editItemField"

@@ -4,48 +4,15 @@ import Kestrova
 
 // The shopping screen: over the background image, a scrolling column of the header (store
 // switch and filter), the list area (suggestions, the grouped list, the insert bar) and the
-// history. It also hosts the item editor, the history tip, the scan failure toast and the action
-// sheet. State and operations live in `model` (ShoppingListModel).
-//
-// The scan flow connects to `model.scanRequested` and answers through `model.newIngredient` /
-// `model.addShoppingItem()`; the guess question's answer comes out of `guessAnswered`.
+// history. It also hosts the item editor, the history tip, the scan failure toast and the
+// action sheet of the root view. State and operations live in `model`.
 Item {
     id: screen
     property ContentViewModel root
-    property MealPlan store
-    readonly property alias model: shopping
-    // The guess question of a pending scanned code was answered.
-    signal guessAnswered(bool accepted)
-    // The connection request was answered (approve or decline).
-    signal connectionAnswered(bool approved)
+    property ShoppingListModel model
 
-    ShoppingListModel {
-        id: shopping
-        objectName: "shoppingModel"
-        store: screen.store
-        services: Services
-        downloadPerformed: screen.root ? screen.root.downloadCompleted : false
-    }
-
-    Component.onCompleted: shopping.screenAppeared()
-
-    // kestrova --scene: a panel opened once the first grouping is shown (for screenshots).
-    property bool startSceneOpened: false
-    Connections {
-        target: shopping
-        function onSectionGroupingChanged() {
-            if (screen.startSceneOpened || typeof startScene === "undefined" || !startScene
-                    || shopping.listRows.length === 0)
-                return
-            screen.startSceneOpened = true
-            const first = shopping.listRows[0]
-            if (startScene === "edit")
-                shopping.editItem(first.item, first.section)
-            else if (startScene === "sections")
-                shopping.openSectionSheet()
-        }
-    }
-    onVisibleChanged: if (visible) shopping.screenAppeared()
+    Component.onCompleted: model.screenShown()
+    onVisibleChanged: if (visible) model.screenShown()
 
     Image {
         anchors.fill: parent
@@ -71,7 +38,7 @@ Item {
 
             ShoppingListHeader {
                 width: column.width
-                model: shopping
+                model: screen.model
             }
 
             // The list area: suggestions, the grouped list and the insert bar in one outline.
@@ -93,30 +60,27 @@ Item {
                     SuggestionList {
                         objectName: "suggestionList"
                         width: listArea.width
-                        visible: shopping.filteredIngredients.length > 0 && shopping.newIngredientFocused
+                        visible: screen.model.entry.filteredIngredients.length > 0
+                                 && screen.model.entry.newIngredientFocused
                         height: visible ? 200 : 0
-                        suggestions: shopping.filteredIngredients
+                        suggestions: screen.model.entry.filteredIngredients
                         // Keep the insert bar where it was while the list opens above it.
                         onVisibleChanged: {
                             const shift = visible ? 200 : -200
                             Qt.callLater(() => scroll.contentY = Math.max(0, Math.min(
                                 scroll.contentY + shift, scroll.contentHeight - scroll.height)))
                         }
-                        onPicked: text => {
-                            shopping.newIngredient = text
-                            shopping.newIngredientFocused = false
-                        }
+                        onPicked: text => screen.model.entry.chooseSuggestion(text)
                     }
                     InternalShoppingList {
                         objectName: "internalShoppingList"
                         width: listArea.width
                         height: 400
-                        shopping: shopping
+                        shopping: screen.model
                     }
                     ShoppingInsertBar {
                         width: listArea.width
-                        shopping: shopping
-                        store: screen.store
+                        shopping: screen.model
                     }
                 }
             }
@@ -124,13 +88,13 @@ Item {
             OldShoppingItems {
                 width: column.width
                 height: 250
-                shopping: shopping
+                shopping: screen.model
             }
         }
     }
 
     ShoppingEdit {
-        shopping: shopping
+        editor: screen.model.editor
     }
 
     // The history tip, at the first check-off into an empty history.
@@ -140,10 +104,10 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 60 : 320, 320)
         modal: true
-        readonly property bool shown: shopping.firstShoppingItemAdded
+        readonly property bool shown: screen.model.firstShoppingItemAdded
         onShownChanged: shown ? open() : close()
         standardButtons: Dialog.Ok
-        onClosed: shopping.firstShoppingItemAdded = false
+        onClosed: screen.model.firstShoppingItemAdded = false
         background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
         contentItem: Text {
             text: Services.tr("tip_old_groceries")
@@ -158,14 +122,11 @@ Item {
     Toast {
         objectName: "barcodeToast"
         messageKey: "something_went_wrong"
-        shown: shopping.showBarcodeToast
-        onDismissed: shopping.showBarcodeToast = false
+        shown: screen.model.scan.showBarcodeToast
+        onDismissed: screen.model.scan.showBarcodeToast = false
     }
 
     ShoppingActionSheet {
         root: screen.root
-        shopping: shopping
-        onGuessAnswered: accepted => screen.guessAnswered(accepted)
-        onConnectionAnswered: approved => screen.connectionAnswered(approved)
     }
 }

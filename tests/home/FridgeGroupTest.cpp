@@ -46,14 +46,6 @@ TEST(FridgeGroup, EmptySectionCellCountsAsNoSection) {
     EXPECT_EQ(describe(groupFridgeRows({{"a", "1", ""}, {"b", "2"}})), QStringList{": a/1, b/2"});
 }
 
-TEST(FridgeGroup, EveryRegroupDrawsNewIds) {
-    const Table rows{{"a", "1"}, {"b", "2"}};
-    const auto first = groupFridgeRows(rows);
-    const auto second = groupFridgeRows(rows);
-    EXPECT_NE(first[0].items[0].id, first[0].items[1].id);
-    EXPECT_NE(first[0].items[0].id, second[0].items[0].id);
-}
-
 TEST(FridgeGroup, FindsTheFirstRowWithExactNameAndQuantity) {
     const Table rows{{"eggs", "6", "Fridge"}, {"Eggs", "6"}, {"eggs"}, {"eggs", "6", "Pantry"}};
     EXPECT_EQ(findFridgeRow(rows, "eggs", "6"), 0);

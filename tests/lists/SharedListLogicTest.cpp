@@ -1,5 +1,5 @@
-// The list logic that the shopping and at-home screens share: suggestion filtering, the section
-// picker and the section sheet.
+// The list logic under the entry row of both tabs: suggestion filtering, the section picker rule
+// and the section sheet.
 
 #include "lists/SectionPicker.h"
 #include "lists/SectionSheetModel.h"
@@ -131,8 +131,7 @@ protected:
 TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {
     MealPlan& store = fixture.store();
     store.setShoppingSections(sections);
-    SectionSheetModel sheet;
-    sheet.setStore(&store);
+    SectionSheetModel sheet(store, SectionSheetModel::Shopping);
     QSignalSpy entriesChanged(&sheet, &SectionSheetModel::entriesChanged);
 
     sheet.setNewCategory(QStringLiteral("Fruit"));
@@ -145,7 +144,7 @@ TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {
     EXPECT_EQ(sheet.entries(),
               (QStringList{QStringLiteral("Bakery"), QStringLiteral("Fruit"),
                            QStringLiteral("Dairy"), QStringLiteral("Fruit"), QString()}));
-    EXPECT_GE(entriesChanged.count(), 2);
+    EXPECT_EQ(entriesChanged.count(), 2) << "one change of the store's list per add";
 
     sheet.removeSection(QStringLiteral("Fruit"));
     sheet.removeSection(noSection);
@@ -156,8 +155,7 @@ TEST_F(SectionSheetTest, AddsAsTypedRemovesFirstAndNeverListsNone) {
 }
 
 TEST_F(SectionSheetTest, ASectionTypedWithADecomposedAccentIsKeptComposed) {
-    SectionSheetModel sheet;
-    sheet.setStore(&fixture.store());
+    SectionSheetModel sheet(fixture.store(), SectionSheetModel::Shopping);
     sheet.setNewCategory(QStringLiteral("Cafe\u0301"));
     sheet.addSection();
     EXPECT_EQ(fixture.store().shoppingSections().last(), QStringLiteral("Caf\u00e9"));
@@ -166,9 +164,7 @@ TEST_F(SectionSheetTest, ASectionTypedWithADecomposedAccentIsKeptComposed) {
 TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {
     MealPlan& store = fixture.store();
     const QStringList shopping = store.shoppingSections();
-    SectionSheetModel sheet;
-    sheet.setStore(&store);
-    sheet.setList(SectionSheetModel::Fridge);
+    SectionSheetModel sheet(store, SectionSheetModel::Fridge);
     sheet.setNewCategory(QStringLiteral("Wine rack"));
     sheet.addSection();
     EXPECT_EQ(store.fridgeSections().last(), QStringLiteral("Wine rack"));

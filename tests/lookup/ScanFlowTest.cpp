@@ -1,58 +1,45 @@
-// The scan flow through a tab's model: a found product is added, a guess is offered and
-// answered, and a name typed for an unknown code is recorded as its guess.
+// The scan flow over a tab's entry row and scan state: a found product is added, a guess is
+// offered and answered, and a name typed for an unknown code is recorded as its guess.
 
+#include "lookup/ScanFlow.h"
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
-#include "home/IngredientsAtHomeModel.h"
-#include "lookup/BarcodeScanFlow.h"
-#include "shopping/ShoppingListModel.h"
+#include "lists/EntryRow.h"
+#include "lists/ScanState.h"
 #include "store/MealPlan.h"
 #include "tests/lookup/LookupTestSupport.h"
 #include "tests/lookup/ServiceDouble.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-// The fields and the add rule the tab models share: an add with a pending code reports the
-// typed name as that code's guess and clears the code.
-class TabModel : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool isShowingScanner MEMBER isShowingScanner)
-    Q_PROPERTY(QString barcode MEMBER barcode)
-    Q_PROPERTY(QString newIngredient MEMBER newIngredient)
-    Q_PROPERTY(QString newQuantity MEMBER newQuantity)
-    Q_PROPERTY(QString productGuess MEMBER productGuess)
-    Q_PROPERTY(bool showProductGuess MEMBER showProductGuess)
-    Q_PROPERTY(bool showBarcodeToast MEMBER showBarcodeToast)
-
-public:
-    Q_INVOKABLE void addFridgeItem() {
-        if (newIngredient.isEmpty()) {
-            return;
-        }
-        if (!barcode.isEmpty()) {
-            const QString code = barcode;
-            barcode.clear();
-            Q_EMIT barcodeGuessTyped(code, newIngredient);
-        }
-        rows.append({newIngredient, newQuantity});
-        newIngredient.clear();
-        newQuantity.clear();
+// A tab as the scan flow sees it: an entry row, a scan state, and an add that, like both real
+// tabs' adds, records the typed name as the pending code's guess and empties the row.
+struct FakeTab {
+    explicit FakeTab(const AppServices& services)
+        : entry(services.store(), services.scheduler(), SectionSheetModel::Fridge)
+        , scan(services.texts()) {
+        QObject::connect(&entry, &EntryRow::addRequested, &entry, [this] {
+            const QString name = entry.newIngredient();
+            if (name.isEmpty()) {
+                return;
+            }
+            scan.takePendingCode(name);
+            rows.append({name, entry.newQuantity()});
+            entry.clearFields();
+        });
+    }
+    void typeAndAdd(const QString& name) {
+        entry.setNewIngredient(name);
+        entry.add();
     }
 
-    bool isShowingScanner = true;
-    QString barcode;
-    QString newIngredient;
-    QString newQuantity;
-    QString productGuess;
-    bool showProductGuess = false;
-    bool showBarcodeToast = false;
+    EntryRow entry;
+    ScanState scan;
     QList<QStringList> rows;
-
-Q_SIGNALS:
-    void barcodeGuessTyped(const QString& code, const QString& name);
 };
 
 QStringList logged;
@@ -78,8 +65,10 @@ protected:
         config.set(QStringLiteral("barcodeServiceUrl"), QString());
         config.set(QStringLiteral("upcServiceUrl"), QString());
         services = std::make_unique<AppServices>(Profile(folder.path()), config, std::move(parts));
-        flow.setServices(services.get());
-        flow.setTab(&tab);
+        tab = std::make_unique<FakeTab>(*services);
+        tab->scan.setIsShowingScanner(true);
+        flow = std::make_unique<ScanFlow>(tab->entry, tab->scan, services->barcodeLookup(),
+                                          *scheduler);
     }
 
     void run() { scheduler->runUntilIdle(); }
@@ -88,95 +77,91 @@ protected:
     std::unique_ptr<AppServices> services;
     VirtualScheduler* scheduler = nullptr;
     InMemoryDatabase* database = nullptr;
-    TabModel tab;
-    BarcodeScanFlow flow;
+    std::unique_ptr<FakeTab> tab;
+    std::unique_ptr<ScanFlow> flow;
 };
 
 TEST_F(ScanFlowTest, AKnownProductIsAddedAtOnceOnTheMainQueue) {
-    tab.newQuantity = QStringLiteral("typed before");
-    flow.handleScan(QStringLiteral("24050418"));
-    EXPECT_FALSE(tab.isShowingScanner);
+    tab->entry.setNewQuantity(QStringLiteral("typed before"));
+    tab->scan.reportCode(QStringLiteral("24050418"));
+    EXPECT_FALSE(tab->scan.isShowingScanner());
     // The result comes back through the main queue, not inside the scanner's call.
-    EXPECT_TRUE(tab.rows.isEmpty());
-    EXPECT_TRUE(flow.isLookingUp());
+    EXPECT_TRUE(tab->rows.isEmpty());
+    EXPECT_TRUE(flow->isLookingUp());
     run();
-    EXPECT_FALSE(flow.isLookingUp());
-    EXPECT_EQ(tab.rows,
+    EXPECT_FALSE(flow->isLookingUp());
+    EXPECT_EQ(tab->rows,
               (QList<QStringList>{{QStringLiteral("Esparragos cortos blancos"), QString()}}));
-    EXPECT_TRUE(tab.barcode.isEmpty());
-    EXPECT_FALSE(tab.showBarcodeToast);
+    EXPECT_TRUE(tab->scan.barcode().isEmpty());
+    EXPECT_FALSE(tab->scan.showBarcodeToast());
     EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess")).exists);
 }
 
 TEST_F(ScanFlowTest, AnUnknownCodeShowsTheToastAndTheTypedNameBecomesItsGuess) {
-    flow.handleScan(QStringLiteral("4000000000006"));
+    tab->scan.reportCode(QStringLiteral("4000000000006"));
     run();
-    EXPECT_TRUE(tab.showBarcodeToast);
-    EXPECT_TRUE(tab.rows.isEmpty());
-    EXPECT_EQ(tab.barcode, QStringLiteral("4000000000006"));
+    EXPECT_TRUE(tab->scan.showBarcodeToast());
+    EXPECT_TRUE(tab->rows.isEmpty());
+    EXPECT_EQ(tab->scan.barcode(), QStringLiteral("4000000000006"));
 
-    tab.newIngredient = QStringLiteral("Oat milk");
-    tab.addFridgeItem();
+    tab->typeAndAdd(QStringLiteral("Oat milk"));
     run();
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).value,
               QStringLiteral("Oat milk"));
-    EXPECT_TRUE(tab.barcode.isEmpty());
+    EXPECT_TRUE(tab->scan.barcode().isEmpty());
 
     // The next add is an ordinary one.
-    tab.newIngredient = QStringLiteral("Bread");
-    tab.addFridgeItem();
+    tab->typeAndAdd(QStringLiteral("Bread"));
     run();
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).value,
               QStringLiteral("Oat milk"));
 }
 
 TEST_F(ScanFlowTest, AGuessAcceptedIsSharedAndAdded) {
-    ContentViewModel root;
-    flow.setActionSheetHost(&root);
     database->setValue(QStringLiteral("barcodeguess/0012345678905"), QStringLiteral("Green tea"));
-    tab.newQuantity = QStringLiteral("2");
-    flow.handleScan(QStringLiteral("012345678905"));
+    QSignalSpy offered(&tab->scan, &ScanState::guessOffered);
+    tab->entry.setNewQuantity(QStringLiteral("2"));
+    tab->scan.reportCode(QStringLiteral("012345678905"));
     run();
-    EXPECT_FALSE(flow.isLookingUp());
-    // Offered under the form it was found, in the root view's action sheet.
-    EXPECT_EQ(tab.productGuess, QStringLiteral("Green tea"));
-    EXPECT_TRUE(tab.showProductGuess);
-    EXPECT_TRUE(root.showActionSheet());
-    EXPECT_EQ(tab.barcode, QStringLiteral("0012345678905"));
-    EXPECT_FALSE(tab.showBarcodeToast);
+    EXPECT_FALSE(flow->isLookingUp());
+    // Offered under the form it was found.
+    EXPECT_EQ(tab->scan.productGuess(), QStringLiteral("Green tea"));
+    EXPECT_TRUE(tab->scan.showProductGuess());
+    EXPECT_EQ(offered.count(), 1);
+    EXPECT_EQ(tab->scan.barcode(), QStringLiteral("0012345678905"));
+    EXPECT_FALSE(tab->scan.showBarcodeToast());
 
-    flow.answerGuess(true);
+    tab->scan.answerGuess(true);
     run();
-    EXPECT_EQ(tab.rows, (QList<QStringList>{{QStringLiteral("Green tea"), QStringLiteral("2")}}));
-    EXPECT_FALSE(tab.showProductGuess);
-    EXPECT_TRUE(tab.barcode.isEmpty());
+    EXPECT_EQ(tab->rows, (QList<QStringList>{{QStringLiteral("Green tea"), QStringLiteral("2")}}));
+    EXPECT_FALSE(tab->scan.showProductGuess());
+    EXPECT_TRUE(tab->scan.barcode().isEmpty());
     EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess/0012345678905")).exists);
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/0012345678905")).value,
               QStringLiteral("Green tea"));
 
     // The shared name now answers the next scan of that product at once.
-    flow.handleScan(QStringLiteral("012345678905"));
+    tab->scan.reportCode(QStringLiteral("012345678905"));
     run();
-    EXPECT_EQ(tab.rows.size(), 2);
-    EXPECT_EQ(tab.rows.last().first(), QStringLiteral("Green tea"));
+    EXPECT_EQ(tab->rows.size(), 2);
+    EXPECT_EQ(tab->rows.last().first(), QStringLiteral("Green tea"));
 }
 
 TEST_F(ScanFlowTest, AGuessRejectedIsDeletedAndTheCodeStaysPending) {
     database->setValue(QStringLiteral("barcodeguess/4000000000006"), QStringLiteral("Tee"));
-    flow.handleScan(QStringLiteral("4000000000006"));
+    tab->scan.reportCode(QStringLiteral("4000000000006"));
     run();
-    ASSERT_TRUE(tab.showProductGuess);
+    ASSERT_TRUE(tab->scan.showProductGuess());
 
-    flow.answerGuess(false);
+    tab->scan.answerGuess(false);
     run();
-    EXPECT_FALSE(tab.showProductGuess);
-    EXPECT_TRUE(tab.rows.isEmpty());
-    EXPECT_EQ(tab.barcode, QStringLiteral("4000000000006"));
+    EXPECT_FALSE(tab->scan.showProductGuess());
+    EXPECT_TRUE(tab->rows.isEmpty());
+    EXPECT_EQ(tab->scan.barcode(), QStringLiteral("4000000000006"));
     EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).exists);
     EXPECT_FALSE(database->valueAt(QStringLiteral("barcodelookup/4000000000006")).exists);
 
-    tab.newIngredient = QStringLiteral("Tea");
-    tab.addFridgeItem();
+    tab->typeAndAdd(QStringLiteral("Tea"));
     run();
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).value,
               QStringLiteral("Tea"));
@@ -185,25 +170,22 @@ TEST_F(ScanFlowTest, AGuessRejectedIsDeletedAndTheCodeStaysPending) {
 TEST_F(ScanFlowTest, AScannerErrorIsOnlyLogged) {
     logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    tab.barcode = QStringLiteral("111");
-    flow.handleScanError(QStringLiteral("the camera is busy"));
+    tab->scan.setBarcode(QStringLiteral("111"));
+    tab->scan.reportFailure(QStringLiteral("the camera is busy"));
     run();
     qInstallMessageHandler(previous);
     EXPECT_EQ(logged, QStringList{QStringLiteral("Scanning failed: the camera is busy")});
-    EXPECT_FALSE(tab.isShowingScanner);
-    EXPECT_EQ(tab.barcode, QStringLiteral("111"));
-    EXPECT_FALSE(tab.showBarcodeToast);
-    EXPECT_TRUE(tab.rows.isEmpty());
+    EXPECT_FALSE(tab->scan.isShowingScanner());
+    EXPECT_EQ(tab->scan.barcode(), QStringLiteral("111"));
+    EXPECT_FALSE(tab->scan.showBarcodeToast());
+    EXPECT_TRUE(tab->rows.isEmpty());
 }
 
 TEST_F(ScanFlowTest, AResultAfterTheFlowIsGoneIsDropped) {
-    auto shortLived = std::make_unique<BarcodeScanFlow>();
-    shortLived->setServices(services.get());
-    shortLived->setTab(&tab);
-    shortLived->handleScan(QStringLiteral("24050418"));
-    shortLived.reset();
+    flow->handleScan(QStringLiteral("24050418"));
+    flow.reset();
     run();
-    EXPECT_TRUE(tab.rows.isEmpty());
+    EXPECT_TRUE(tab->rows.isEmpty());
 }
 
 // With the public product database played by a local server: the quantity comes along.
@@ -220,14 +202,14 @@ protected:
 TEST_F(ScanFlowWithServiceTest, AProductFoundOnlineIsAddedWithItsQuantity) {
     server().reply("/api/v2/product/3033610048398.json",
                    {200, fixture(QStringLiteral("3033610048398.json")), 0, false});
-    flow.handleScan(QStringLiteral("3033610048398"));
-    ASSERT_TRUE(runUntil(*scheduler, [&] { return !tab.rows.isEmpty(); }));
-    EXPECT_EQ(tab.rows,
+    tab->scan.reportCode(QStringLiteral("3033610048398"));
+    ASSERT_TRUE(runUntil(*scheduler, [&] { return !tab->rows.isEmpty(); }));
+    EXPECT_EQ(tab->rows,
               (QList<QStringList>{
                   {QStringLiteral("Pure Tradition foie gras de canard entier du sud-ouest"),
                    QStringLiteral("270 g")}}));
 }
-// The same flows through the two real tab models and the store.
+// The same flows through the root view's two tabs, their scan flows and the store.
 enum class Tab { Shopping, Home };
 
 class TabModelsTest : public ScanFlowTest, public ::testing::WithParamInterface<Tab> {
@@ -237,22 +219,13 @@ protected:
         root.runStartupSequence();
         run();
         if (GetParam() == Tab::Shopping) {
-            auto model = std::make_unique<ShoppingListModel>();
-            model->setServices(services.get());
-            model->setStore(&services->store());
-            model->setDownloadPerformed(root.downloadCompleted());
-            model->insertBarShown();
-            model->screenAppeared();
-            realTab = std::move(model);
-            flow.setActionSheetHost(&root);
+            realTab = root.shopping();
+            root.shopping()->headerShown();
         } else {
-            auto model = std::make_unique<IngredientsAtHomeModel>();
-            model->setServices(services.get());
-            model->setStore(&services->store());
-            model->screenShown();
-            realTab = std::move(model);
+            realTab = root.home();
         }
-        flow.setTab(realTab.get());
+        realTab->entry()->insertBarShown();
+        realTab->screenShown();
         run();
     }
 
@@ -266,41 +239,50 @@ protected:
         }
         return result;
     }
+    void scan(const QString& code) {
+        realTab->scan()->reportCode(code);
+        run();
+    }
     void typeAndAdd(const QString& name) {
-        realTab->setProperty("newIngredient", name);
-        QMetaObject::invokeMethod(realTab.get(), GetParam() == Tab::Shopping ? "addShoppingItem"
-                                                                             : "addFridgeItem");
+        realTab->entry()->setNewIngredient(name);
+        realTab->entry()->addPressed();
+        run();
+    }
+    // The shopping tab asks in the root view's action sheet, the at-home tab in its own.
+    void answer(bool yes) {
+        if (GetParam() == Tab::Shopping) {
+            root.actionSheet()->answer(yes);
+        } else {
+            realTab->scan()->answerGuess(yes);
+        }
         run();
     }
 
     ContentViewModel root;
-    std::unique_ptr<QObject> realTab;
+    ListTab* realTab = nullptr;
 };
 
 TEST_P(TabModelsTest, FoundGuessedAndTyped) {
     // Found: added at once.
-    flow.handleScan(QStringLiteral("8412500910406"));
-    run();
+    scan(QStringLiteral("8412500910406"));
     EXPECT_EQ(names(), QStringList{QStringLiteral("Crema de lomos de atún")});
-    EXPECT_TRUE(realTab->property("barcode").toString().isEmpty());
+    EXPECT_TRUE(realTab->scan()->barcode().isEmpty());
 
     // Unknown without a guess: the toast; the name typed next is the code's guess.
-    flow.handleScan(QStringLiteral("4000000000006"));
-    run();
-    EXPECT_TRUE(realTab->property("showBarcodeToast").toBool());
+    scan(QStringLiteral("4000000000006"));
+    EXPECT_TRUE(realTab->scan()->showBarcodeToast());
     typeAndAdd(QStringLiteral("Oat milk"));
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).value,
               QStringLiteral("Oat milk"));
-    EXPECT_TRUE(realTab->property("barcode").toString().isEmpty());
+    EXPECT_TRUE(realTab->scan()->barcode().isEmpty());
 
     // Another phone scans it: the guess is offered; "yes" adds and shares it.
-    flow.handleScan(QStringLiteral("4000000000006"));
-    run();
-    EXPECT_TRUE(realTab->property("showProductGuess").toBool());
-    EXPECT_EQ(realTab->property("productGuess").toString(), QStringLiteral("Oat milk"));
+    scan(QStringLiteral("4000000000006"));
+    EXPECT_TRUE(realTab->scan()->showProductGuess());
+    EXPECT_EQ(realTab->scan()->productGuess(), QStringLiteral("Oat milk"));
     EXPECT_EQ(root.showActionSheet(), GetParam() == Tab::Shopping);
-    flow.answerGuess(true);
-    run();
+    answer(true);
+    EXPECT_FALSE(root.showActionSheet());
     EXPECT_EQ(names().count(QStringLiteral("Oat milk")), 2);
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/4000000000006")).value,
               QStringLiteral("Oat milk"));
@@ -308,12 +290,10 @@ TEST_P(TabModelsTest, FoundGuessedAndTyped) {
 
     // A guess rejected: deleted, and the code stays pending for the typed name.
     database->setValue(QStringLiteral("barcodeguess/5000000000003"), QStringLiteral("Tee"));
-    flow.handleScan(QStringLiteral("5000000000003"));
-    run();
-    flow.answerGuess(false);
-    run();
-    EXPECT_FALSE(realTab->property("showProductGuess").toBool());
-    EXPECT_EQ(realTab->property("barcode").toString(), QStringLiteral("5000000000003"));
+    scan(QStringLiteral("5000000000003"));
+    answer(false);
+    EXPECT_FALSE(realTab->scan()->showProductGuess());
+    EXPECT_EQ(realTab->scan()->barcode(), QStringLiteral("5000000000003"));
     typeAndAdd(QStringLiteral("Tea"));
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodeguess/5000000000003")).value,
               QStringLiteral("Tea"));
@@ -324,5 +304,3 @@ INSTANTIATE_TEST_SUITE_P(BothTabs, TabModelsTest, ::testing::Values(Tab::Shoppin
                              return param.param == Tab::Shopping ? "Shopping" : "Home";
                          });
 } // namespace
-
-#include "ScanFlowTest.moc"

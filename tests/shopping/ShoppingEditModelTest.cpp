@@ -4,18 +4,12 @@
 #include "shopping/ShoppingListModel.h"
 #include "tests/app/AppFixture.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 namespace {
 class ShoppingEditModelTest : public ::testing::Test {
 protected:
-    ShoppingEditModelTest() {
-        testApplication();
-        list.setServices(fixture.services.get());
-        list.setStore(&fixture.store());
-    }
+    ShoppingEditModelTest() { testApplication(); }
     ShoppingEditModel& editor() { return *list.editor(); }
     // Loads row 0 of `rows`, applies `change`, saves, and returns the stored row.
     Row editFirst(const Table& rows, const std::function<void(ShoppingEditModel&)>& change = {}) {
@@ -34,7 +28,7 @@ protected:
     }
 
     AppFixture fixture;
-    ShoppingListModel list;
+    ShoppingListModel list{fixture.services->listContext()};
 };
 
 TEST_F(ShoppingEditModelTest, TypedTextIsKeptComposed) {
@@ -123,17 +117,4 @@ TEST_F(ShoppingEditModelTest, OneCharacterNameLoadsWithStoreAndFieldsStartEmpty)
     EXPECT_EQ(editor().quantity(), QString()) << "nothing left over from the earlier row";
 }
 
-TEST_F(ShoppingEditModelTest, IndexWithoutRowClosesAndSavesNothing) {
-    fixture.store().setShoppingList({{QStringLiteral("Milk"), {}}});
-    QSignalSpy closed(&editor(), &ShoppingEditModel::closeRequested);
-    editor().setIndex(3);
-    EXPECT_FALSE(editor().load());
-    EXPECT_EQ(closed.count(), 1);
-    editor().setIndex(0);
-    ASSERT_TRUE(editor().load());
-    fixture.store().setShoppingList({}); // the row went away while the editor was open
-    editor().save();
-    EXPECT_EQ(closed.count(), 2);
-    EXPECT_TRUE(fixture.store().shoppingList().isEmpty());
-}
 } // namespace

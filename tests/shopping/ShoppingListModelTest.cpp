@@ -1,5 +1,6 @@
-// The shopping screen's operations on the virtual clock: adds, check-off and the history,
-// finding rows, the store filter, group order, stale results, and the section picker.
+// The shopping tab's own operations on the virtual clock: adds, check-off and the history,
+// finding rows, the store switch and filter, group order. What both tabs share is tested in
+// tests/lists.
 
 #include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingEditModel.h"
@@ -15,41 +16,38 @@ const QString bakery = QStringLiteral("Bakery");
 
 class ShoppingListModelTest : public ::testing::Test {
 protected:
-    ShoppingListModelTest() {
-        testApplication();
-        model.setServices(fixture.services.get());
-        model.setStore(&store());
-    }
+    ShoppingListModelTest() { testApplication(); }
 
     MealPlan& store() { return fixture.store(); }
+    EntryRow& entry() { return *model.entry(); }
     void settle() { fixture.clock->runUntilIdle(); }
 
     void add(const QString& name, int category = 0, const QString& quantity = {},
              const QString& storeName = {}) {
-        model.setNewIngredient(name);
-        model.setNewQuantity(quantity);
-        model.setNewStore(storeName);
-        model.setSelectedCategory(category);
+        entry().setNewIngredient(name);
+        entry().setNewQuantity(quantity);
+        entry().setNewStore(storeName);
+        entry().setSelectedCategory(category);
         model.addShoppingItem();
         settle();
     }
-    int sectionIndex(const QString& name) { return int(store().shoppingSections().indexOf(name)); }
 
-    // The grouping as (group name, display names) pairs.
+    // The grouped list as (group name, display names) pairs.
     QList<std::pair<QString, QStringList>> shownGroups() {
         QList<std::pair<QString, QStringList>> out;
-        for (const MyGroup& g : model.groups()) {
-            QStringList names;
-            for (const ShoppingItem& i : g.items) {
-                names << i.item.at(0);
+        const KeyedListModel& rows = *model.rows();
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString section = rows.text(i, QStringLiteral("section"));
+            if (out.isEmpty() || out.last().first != section) {
+                out.append({section, {}});
             }
-            out.append({g.name, names});
+            out.last().second << rows.text(i, QStringLiteral("display"));
         }
         return out;
     }
 
     AppFixture fixture;
-    ShoppingListModel model;
+    ShoppingListModel model{fixture.services->listContext()};
 };
 
 TEST_F(ShoppingListModelTest, AddWritesRowSectionMappingAndSuggestion) {
@@ -68,8 +66,8 @@ TEST_F(ShoppingListModelTest, AddWritesRowSectionMappingAndSuggestion) {
         store().shoppingSuggestions(),
         (QStringList{QStringLiteral("Milk"), QStringLiteral("MILK"), QStringLiteral("Eggs")}));
     // The fields are emptied; the selected section stays.
-    EXPECT_EQ(model.newIngredient(), QString());
-    EXPECT_EQ(model.newQuantity(), QString());
+    EXPECT_EQ(entry().newIngredient(), QString());
+    EXPECT_EQ(entry().newQuantity(), QString());
 
     // With the switch on the store is written; a remembered photo becomes cell 4.
     model.setShowStore(true);
@@ -85,23 +83,8 @@ TEST_F(ShoppingListModelTest, AddWritesRowSectionMappingAndSuggestion) {
     EXPECT_EQ(fixture.restart()->store().shoppingList().size(), 5);
 }
 
-TEST_F(ShoppingListModelTest, AddEdgeCases) {
+TEST_F(ShoppingListModelTest, AddBeyondTheSectionListAddsWithoutSection) {
     store().setShoppingSections({noSection, bakery});
-    // Empty name: nothing, even with a code pending.
-    model.setBarcode(QStringLiteral("4006381333931"));
-    QSignalSpy guesses(&model, &ShoppingListModel::barcodeGuessTyped);
-    add(QString());
-    EXPECT_TRUE(store().shoppingList().isEmpty());
-    EXPECT_EQ(guesses.count(), 0);
-    EXPECT_EQ(model.barcode(), QStringLiteral("4006381333931"));
-
-    // A pending code takes the typed name as its guess and is cleared.
-    add(QStringLiteral("Pasta"));
-    ASSERT_EQ(guesses.count(), 1);
-    EXPECT_EQ(guesses.first().at(0).toString(), QStringLiteral("4006381333931"));
-    EXPECT_EQ(guesses.first().at(1).toString(), QStringLiteral("Pasta"));
-    EXPECT_EQ(model.barcode(), QString());
-
     // A selection beyond the (shrunk) section list adds without section.
     add(QStringLiteral("Rice"), 7);
     EXPECT_EQ(store().shoppingList().last(), (Row{QStringLiteral("Rice"), {}, {}, {}}));
@@ -118,8 +101,8 @@ TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
     EXPECT_EQ(store().oldShoppingList(),
               (Rows{{QStringLiteral("milk"), {}, QStringLiteral("1 l"), {}}}));
     EXPECT_EQ(store().shoppingList().size(), 1);
-    ASSERT_EQ(model.oldShoppingItems().size(), 1);
-    EXPECT_EQ(model.oldShoppingItems().first().product, QStringLiteral("milk"));
+    ASSERT_EQ(model.oldShoppingItems()->count(), 1);
+    EXPECT_EQ(model.oldShoppingItems()->text(0, QStringLiteral("product")), QStringLiteral("milk"));
 
     // 30 distinct entries: the 31st pushes the oldest out.
     Rows history;
@@ -208,9 +191,8 @@ TEST_F(ShoppingListModelTest, UpdateImageItemByCellCount) {
               (Rows{{QStringLiteral("A"), {}, {}, {}},
                     {QStringLiteral("B"), {}, {}, {}, {}},
                     {QStringLiteral("C"), {}, {}, {}, QStringLiteral("c.jpg")}}));
-    ASSERT_EQ(model.groups().size(), 1);
-    EXPECT_EQ(model.groups().first().items.at(2).imageUrl,
-              std::optional<QString>(QStringLiteral("c.jpg")));
+    ASSERT_EQ(model.rows()->count(), 3);
+    EXPECT_EQ(model.rows()->text(2, QStringLiteral("imageUrl")), QStringLiteral("c.jpg"));
 }
 
 TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
@@ -228,7 +210,6 @@ TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
         {QStringLiteral("Escargots"), {}, {}, QStringLiteral("null;E\u0301picerie")},
     });
     model.regroupShoppingItems();
-    EXPECT_TRUE(model.groups().isEmpty()) << "grouping waits for the background queue";
     settle();
     using G = QList<std::pair<QString, QStringList>>;
     EXPECT_EQ(shownGroups(),
@@ -241,7 +222,7 @@ TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
     // The filter applies only with the switch on; rows without store are hidden by it.
     model.setStoreToFilter(QStringLiteral("al"));
     settle();
-    EXPECT_EQ(model.groups().size(), 5) << "switch off: every row shown";
+    EXPECT_EQ(shownGroups().size(), 5) << "switch off: every row shown";
     model.setShowStore(true);
     model.regroupShoppingItems();
     settle();
@@ -249,7 +230,7 @@ TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
                                 {QStringLiteral("bakery"), {QStringLiteral("Rolls")}}}));
     model.setStoreToFilter(QStringLiteral("AL"));
     settle();
-    EXPECT_EQ(model.groups().size(), 2);
+    EXPECT_EQ(shownGroups().size(), 2);
 }
 
 // A name typed with a decomposed accent is kept composed; texts compare as the user sees them.
@@ -306,42 +287,12 @@ TEST_F(ShoppingListModelTest, TypedTextIsComposedAndComparedCharacterByCharacter
     EXPECT_EQ(store().oldShoppingList(), (Rows{{QStringLiteral("cafe\u0301"), {}, {}, {}}}));
 }
 
-TEST_F(ShoppingListModelTest, StaleGroupingAndFilterResultsAreDropped) {
+TEST_F(ShoppingListModelTest, DownloadCompletionRegroups) {
     store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
-    store().setShoppingSuggestions({QStringLiteral("Milk"), QStringLiteral("Mint")});
-    QSignalSpy grouped(&model, &ShoppingListModel::sectionGroupingChanged);
-    QSignalSpy filtered(&model, &ShoppingListModel::filteredIngredientsChanged);
-    model.regroupShoppingItems();
-    store().setShoppingList(
-        {{QStringLiteral("Milk"), {}, {}, {}}, {QStringLiteral("Eggs"), {}, {}, {}}});
-    model.regroupShoppingItems();
-    model.setNewIngredient(QStringLiteral("mi"));
-    model.setNewIngredient(QStringLiteral("min"));
-    settle();
-    EXPECT_EQ(grouped.count(), 1) << "only the newer grouping is shown";
-    EXPECT_EQ(model.groups().first().items.size(), 2);
-    EXPECT_EQ(filtered.count(), 1);
-    EXPECT_EQ(model.filteredIngredients(), QStringList{QStringLiteral("Mint")});
-    model.setNewIngredient(QString());
-    EXPECT_TRUE(model.filteredIngredients().isEmpty()) << "an empty field clears at once";
-}
-
-TEST_F(ShoppingListModelTest, ShoppingUpdatedPulseAndDownloadRegroupFromScratch) {
-    store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
-    model.regroupShoppingItems();
-    settle();
-    ASSERT_EQ(model.groups().size(), 1);
-    store().setShoppingList({{QStringLiteral("Eggs"), {}, {}, {}}});
-    store().setShoppingUpdated(true);
-    EXPECT_TRUE(model.groups().isEmpty()) << "emptied at once";
-    settle();
-    ASSERT_EQ(model.groups().size(), 1);
-    EXPECT_EQ(model.groups().first().items.first().product, QStringLiteral("Eggs"));
-    store().setShoppingUpdated(false);
     model.setDownloadPerformed(true);
-    EXPECT_TRUE(model.groups().isEmpty());
     settle();
-    ASSERT_EQ(model.groups().size(), 1);
+    ASSERT_EQ(model.rows()->count(), 1);
+    EXPECT_EQ(model.rows()->text(0, QStringLiteral("product")), QStringLiteral("Milk"));
 }
 
 TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
@@ -353,17 +304,19 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
         {QStringLiteral("Cheese"), {}, {}, QStringLiteral("null;Removed")},
     });
     model.refreshOldShoppingItems();
-    ASSERT_EQ(model.oldShoppingItems().size(), 3);
+    const KeyedListModel& history = *model.oldShoppingItems();
+    ASSERT_EQ(history.count(), 3);
 
     // "+" with the store switch off: the store is not used; the entry stays.
-    model.setNewQuantity(QStringLiteral("2"));
-    model.addOldItem(model.oldShoppingItems().at(1));
-    EXPECT_FALSE(model.newIngredientFocused());
+    entry().setNewQuantity(QStringLiteral("2"));
+    entry().setNewIngredientFocused(true);
+    model.addOldItem(QVariant(history.get(1)));
+    EXPECT_FALSE(entry().newIngredientFocused());
     EXPECT_EQ(
         store().shoppingList().last(),
         (Row{QStringLiteral("Bread"), {}, QStringLiteral("2"), QStringLiteral("null;Dairy")}));
     // A section no longer in the list falls back to index 0 and so to the name's memory.
-    model.addOldItem(model.oldShoppingItems().at(2));
+    model.addOldItem(QVariant(history.get(2)));
     EXPECT_EQ(store().shoppingList().last(),
               (Row{QStringLiteral("Cheese"), {}, {}, QStringLiteral("null;Dairy")}));
     EXPECT_EQ(store().oldShoppingList().size(), 3);
@@ -372,79 +325,34 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
     model.deleteOldItem(
         OldShoppingItem{QStringLiteral("Bread"), QStringLiteral("Dairy"), QStringLiteral("Aldi")});
     settle();
-    EXPECT_EQ(model.oldShoppingItems().size(), 2);
+    EXPECT_EQ(history.count(), 2);
     EXPECT_EQ(store().oldShoppingList().first().at(3), QStringLiteral("null;Bakery"));
     const auto restarted = fixture.restart();
     EXPECT_EQ(restarted->store().oldShoppingList(), store().oldShoppingList());
 }
 
-TEST_F(ShoppingListModelTest, SectionPickerFollowsBusyFlagAndRememberedName) {
-    store().setShoppingSections(
-        {noSection, bakery, QStringLiteral("Dairy"), QStringLiteral("Fruit")});
-    model.insertBarShown();
-    EXPECT_EQ(model.sectionIdices(), (QList<int>{0, 1, 2, 3}));
-    EXPECT_EQ(model.barCodeScanText(), fixture.services->tr(QStringLiteral("scan_barcode"))
-                                           .remove(QStringLiteral("<u>"))
-                                           .remove(QStringLiteral("</u>")));
-    model.setSelectedCategory(2);
-    model.openSectionSheet();
-    EXPECT_EQ(model.categoryText(), QStringLiteral("Dairy"));
-    EXPECT_TRUE(model.showCategoriesSheet());
-
-    // A section added before "Dairy": the picker is hidden while the save runs, and afterwards
-    // the selection follows the name.
-    QList<int> offered;
-    QObject::connect(&model, &ShoppingListModel::sectionIdicesChanged, &model,
-                     [&] { offered.append(int(model.sectionIdices().size())); });
-    store().setShoppingSections({noSection, QStringLiteral("Apples"), bakery,
-                                 QStringLiteral("Dairy"), QStringLiteral("Fruit")});
-    store().save(store().standardCompletion());
-    settle();
-    EXPECT_EQ(offered, (QList<int>{0, 5})) << "hidden while the store is busy, then rebuilt";
-    EXPECT_EQ(model.selectedCategory(), 3);
-
-    // Picked without opening the sheet: back to the remembered name at the next save, and to
-    // [none] when nothing is remembered.
-    model.setSelectedCategory(4);
-    store().save(store().standardCompletion());
-    settle();
-    EXPECT_EQ(model.selectedCategory(), 3);
-    model.setCategoryText(QString());
-    model.setSelectedCategory(4);
-    store().save(store().standardCompletion());
-    settle();
-    EXPECT_EQ(model.selectedCategory(), 0);
-}
-
 TEST_F(ShoppingListModelTest, StoreSwitchIsSavedAndRestored) {
     model.switchStore(true);
-    ShoppingListModel again;
-    again.setServices(fixture.services.get());
+    ShoppingListModel again(fixture.services->listContext());
     again.headerShown();
     EXPECT_TRUE(again.showStore());
     model.setShowStore(false); // not the user's switch: nothing saved
-    ShoppingListModel third;
-    third.setServices(fixture.services.get());
+    ShoppingListModel third(fixture.services->listContext());
     third.headerShown();
     EXPECT_TRUE(third.showStore());
 }
 
-TEST_F(ShoppingListModelTest, EditItemOpensEditorAndClosingRegroups) {
-    store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
+TEST_F(ShoppingListModelTest, EditItemOpensTheEditorOnTheFoundRow) {
+    store().setShoppingList(
+        {{QStringLiteral("Salt"), {}, {}, {}}, {QStringLiteral("Milk"), {}, {}, {}}});
     model.editItem({QStringLiteral("Milk"), QString()}, QString());
-    EXPECT_EQ(model.editIndex(), 0);
-    EXPECT_EQ(model.editor()->index(), 0);
-    EXPECT_TRUE(model.showEditPopover());
-    EXPECT_TRUE(model.editor()->load());
-    model.editor()->setItem(QStringLiteral("Oat milk"));
-    model.editor()->save();
-    EXPECT_FALSE(model.showEditPopover());
-    settle();
-    EXPECT_EQ(model.groups().first().items.first().product, QStringLiteral("Oat milk"));
+    EXPECT_EQ(model.editor()->index(), 1);
+    EXPECT_TRUE(model.editor()->shown());
+    ASSERT_TRUE(model.editor()->load());
+    EXPECT_EQ(model.editor()->item(), QStringLiteral("Milk"));
 
     model.editItem({QStringLiteral("Gone"), QString()}, QString());
-    EXPECT_EQ(model.editIndex(), -1);
-    EXPECT_FALSE(model.editor()->load());
-    EXPECT_FALSE(model.showEditPopover()) << "an index without row closes the editor at once";
+    EXPECT_EQ(model.editor()->index(), -1);
+    EXPECT_TRUE(model.editor()->shown()) << "the editor opens and closes itself at once";
 }
 } // namespace

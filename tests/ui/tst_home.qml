@@ -15,11 +15,6 @@ TestCase {
     visible: true
 
     SignalSpy {
-        id: scans
-        signalName: "scanRequested"
-    }
-
-    SignalSpy {
         id: saves
         signalName: "isDownloadingChanged"
     }
@@ -38,6 +33,7 @@ TestCase {
         view.model.selection = 1
         const home = findChild(view, "ingredientsAtHome")
         tryVerify(() => home.visible)
+        TestClock.runUntilIdle()
         waitForRendering(view)
         return { view: view, store: store, home: home, model: home.model }
     }
@@ -61,14 +57,14 @@ TestCase {
 
     function tapAction(row, key) {
         row.swipeOpen()
-        wait(200) // the buttons slide in
+        tryCompare(row, "offset", -row.revealWidth) // the buttons slide in
         mouseClick(findChild(row, "swipeAction_" + key))
         TestClock.runUntilIdle()
     }
 
     function test_addThroughTheEntryRow() {
         const t = openHome([])
-        t.model.selectedCategory = 1 // Fridge
+        t.model.entry.selectedCategory = 1 // Fridge
         typeInto(findChild(t.home, "itemField"), "Milk")
         typeInto(findChild(t.home, "quantityField"), "1 l")
         mouseClick(findChild(t.home, "addButton"))
@@ -77,7 +73,7 @@ TestCase {
         compare(findChild(t.home, "itemField").text, "", "the entry row is emptied")
         verify(findChild(t.home, "itemField").activeFocus, "ready for the next item")
         waitForRendering(t.view)
-        compare(findChild(t.home, "fridgeGroupHeader_0").text, "Fridge")
+        verify(findChild(t.home, "fridgeGroupHeader_Fridge").visible)
         verify(rowOf(t.home, "Milk").visible)
     }
 
@@ -112,7 +108,7 @@ TestCase {
         tapAction(rowOf(t.home, "eggs"), "edit")
         const editor = findChild(t.home, "fridgeEdit")
         tryVerify(() => editor.opened)
-        compare(t.model.editIndex, 1)
+        compare(t.model.editor.index, 1)
         const quantity = findChild(editor, "fridgeEditQuantity")
         compare(findChild(editor, "fridgeEditItem").text, "eggs")
         compare(quantity.text, "6")
@@ -124,8 +120,10 @@ TestCase {
         TestClock.runUntilIdle()
         compare(t.store.fridgeList, [["salt", ""], ["eggs", "12", "Pantry"]])
         tryVerify(() => !editor.visible)
-        verify(!t.model.showEditPopover)
-        compare(findChild(t.home, "fridgeGroupHeader_1").text, "Pantry", "regrouped on close")
+        verify(!t.model.editor.shown)
+        tryVerify(() => findChild(t.home, "fridgeGroupHeader_Pantry") !== null, 1000,
+                  "regrouped on close")
+        verify(findChild(t.home, "fridgeGroupHeader_Pantry").visible)
     }
 
     function test_editClosedWithoutSaveDiscards() {
@@ -136,17 +134,17 @@ TestCase {
         typeInto(findChild(editor, "fridgeEditItem").input, "x")
         editor.close()
         TestClock.runUntilIdle()
-        tryVerify(() => !t.model.showEditPopover)
+        tryVerify(() => !t.model.editor.shown)
         compare(t.store.fridgeList, [["eggs", "6"]])
     }
 
     function test_sectionSheetAddsRemovesAndSavesWhenItGoesAway() {
         const t = openHome([])
-        t.model.selectedCategory = 2 // Freezer
+        t.model.entry.selectedCategory = 2 // Freezer
         mouseClick(findChild(t.home, "editSectionsButton"))
-        const sheet = findChild(t.home, "fridgeSectionSheet")
+        const sheet = findChild(t.home, "sectionSheet")
         tryVerify(() => sheet.opened)
-        compare(t.model.categoryText, "Freezer")
+        compare(t.model.entry.categoryText, "Freezer")
         typeInto(findChild(sheet, "sectionSheetField"), "Cellar")
         mouseClick(findChild(sheet, "sectionSheetAdd"))
         compare(t.store.fridgeSections, ["[none]", "Fridge", "Freezer", "Pantry", "Cellar"])
@@ -162,9 +160,9 @@ TestCase {
         TestClock.runUntilIdle()
         verify(saves.count > 0, "the store saved when the sheet went away")
         tryVerify(() => !sheet.visible)
-        verify(!t.model.showCategoriesSheet)
-        compare(t.model.selectedCategory, 1, "Freezer, found again by name after the save")
-        compare(t.model.sectionIdices, [0, 1, 2, 3])
+        verify(!t.model.entry.showCategoriesSheet)
+        compare(t.model.entry.selectedCategory, 1, "Freezer, found again by name after the save")
+        compare(t.model.entry.sectionIdices, [0, 1, 2, 3])
     }
 
     function test_suggestionsShowWhileTypingAndATapFillsTheField() {
@@ -174,33 +172,32 @@ TestCase {
         const list = findChild(t.home, "homeSuggestions")
         typeInto(field, "to")
         TestClock.runUntilIdle()
-        compare(t.model.filteredIngredients, ["Tomatoes", "tofu"])
+        compare(t.model.entry.filteredIngredients, ["Tomatoes", "tofu"])
         tryVerify(() => list.visible)
         waitForRendering(t.view)
         mouseClick(findChild(list, "suggestion_1"))
         compare(field.text, "tofu")
         verify(!list.visible, "hidden after a tap")
-        verify(!t.model.newIngredientFocused)
+        verify(!t.model.entry.newIngredientFocused)
     }
 
     function test_scanFailureToastStaysTwoSeconds() {
         const t = openHome([])
         const toast = findChild(t.home, "homeBarcodeToast")
         verify(!toast.visible)
-        t.model.showBarcodeToast = true
+        t.model.scan.showBarcodeToast = true
         verify(toast.visible)
         TestClock.advance(1900)
-        verify(t.model.showBarcodeToast)
+        verify(t.model.scan.showBarcodeToast)
         TestClock.advance(100)
-        verify(!t.model.showBarcodeToast)
+        verify(!t.model.scan.showBarcodeToast)
         verify(!toast.visible)
     }
 
     function test_scanButtonAsksForTheScanner() {
         const t = openHome([])
-        scans.target = t.model
         mouseClick(findChild(t.home, "scanButton"))
-        compare(scans.count, 1)
-        verify(t.model.isShowingScanner)
+        verify(t.model.scan.isShowingScanner)
+        t.model.scan.isShowingScanner = false
     }
 }

@@ -31,7 +31,7 @@ Item {
             view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
             store = Services.store
-            model = findChild(view, "shoppingModel")
+            model = view.model.shopping
             verify(model !== null)
             model.switchStore(false)
             store.shoppingList = []
@@ -52,7 +52,10 @@ Item {
                 keyClick(text[i])
         }
         function rowTexts() {
-            return model.listRows.map(r => r.item[0])
+            const texts = []
+            for (let i = 0; i < model.sectionGrouping.count; ++i)
+                texts.push(model.sectionGrouping.get(i).display)
+            return texts
         }
         function fullSwipe(row) {
             mouseDrag(row, row.width - 10, row.height / 2, -row.width * 0.8, 0)
@@ -61,8 +64,8 @@ Item {
         function test_addThroughInsertBar() {
             openTab()
             store.shoppingSections = ["[none]", "Bakery", "Dairy"]
-            model.insertBarShown()
-            model.selectedCategory = 2
+            model.entry.insertBarShown()
+            model.entry.selectedCategory = 2
             typeInto(findChild(view, "itemField"), "Milk")
             typeInto(findChild(view, "quantityField"), "2 l")
             mouseClick(findChild(view, "addButton"))
@@ -73,6 +76,31 @@ Item {
             verify(findChild(view, "itemField").activeFocus, "the item field keeps the focus")
             compare(rowTexts(), ["Milk (2 l)"])
             verify(findChild(view, "shoppingRow_0") !== null, "the row is drawn")
+        }
+
+        function test_rowsKeepTheirDelegatesWhenListsArrive() {
+            openTab()
+            const rows = []
+            for (let i = 0; i < 20; ++i)
+                rows.push(["Item " + i, "", "", ""])
+            store.shoppingList = rows
+            model.regroupShoppingItems()
+            settle()
+            const list = findChild(view, "internalShoppingList")
+            list.contentY = 300
+            waitForRendering(view)
+            const row = findChild(list, "shoppingRow_10")
+            verify(row !== null)
+            const y = row.mapToItem(list, 0, 0).y
+
+            // Another phone's change: an item above the visible rows gone, one added at the end.
+            store.shoppingList = rows.filter((r, i) => i !== 2).concat([["Item 20", "", "", ""]])
+            store.shoppingUpdated = true
+            settle()
+            store.shoppingUpdated = false
+            compare(rowTexts()[2], "Item 3")
+            compare(findChild(list, "shoppingRow_9"), row, "the same delegate, one place up")
+            compare(row.mapToItem(list, 0, 0).y, y, "and where it was on the screen")
         }
 
         function test_swipeChecksOffAndShowsTip() {
@@ -89,7 +117,7 @@ Item {
             tip.accept()
             tryCompare(tip, "visible", false)
             verify(!model.firstShoppingItemAdded)
-            compare(model.oldShoppingItems.length, 1)
+            compare(model.oldShoppingItems.count, 1)
             verify(findChild(view, "oldRow_0") !== null)
 
             // A short drag only opens the buttons; the house moves the item home.
@@ -134,12 +162,12 @@ Item {
         function test_sectionSheetAddsRemovesAndSavesOnClose() {
             openTab()
             store.shoppingSections = ["[none]", "Bakery", "Dairy"]
-            model.insertBarShown()
-            model.selectedCategory = 2
+            model.entry.insertBarShown()
+            model.entry.selectedCategory = 2
             mouseClick(findChild(view, "editSectionsButton"))
-            const sheet = findChild(view, "shoppingSectionSheet")
+            const sheet = findChild(view, "sectionSheet")
             tryCompare(sheet, "opened", true)
-            compare(model.categoryText, "Dairy")
+            compare(model.entry.categoryText, "Dairy")
             compare(sheet.model.entries, ["Bakery", "Dairy"], "[none] is not listed")
             typeInto(findChild(sheet.contentItem, "sectionSheetField"), "Apples")
             mouseClick(findChild(sheet.contentItem, "sectionSheetAdd"))
@@ -150,10 +178,10 @@ Item {
             busySpy.clear()
             mouseClick(findChild(sheet.contentItem, "sectionSheetSave"))
             tryCompare(sheet, "visible", false)
-            verify(!model.showCategoriesSheet)
+            verify(!model.entry.showCategoriesSheet)
             settle()
             compare(busySpy.count, 2, "closing the sheet saves")
-            compare(model.selectedCategory, 1, "the remembered section stays selected by name")
+            compare(model.entry.selectedCategory, 1, "the remembered section stays selected by name")
         }
 
         function test_historyPlusAndDelete() {
@@ -168,7 +196,7 @@ Item {
             mouseClick(findChild(view, "oldAdd_0"))
             settle()
             compare(store.shoppingList, [["Bread", "", "", "null;Bakery"]])
-            compare(model.oldShoppingItems.length, 2, "the entry stays in the history")
+            compare(model.oldShoppingItems.count, 2, "the entry stays in the history")
             fullSwipe(findChild(view, "oldRow_1"))
             settle()
             compare(store.oldShoppingList, [["Bread", "", "", "null;Bakery"]])
@@ -185,9 +213,9 @@ Item {
             view.destroy()
             const again = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
-            verify(findChild(again, "shoppingModel").showStore)
+            verify(again.model.shopping.showStore)
             verify(findChild(again, "storeSwitch").checked)
-            findChild(again, "shoppingModel").switchStore(false)
+            again.model.shopping.switchStore(false)
         }
 
         function test_suggestionListVisibility() {
@@ -197,73 +225,75 @@ Item {
             const suggestions = findChild(view, "suggestionList")
             typeInto(field, "to")
             settle()
-            compare(model.filteredIngredients, ["Tomatoes", "tofu"])
+            compare(model.entry.filteredIngredients, ["Tomatoes", "tofu"])
             verify(suggestions.visible)
             mouseClick(findChild(suggestions, "suggestion_1"))
-            compare(model.newIngredient, "tofu")
+            compare(model.entry.newIngredient, "tofu")
             verify(!suggestions.visible, "hidden after a tap")
             verify(!field.activeFocus)
 
             typeInto(field, "x")
             settle()
-            compare(model.newIngredient, "tofux")
+            compare(model.entry.newIngredient, "tofux")
             verify(!suggestions.visible, "no matches")
-            model.newIngredient = "to"
+            model.entry.newIngredient = "to"
             settle()
             compare(field.text, "to")
             verify(suggestions.visible)
             field.focus = false
-            verify(!model.newIngredientFocused)
+            verify(!model.entry.newIngredientFocused)
             verify(!suggestions.visible, "hidden when the field loses focus, matches or not")
         }
 
         function test_barcodeToastStaysTwoSecondsOnTheClock() {
             openTab()
             const toast = findChild(view, "barcodeToast")
-            model.showBarcodeToast = true
+            const scan = model.scan
+            scan.showBarcodeToast = true
             verify(toast.visible)
             TestClock.advance(1999)
-            verify(model.showBarcodeToast)
+            verify(scan.showBarcodeToast)
             TestClock.advance(1)
-            verify(!model.showBarcodeToast)
+            verify(!scan.showBarcodeToast)
             verify(!toast.visible)
             // A tap dismisses it earlier.
-            model.showBarcodeToast = true
+            scan.showBarcodeToast = true
             waitForRendering(view)
             mouseClick(toast)
-            verify(!model.showBarcodeToast)
+            verify(!scan.showBarcodeToast)
         }
 
         function test_actionSheetAsksTheGuessFirst() {
             openTab()
             const sheet = findChild(view, "shoppingActionSheet")
-            model.productGuess = "Oat milk"
-            model.showProductGuess = true
+            const prompt = view.model.actionSheet
+            model.scan.productGuess = "Oat milk"
+            model.scan.showProductGuess = true
             view.model.confirmDelete = true
             view.model.showActionSheet = true
             tryCompare(sheet, "opened", true)
-            compare(sheet.content, "guess")
-            compare(sheet.message, Services.tr("guess_check") + " Oat milk")
-            sheet.answer(false)
+            compare(prompt.question, ActionSheetPrompt.ProductGuess)
+            waitForRendering(view)
+            mouseClick(findChild(sheet.contentItem, "actionSheet_no"))
             tryCompare(sheet, "visible", false)
             verify(!view.model.showActionSheet)
-            verify(!model.showProductGuess)
+            verify(!model.scan.showProductGuess)
             verify(view.model.confirmDelete, "the delete confirmation still waits")
 
             view.model.showActionSheet = true
             tryCompare(sheet, "opened", true)
-            compare(sheet.content, "delete")
-            compare(sheet.title, Services.tr("delete_account"))
-            sheet.answer(false)
+            compare(prompt.question, ActionSheetPrompt.DeleteAccount)
+            waitForRendering(view)
+            mouseClick(findChild(sheet.contentItem, "actionSheet_no"))
             tryCompare(sheet, "visible", false)
             verify(!view.model.confirmDelete)
 
             view.model.connectionRequestEMail = "sam@example.org"
             view.model.showActionSheet = true
             tryCompare(sheet, "opened", true)
-            compare(sheet.content, "connection")
-            compare(sheet.message, "sam@example.org " + Services.tr("do_you_approve"))
-            sheet.answer(true)
+            compare(prompt.question, ActionSheetPrompt.ConnectionRequest)
+            waitForRendering(view)
+            mouseClick(findChild(sheet.contentItem, "actionSheet_yes"))
             tryCompare(sheet, "visible", false)
             verify(!view.model.showActionSheet)
         }

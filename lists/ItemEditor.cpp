@@ -1,0 +1,76 @@
+#include "lists/ItemEditor.h"
+
+#include "platform/AssignAndNotify.h"
+#include "store/MealPlan.h"
+
+ItemEditor::ItemEditor(MealPlan& store, QStringList sections, QObject* parent)
+    : QObject(parent)
+    , store_(store)
+    , sections_(std::move(sections)) {}
+
+void ItemEditor::setShown(bool value) {
+    assignAndNotify(this, shown_, value, &ItemEditor::shownChanged);
+}
+
+void ItemEditor::setIndex(int value) {
+    assignAndNotify(this, index_, value, &ItemEditor::indexChanged);
+}
+
+void ItemEditor::setItem(const QString& value) {
+    assignAndNotify(this, item_, value, &ItemEditor::itemChanged);
+}
+
+void ItemEditor::setQuantity(const QString& value) {
+    assignAndNotify(this, quantity_, value, &ItemEditor::quantityChanged);
+}
+
+void ItemEditor::setSelectedCategory(int value) {
+    assignAndNotify(this, selectedCategory_, value, &ItemEditor::selectedCategoryChanged);
+}
+
+void ItemEditor::open(int index) {
+    setIndex(index);
+    setShown(true);
+}
+
+bool ItemEditor::designatesRow() const {
+    return index_ >= 0 && index_ < rows().size();
+}
+
+std::optional<QString> ItemEditor::chosenSection() const {
+    if (selectedCategory_ > 0 && selectedCategory_ < sections_.size()) {
+        return sections_.at(selectedCategory_);
+    }
+    return std::nullopt;
+}
+
+int ItemEditor::sectionIndexOf(const QString& section) const {
+    return std::max<int>(0, int(sections_.indexOf(section)));
+}
+
+bool ItemEditor::load() {
+    setItem(QString());
+    setQuantity(QString());
+    setSelectedCategory(0);
+    clearFields();
+    if (!designatesRow()) {
+        setShown(false);
+        return false;
+    }
+    loadRow(rows().at(index_));
+    return true;
+}
+
+void ItemEditor::save() {
+    if (designatesRow()) {
+        Row row = rows().at(index_);
+        if (row.isEmpty()) {
+            row.append(QString());
+        }
+        Table updated = rows();
+        updated[index_] = savedRow(row);
+        setRows(updated);
+        store_.save(store_.standardCompletion());
+    }
+    setShown(false);
+}

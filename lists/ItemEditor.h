@@ -1,0 +1,86 @@
+#pragma once
+
+#include "store/StoreTypes.h"
+
+#include <QObject>
+
+#include <optional>
+
+class MealPlan;
+
+// What the two item editors share: the popover's state (`shown`), the row being edited, which
+// is addressed by its index in the tab's table (the screen's `editIndex`), the name, quantity and
+// section fields, and the fixed section names the editor offers (not the user's own sections).
+// If rows come or go while the editor is open, it edits whichever row is then at that index.
+//
+// A subclass names the table and says how a row fills the fields and how the fields go back
+// into the row.
+class ItemEditor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
+    Q_PROPERTY(QString item READ item WRITE setItem NOTIFY itemChanged)
+    Q_PROPERTY(QString quantity READ quantity WRITE setQuantity NOTIFY quantityChanged)
+    Q_PROPERTY(QStringList sections READ sections CONSTANT)
+    Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY
+                   selectedCategoryChanged)
+
+public:
+    bool shown() const { return shown_; }
+    void setShown(bool value);
+    int index() const { return index_; }
+    void setIndex(int value);
+    QString item() const { return item_; }
+    void setItem(const QString& value);
+    QString quantity() const { return quantity_; }
+    void setQuantity(const QString& value);
+    const QStringList& sections() const { return sections_; }
+    // Index into `sections`; 0 is no section.
+    int selectedCategory() const { return selectedCategory_; }
+    void setSelectedCategory(int value);
+
+    // Opens the popover on row `index`.
+    Q_INVOKABLE void open(int index);
+    // The popover appeared: the fields start empty and take the row at `index`. An index that
+    // designates no row closes the popover at once. Returns whether a row was loaded.
+    Q_INVOKABLE bool load();
+    // The "save" button: writes the fields into the row at `index` and saves the store (nothing
+    // when the index no longer designates a row), then closes the popover.
+    Q_INVOKABLE void save();
+
+Q_SIGNALS:
+    void shownChanged();
+    void indexChanged();
+    void itemChanged();
+    void quantityChanged();
+    void selectedCategoryChanged();
+
+protected:
+    ItemEditor(MealPlan& store, QStringList sections, QObject* parent);
+
+    MealPlan& mealPlan() const { return store_; }
+    // The chosen section's name, or nothing for "[none]" and indices outside the offer.
+    std::optional<QString> chosenSection() const;
+    // The index in `sections` of a row's section text; 0 when the editor does not offer it.
+    int sectionIndexOf(const QString& section) const;
+
+    virtual const Table& rows() const = 0;
+    virtual void setRows(const Table& rows) = 0;
+    // Fills the fields (already emptied) from `row`.
+    virtual void loadRow(const Row& row) = 0;
+    // `row` with the fields written into it.
+    virtual Row savedRow(Row row) const = 0;
+    // Empties the fields of the subclass.
+    virtual void clearFields() {}
+
+private:
+    bool designatesRow() const;
+
+    MealPlan& store_;
+    QStringList sections_;
+    bool shown_ = false;
+    int index_ = -1;
+    QString item_;
+    QString quantity_;
+    int selectedCategory_ = 0;
+};

@@ -1,0 +1,54 @@
+#include "lists/ListTab.h"
+
+#include "lists/ItemEditor.h"
+#include "platform/Scheduler.h"
+#include "store/MealPlan.h"
+
+#include <QPointer>
+
+ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sections,
+                 const QStringList& rowFields, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+    , entry_(new EntryRow(context.store, context.scheduler, sections, this))
+    , scan_(new ScanState(context.texts, this))
+    , rows_(new KeyedListModel(rowFields, this)) {
+    connect(entry_, &EntryRow::addRequested, this, [this] { addEntry(); });
+    connect(&context_.store, &MealPlan::shoppingUpdatedChanged, this, [this] {
+        if (store().shoppingUpdated()) {
+            listsHandedOver();
+        }
+    });
+}
+
+void ListTab::watchEditor(ItemEditor& editor) {
+    connect(&editor, &ItemEditor::shownChanged, this, [this, &editor] {
+        if (!editor.shown()) {
+            regroup();
+        }
+    });
+}
+
+void ListTab::screenShown() {
+    regroup();
+}
+
+void ListTab::listsHandedOver() {
+    regroup();
+}
+
+void ListTab::regroup() {
+    auto stillNewest = latestGrouping_.begin();
+    Scheduler& scheduler = context_.scheduler;
+    QPointer<ListTab> self(this);
+    scheduler.inBackground(
+        [&scheduler, self, stillNewest = std::move(stillNewest), job = grouping()]() mutable {
+            QList<KeyedListModel::Row> rows = job();
+            scheduler.onMain([self, stillNewest = std::move(stillNewest), rows = std::move(rows)] {
+                if (self && stillNewest()) {
+                    self->rows_->replace(rows);
+                    Q_EMIT self->grouped();
+                }
+            });
+        });
+}

@@ -1,0 +1,102 @@
+// The shopping screen's action sheet: which question it asks when it opens, and what each answer
+// does.
+
+#include "app/ActionSheetPrompt.h"
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "platform/VirtualScheduler.h"
+#include "tests/app/AppFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+class RecordingAccount final : public AccountActions {
+public:
+    void signOutUser() override {}
+    void deleteAccount(bool retry) override { deletions << retry; }
+    QList<bool> deletions;
+};
+
+class ActionSheetPromptTest : public ::testing::Test {
+protected:
+    ActionSheetPromptTest() {
+        testApplication();
+        AppServices::Parts parts;
+        parts.scheduler = std::make_unique<VirtualScheduler>();
+        parts.locale = LocaleInfo::fromIdentifier(QStringLiteral("en_US"));
+        parts.localizer = std::make_unique<Localizer>(QStringLiteral(":/i18n"),
+                                                      QStringList{QStringLiteral("en")});
+        auto recording = std::make_unique<RecordingAccount>();
+        account = recording.get();
+        parts.account = std::move(recording);
+        services = std::make_unique<AppServices>(Profile(dir.path()), Config(), std::move(parts));
+        root.setServices(services.get());
+    }
+
+    ActionSheetPrompt& prompt() { return *root.actionSheet(); }
+    ScanState& shoppingScan() { return *root.shopping()->scan(); }
+    QString tr(const char* key) { return services->tr(QString::fromLatin1(key)); }
+
+    QTemporaryDir dir;
+    RecordingAccount* account = nullptr;
+    std::unique_ptr<AppServices> services;
+    ContentViewModel root;
+};
+
+TEST_F(ActionSheetPromptTest, AsksTheGuessFirstThenTheDeletionThenTheConnectionRequest) {
+    shoppingScan().setProductGuess(QStringLiteral("Oat milk"));
+    shoppingScan().setShowProductGuess(true);
+    root.setConfirmDelete(true);
+    root.setConnectionRequestEMail(QStringLiteral("sam@example.org"));
+    struct Expected {
+        ActionSheetPrompt::Question question;
+        QString title;
+        QString message;
+        bool yesDestructive;
+        bool noDestructive;
+    };
+    const QList<Expected> expected{
+        {ActionSheetPrompt::ProductGuess, QString(),
+         tr("guess_check") + QStringLiteral(" Oat milk"), false, false},
+        {ActionSheetPrompt::DeleteAccount, tr("delete_account"), tr("delete_confirm"), true, false},
+        {ActionSheetPrompt::ConnectionRequest, tr("connection_requested"),
+         QStringLiteral("sam@example.org ") + tr("do_you_approve"), false, true},
+    };
+    for (const Expected& e : expected) {
+        root.setShowActionSheet(true);
+        EXPECT_EQ(prompt().question(), e.question);
+        EXPECT_EQ(prompt().title(), e.title);
+        EXPECT_EQ(prompt().message(), e.message);
+        EXPECT_EQ(prompt().yesDestructive(), e.yesDestructive);
+        EXPECT_EQ(prompt().noDestructive(), e.noDestructive);
+        prompt().answer(false);
+        EXPECT_FALSE(root.showActionSheet()) << "an answer closes the sheet";
+    }
+    EXPECT_TRUE(account->deletions.isEmpty()) << "no said no";
+    EXPECT_FALSE(root.confirmDelete());
+    EXPECT_FALSE(root.connectionRequest());
+}
+
+TEST_F(ActionSheetPromptTest, TheQuestionIsChosenWhenTheSheetOpens) {
+    root.setConfirmDelete(true);
+    root.setShowActionSheet(true);
+    shoppingScan().setShowProductGuess(true); // a guess arrives while the sheet is open
+    EXPECT_EQ(prompt().question(), ActionSheetPrompt::DeleteAccount);
+    prompt().answer(true);
+    EXPECT_EQ(account->deletions, QList<bool>{false}) << "yes deletes, not as a retry";
+    EXPECT_FALSE(root.confirmDelete());
+}
+
+TEST_F(ActionSheetPromptTest, TheGuessAnswerGoesToTheShoppingScan) {
+    QSignalSpy answers(&shoppingScan(), &ScanState::guessAnswered);
+    shoppingScan().offerGuess(QStringLiteral("Tea"));
+    EXPECT_TRUE(root.showActionSheet()) << "the shopping tab asks in the root view's sheet";
+    EXPECT_EQ(prompt().question(), ActionSheetPrompt::ProductGuess);
+    prompt().answer(true);
+    ASSERT_EQ(answers.count(), 1);
+    EXPECT_TRUE(answers.first().first().toBool());
+    EXPECT_FALSE(root.showActionSheet());
+}
+} // namespace
