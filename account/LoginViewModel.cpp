@@ -1,15 +1,20 @@
 #include "account/LoginViewModel.h"
 
 #include "account/AccountRecords.h"
-#include "app/AppServices.h"
+#include "platform/AuthService.h"
 
-LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent) {}
+#include <QHash>
+#include <QPointer>
 
-void LoginViewModel::setServices(AppServices* services) {
-    if (services_ != services) {
-        services_ = services;
-        Q_EMIT servicesChanged();
-    }
+LoginViewModel::LoginViewModel(AuthService& auth, RealtimeDatabase* database, QObject* parent)
+    : QObject(parent)
+    , auth_(auth)
+    , database_(database) {}
+
+void LoginViewModel::reset() {
+    setEmail(QString());
+    setPassword(QString());
+    setErrorKey(QString());
 }
 
 void LoginViewModel::setEmail(const QString& email) {
@@ -51,12 +56,12 @@ void LoginViewModel::cancel() {
 }
 
 void LoginViewModel::submit(Request request) {
-    if (!services_ || !canSubmit()) {
+    if (!canSubmit()) {
         return;
     }
     setErrorKey({});
     setBusy(true);
-    AuthService& auth = services_->auth();
+    AuthService& auth = auth_;
     QPointer<LoginViewModel> self(this);
     auto done = [self](const std::optional<QString>& error) {
         if (!self) {
@@ -67,10 +72,9 @@ void LoginViewModel::submit(Request request) {
             self->setErrorKey(errorKeyFor(*error));
             return;
         }
-        const std::optional<AuthUser> user =
-            self->services_ ? self->services_->auth().currentUser() : std::nullopt;
-        if (user && self->services_->database()) {
-            AccountRecords::recordSignIn(*self->services_->database(), user->uid, user->email);
+        const std::optional<AuthUser> user = self->auth_.currentUser();
+        if (user && self->database_) {
+            AccountRecords::recordSignIn(*self->database_, user->uid, user->email);
         }
         self->password_.clear();
         Q_EMIT self->passwordChanged();

@@ -1,20 +1,17 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class AppServices;
-Q_MOC_INCLUDE("app/AppServices.h")
+class AuthService;
+class RealtimeDatabase;
 
 // The sign-in screen: e-mail and password, "sign in" and "create account", a busy state while
 // the server answers, and its refusals as a localization key shown under the fields. A signed-in
 // result records the user in the database ("users" and the e-mail index) and ends the flow.
-//
-// QML: `LoginViewModel { services: Services; onFinished: … }`.
+// `database` may be null (no backend).
 class LoginViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -23,10 +20,8 @@ class LoginViewModel : public QObject {
     Q_PROPERTY(QString errorKey READ errorKey NOTIFY errorKeyChanged)
 
 public:
-    explicit LoginViewModel(QObject* parent = nullptr);
+    LoginViewModel(AuthService& auth, RealtimeDatabase* database, QObject* parent = nullptr);
 
-    AppServices* services() const { return services_; }
-    void setServices(AppServices* services);
     const QString& email() const { return email_; }
     void setEmail(const QString& email);
     const QString& password() const { return password_; }
@@ -35,6 +30,8 @@ public:
     bool canSubmit() const;
     const QString& errorKey() const { return errorKey_; }
 
+    // The screen appeared: the fields start empty, without a refusal.
+    Q_INVOKABLE void reset();
     Q_INVOKABLE void signIn();
     Q_INVOKABLE void createAccount();
     // Closing the screen without signing in ends the flow with nobody signed in.
@@ -44,7 +41,6 @@ public:
     static QString errorKeyFor(const QString& serviceError);
 
 Q_SIGNALS:
-    void servicesChanged();
     void emailChanged();
     void passwordChanged();
     void busyChanged();
@@ -59,7 +55,8 @@ private:
     void setBusy(bool busy);
     void setErrorKey(const QString& key);
 
-    QPointer<AppServices> services_;
+    AuthService& auth_;
+    RealtimeDatabase* database_;
     QString email_;
     QString password_;
     bool busy_ = false;

@@ -67,7 +67,7 @@ public:
     AccountActions& account() const { return *parts_.account; }
     HttpClient& http() const { return *parts_.http; }
     LocalFiles& localFiles() const { return *localFiles_; }
-    const Texts& texts() const { return *texts_; }
+    Texts& texts() const { return *texts_; }
     // The one store of the process and the signed-in user.
     MealPlan& store() const { return *store_; }
     Session& session() const { return *session_; }

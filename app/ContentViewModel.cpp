@@ -30,6 +30,7 @@ void ContentViewModel::setServices(AppServices* services) {
     actionSheet_ = new ActionSheetPrompt(*this, *shopping_->scan(), services_->texts(), this);
     connect(shopping_->scan(), &ScanState::guessOffered, this,
             [this] { setShowActionSheet(true); });
+    login_ = new LoginViewModel(services_->auth(), services_->database(), this);
     Q_EMIT servicesChanged();
 }
 

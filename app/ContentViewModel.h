@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/LoginViewModel.h"
 #include "app/ActionSheetPrompt.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "shopping/ShoppingListModel.h"
@@ -12,15 +13,17 @@ class AppServices;
 class ScanFlow;
 
 // The root view's own state and its startup sequence, and the root view's parts: its two tabs
-// with their scan flows and the shopping screen's action sheet. The store and the signed-in user
-// belong to the service graph; the startup sequence runs every time the shopping tab's content
-// appears, hands the user to the store, and loads the local files once per root view.
+// with their scan flows, the shopping screen's action sheet and the sign-in screen. The store and
+// the signed-in user belong to the service graph; the startup sequence runs every time the shopping
+// tab's content appears, hands the user to the store, and loads the local files once per root view.
 class ContentViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppServices* services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(ShoppingListModel* shopping READ shopping NOTIFY servicesChanged)
     Q_PROPERTY(IngredientsAtHomeModel* home READ home NOTIFY servicesChanged)
     Q_PROPERTY(ActionSheetPrompt* actionSheet READ actionSheet NOTIFY servicesChanged)
+    // The sign-in screen pushed over the shopping tab while `startLogin` is true.
+    Q_PROPERTY(LoginViewModel* login READ login NOTIFY servicesChanged)
     Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
                    downloadPerformedChanged)
     Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY
@@ -59,6 +62,7 @@ public:
     ShoppingListModel* shopping() const { return shopping_; }
     IngredientsAtHomeModel* home() const { return home_; }
     ActionSheetPrompt* actionSheet() const { return actionSheet_; }
+    LoginViewModel* login() const { return login_; }
 
     // The initial load of the local files has been started.
     bool downloadPerformed() const { return downloadPerformed_; }
@@ -145,6 +149,7 @@ private:
     ScanFlow* shoppingScanFlow_ = nullptr;
     ScanFlow* homeScanFlow_ = nullptr;
     ActionSheetPrompt* actionSheet_ = nullptr;
+    LoginViewModel* login_ = nullptr;
     bool downloadPerformed_ = false;
     bool downloadCompleted_ = false;
     int selection_ = 0;

@@ -3,21 +3,19 @@
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
 #include "app/ScreenshotWriter.h"
-#include "app/ui/AppActions.h"
-#include "app/ui/QmlTypes.h"
+#include "app/qml/AppQmlTypes.h"
+#include "app/qml/ViewModules.h"
+#include "platform/qml/PlatformQmlTypes.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(KestrovaPlugin)
 
 namespace {
 QPalette darkPalette() {
@@ -121,8 +119,11 @@ int main(int argc, char* argv[]) {
 
     AppServices services(*profile, std::move(config), std::move(parts));
     AppActions actions(services);
+    ViewClock clock(services.scheduler());
     ServicesForeign::instance = &services;
     AppActionsForeign::instance = &actions;
+    TextsForeign::instance = &services.texts();
+    ViewClockForeign::instance = &clock;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

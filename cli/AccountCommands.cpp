@@ -53,8 +53,7 @@ void signInWith(CliContext& cli, bool createAccount) {
     requireBackend(cli);
     const QString password = readPassword(cli);
     const QString email = cli.positionals(1).first();
-    LoginViewModel login;
-    login.setServices(&cli.services);
+    LoginViewModel login(cli.services.auth(), cli.services.database());
     login.setEmail(email);
     login.setPassword(password);
     std::optional<bool> signedIn;

@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-  cmake ninja-build g++ pkg-config git ca-certificates \
+  cmake ninja-build g++ pkg-config git ca-certificates clang-format \
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev \
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts \
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs \

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sync/BackupSync.h"
 #include "store/SyncLayer.h"
+#include "sync/BackupSync.h"
 
 // Sync through the backend for a signed-in user: the backup of the user's lists. Change messages
 // and connections are not sent or watched yet.

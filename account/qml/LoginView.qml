@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Account
+import Kestrova.Platform
 
 // The sign-in screen, pushed over the shopping tab: e-mail and password, "sign in" and "create
 // account", the server's answer under the fields, a busy state while it runs. The other sign-in
@@ -10,14 +11,15 @@ Rectangle {
     id: view
     color: Theme.background
 
-    property alias model: loginModel
+    property LoginViewModel model
+    readonly property LoginViewModel loginModel: model
     // The flow ended; the root view pops the screen.
     signal finished(bool signedIn)
 
-    LoginViewModel {
-        id: loginModel
-        services: Services
-        onFinished: signedIn => view.finished(signedIn)
+    Component.onCompleted: model.reset()
+    Connections {
+        target: view.model
+        function onFinished(signedIn) { view.finished(signedIn) }
     }
 
     TextButton {
@@ -25,7 +27,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: Theme.margin / 2
-        text: Services.tr("cancel")
+        text: Texts.tr("cancel")
         enabled: !loginModel.busy
         onClicked: loginModel.cancel()
     }
@@ -38,7 +40,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             Layout.bottomMargin: 8
-            text: Services.tr("login")
+            text: Texts.tr("login")
             color: Theme.text
             font.pixelSize: 28
             font.bold: true
@@ -48,7 +50,7 @@ Rectangle {
             id: emailField
             objectName: "emailField"
             Layout.fillWidth: true
-            placeholderText: Services.tr("email")
+            placeholderText: Texts.tr("email")
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             enabled: !loginModel.busy
             text: loginModel.email
@@ -60,7 +62,7 @@ Rectangle {
             id: passwordField
             objectName: "passwordField"
             Layout.fillWidth: true
-            placeholderText: Services.tr("password")
+            placeholderText: Texts.tr("password")
             echoMode: TextInput.Password
             enabled: !loginModel.busy
             text: loginModel.password
@@ -71,7 +73,7 @@ Rectangle {
             objectName: "errorText"
             Layout.fillWidth: true
             visible: loginModel.errorKey !== ""
-            text: loginModel.errorKey !== "" ? Services.tr(loginModel.errorKey) : ""
+            text: loginModel.errorKey !== "" ? Texts.tr(loginModel.errorKey) : ""
             color: Theme.destructive
             font.pixelSize: 15
             wrapMode: Text.WordWrap
@@ -83,7 +85,7 @@ Rectangle {
             enabled: loginModel.canSubmit
             onClicked: loginModel.signIn()
             contentItem: Text {
-                text: Services.tr("login")
+                text: Texts.tr("login")
                 color: "white"
                 font.pixelSize: 17
                 font.bold: true
@@ -100,7 +102,7 @@ Rectangle {
         TextButton {
             objectName: "createAccountButton"
             Layout.alignment: Qt.AlignHCenter
-            text: Services.tr("create_account")
+            text: Texts.tr("create_account")
             opacity: loginModel.canSubmit ? 1 : 0.4
             onClicked: loginModel.createAccount()
         }

@@ -1,6 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // The menu of the shopping tab: account, sharing and app entries.
 Menu {
@@ -16,49 +22,49 @@ Menu {
         height: visible ? implicitHeight : 0
     }
     MenuItem {
-        text: Services.tr("logout")
+        text: Texts.tr("logout")
         visible: menu.signedIn
         height: visible ? implicitHeight : 0
         onTriggered: AppActions.signOutUser()
     }
     MenuItem {
-        text: Services.tr(menu.connected ? "manage_sharing" : "link_partner")
+        text: Texts.tr(menu.connected ? "manage_sharing" : "link_partner")
         visible: menu.signedIn
         height: visible ? implicitHeight : 0
         onTriggered: menu.root.requestLinkPartner = true
     }
     MenuItem {
-        text: Services.tr("delete_account")
+        text: Texts.tr("delete_account")
         visible: menu.signedIn
         height: visible ? implicitHeight : 0
         onTriggered: { menu.root.confirmDelete = true; menu.root.showActionSheet = true }
     }
     MenuItem {
-        text: Services.tr("login")
+        text: Texts.tr("login")
         visible: !menu.signedIn
         height: visible ? implicitHeight : 0
         onTriggered: menu.root.startLogin = true
     }
     MenuItem {
-        text: Services.tr("link_partner")
+        text: Texts.tr("link_partner")
         visible: !menu.signedIn
         height: visible ? implicitHeight : 0
         onTriggered: { menu.root.startLogin = true; menu.root.linkPartnerRequested = true }
     }
     MenuItem {
-        text: Services.tr("share_app")
+        text: Texts.tr("share_app")
         onTriggered: AppActions.shareApp()
     }
     MenuItem {
-        text: Services.tr("rate_this_app")
+        text: Texts.tr("rate_this_app")
         onTriggered: AppActions.rateApp()
     }
     MenuItem {
-        text: Services.tr("privacy_policy")
+        text: Texts.tr("privacy_policy")
         onTriggered: AppActions.openPrivacyPolicy()
     }
     MenuItem {
-        text: Services.tr("feedback")
+        text: Texts.tr("feedback")
         onTriggered: AppActions.openFeedbackMail()
     }
 }

@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // The root view: the shopping tab with its navigation bar (undo, menu) and the at-home tab, the
 // loading overlay and the error toast. The store and the signed-in user come from the service
@@ -47,7 +53,6 @@ Rectangle {
                     ShoppingList {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        root: rootModel
                         model: rootModel.shopping
                     }
                 }
@@ -83,10 +88,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     selected: rootModel.selection === 0
-                    image: rootModel.selection === 0 ? "qrc:/qt/qml/Kestrova/shopping_active.svg"
-                                                 : Theme.dark ? "qrc:/qt/qml/Kestrova/shopping_dark.svg"
-                                                 : "qrc:/qt/qml/Kestrova/shopping.svg"
-                    label: Services.tr("shopping_list")
+                    image: Theme.image(rootModel.selection === 0 ? "shopping_active"
+                                       : Theme.dark ? "shopping_dark" : "shopping")
+                    label: Texts.tr("shopping_list")
                     onTapped: rootModel.selection = 0
                 }
                 TabButtonItem {
@@ -95,11 +99,17 @@ Rectangle {
                     Layout.fillHeight: true
                     selected: rootModel.selection === 1
                     symbol: "house"
-                    label: Services.tr("ingredients_at_home")
+                    label: Texts.tr("ingredients_at_home")
                     onTapped: rootModel.selection = 1
                 }
             }
         }
+    }
+
+    // The shopping screen's action sheet: the guess question, the delete confirmation and
+    // connection requests.
+    ShoppingActionSheet {
+        root: rootModel
     }
 
     // Barcode scanning of both tabs: the scanner sheet covers the window while a tab's scan
@@ -124,6 +134,7 @@ Rectangle {
         anchors.fill: parent
         active: rootModel.startLogin
         sourceComponent: LoginView {
+            model: rootModel.login
             onFinished: {
                 rootModel.startLogin = false
                 rootModel.runStartupSequence()

@@ -1,6 +1,12 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import QtQuick.Controls
+import Kestrova
 
 // Shown while the store reads or writes its files.
 Rectangle {
@@ -15,7 +21,7 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Services.tr("loading")
+            text: Texts.tr("loading")
             font.pixelSize: 22
             font.bold: true
             color: Theme.text

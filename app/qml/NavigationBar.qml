@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // The shopping tab's navigation bar: inline title, the undo button (while the undo stack holds
 // two or more states) and the menu.
@@ -15,7 +21,7 @@ Rectangle {
 
     Text {
         anchors.centerIn: parent
-        text: Services.tr("shopping_list")
+        text: Texts.tr("shopping_list")
         font.pixelSize: 17
         font.bold: true
         color: Theme.dark ? "#ffffff" : Theme.text

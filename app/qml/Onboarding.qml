@@ -1,6 +1,12 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import QtQuick.Controls
+import Kestrova
 
 // The first-launch welcome (the full pager comes later); ends by calling `finished`.
 Rectangle {
@@ -14,13 +20,13 @@ Rectangle {
         spacing: 24
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/qt/qml/Kestrova/shopping_active.svg"
+            source: Theme.image("shopping_active")
             sourceSize: Qt.size(96, 96)
         }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: Services.tr("app_name")
+            text: Texts.tr("app_name")
             font.pixelSize: 32
             font.bold: true
             color: Theme.text
@@ -29,7 +35,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Services.tr("onboarding")
+            text: Texts.tr("onboarding")
             font.pixelSize: 17
             color: Theme.secondaryText
         }
@@ -42,7 +48,7 @@ Rectangle {
             color: Theme.tint
             Text {
                 anchors.centerIn: parent
-                text: Services.tr("next")
+                text: Texts.tr("next")
                 color: "white"
                 font.pixelSize: 17
                 font.bold: true

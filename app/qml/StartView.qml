@@ -1,5 +1,11 @@
 import QtQuick
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // The onboarding pager on the very first launch, the root view otherwise. Nothing is shown before
 // the first-launch check has run, so a first launch builds its root view only when the pager

@@ -1,5 +1,11 @@
 import QtQuick
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // One entry of the bottom tab bar: an icon above its label.
 Item {

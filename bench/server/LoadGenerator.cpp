@@ -16,14 +16,14 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <map>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 

@@ -1,5 +1,7 @@
 import QtQuick
-import Kestrova
+import Kestrova.Home
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The editor of one at-home item: "save", then name, quantity and a section among the fixed
 // sections it offers. It loads the row when it opens; closing it without "save" discards the
@@ -15,13 +17,13 @@ EditPopover {
 
     CaptionedField {
         objectName: "fridgeEditItem"
-        caption: Services.tr("item")
+        caption: Texts.tr("item")
         text: popover.editor.item
         onEdited: text => popover.editor.item = text
     }
     CaptionedField {
         objectName: "fridgeEditQuantity"
-        caption: Services.tr("quantity")
+        caption: Texts.tr("quantity")
         text: popover.editor.quantity
         onEdited: text => popover.editor.quantity = text
     }
@@ -29,7 +31,7 @@ EditPopover {
         width: parent.width
         spacing: 4
         Text {
-            text: Services.tr("category")
+            text: Texts.tr("category")
             color: Theme.text
             font.pixelSize: 22
             font.bold: true

@@ -1,5 +1,7 @@
 import QtQuick
-import Kestrova
+import Kestrova.Home
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The at-home items: a header where each section starts (only a small gap for the items without
 // section), one row per item with its name and quantity. Swiping a row from the trailing edge
@@ -14,7 +16,7 @@ ListView {
 
     readonly property var rowActions: [
         { key: "delete", symbol: "trash", destructive: true },
-        { key: "toList", image: "qrc:/qt/qml/Kestrova/shopping_white.svg", color: Theme.tint },
+        { key: "toList", image: Theme.image("shopping_white"), color: Theme.tint },
         { key: "edit", symbol: "pencil", color: Theme.tint }
     ]
 

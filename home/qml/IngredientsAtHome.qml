@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Home
+import Kestrova.Platform
+import Kestrova.Lists
 
 // What is at home: over the background image, a header with the title and the column captions,
 // then one outline around the items grouped by at-home section (swipe actions delete, to the
@@ -19,7 +21,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: Theme.dark ? "qrc:/qt/qml/Kestrova/bg2_dark.svg" : "qrc:/qt/qml/Kestrova/bg2.svg"
+        source: Theme.image(Theme.dark ? "bg2_dark" : "bg2")
         fillMode: Image.Stretch
         sourceSize: Qt.size(width, height)
     }
@@ -50,7 +52,7 @@ Item {
                 spacing: 6
                 Text {
                     objectName: "homeTitle"
-                    text: Services.tr("ingredients_at_home")
+                    text: Texts.tr("ingredients_at_home")
                     color: Theme.text
                     font.pixelSize: 28
                     font.bold: true
@@ -58,14 +60,14 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
-                        text: Services.tr("item")
+                        text: Texts.tr("item")
                         color: screen.captionColor
                         font.pixelSize: 15
                         font.bold: true
                     }
                     Item { Layout.fillWidth: true }
                     Text {
-                        text: Services.tr("quantity")
+                        text: Texts.tr("quantity")
                         color: screen.captionColor
                         font.pixelSize: 15
                         font.bold: true

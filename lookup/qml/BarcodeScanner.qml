@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtMultimedia
-import Kestrova
+import Kestrova.Lookup
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The barcode scanner sheet: the camera picture, read as it comes, for EAN-8, EAN-13, UPC-E,
 // Code 39, Code 93, Code 128, PDF417 and Aztec. Where there is no camera it offers to open a
@@ -77,7 +79,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: Services.tr("no_camera")
+            text: Texts.tr("no_camera")
             color: "#ffffff"
             font.pixelSize: 17
             wrapMode: Text.Wrap
@@ -93,7 +95,7 @@ Rectangle {
             Text {
                 id: pictureLabel
                 anchors.centerIn: parent
-                text: Services.tr("open_picture")
+                text: Texts.tr("open_picture")
                 color: "#ffffff"
                 font.pixelSize: 17
                 font.bold: true
@@ -111,7 +113,7 @@ Rectangle {
         anchors.bottomMargin: 48
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 64
-        text: Services.tr("scanner_aim")
+        text: Texts.tr("scanner_aim")
         color: "#ffffff"
         font.pixelSize: 17
         wrapMode: Text.Wrap

@@ -2,6 +2,7 @@
 
 #include "lookup/BarcodeReader.h"
 
+#include <QQmlEngine>
 #include <qqmlregistration.h>
 
 // The scanner's reader as QML sees it.

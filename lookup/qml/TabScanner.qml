@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Lookup
+import Kestrova.Platform
+import Kestrova.Lists
 
 // Barcode scanning for one tab, over its scan state: the scanner sheet while `isShowingScanner`
 // is true, reporting what it reads back to the scan state (where the tab's scan flow takes it
@@ -42,7 +44,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 Layout.margins: 14
-                text: Services.tr("guess_check") + " " + (scanning.scan ? scanning.scan.productGuess : "")
+                text: Texts.tr("guess_check") + " " + (scanning.scan ? scanning.scan.productGuess : "")
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.secondaryText
@@ -59,7 +61,7 @@ Item {
                     Rectangle { width: parent.width; height: 1; color: Theme.separator }
                     Text {
                         anchors.centerIn: parent
-                        text: Services.tr(modelData.key)
+                        text: Texts.tr(modelData.key)
                         color: Theme.tint
                         font.pixelSize: 19
                     }

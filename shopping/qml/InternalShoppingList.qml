@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The grouped shopping list: a header where each section starts (empty for items without
 // section), then its items; each row shows the item's text, its store while the store switch is

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The history of bought items, most recent first: "+" puts an entry back on the list (under its
 // former section), a swipe from the trailing edge deletes it from the history.
@@ -16,7 +18,7 @@ Rectangle {
         id: title
         x: 14
         y: 10
-        text: Services.tr("old_shopping_items")
+        text: Texts.tr("old_shopping_items")
         color: Theme.text
         font.pixelSize: 20
         font.bold: true

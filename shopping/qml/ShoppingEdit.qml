@@ -1,5 +1,7 @@
 import QtQuick
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The item editor as a popover: name, quantity, store (while the store switch is on) and one of
 // the default sections. "save" writes the row; closing it otherwise discards the edits.
@@ -15,13 +17,13 @@ EditPopover {
 
     CaptionedField {
         objectName: "editItemField"
-        caption: Services.tr("item")
+        caption: Texts.tr("item")
         text: popover.editor.item
         onEdited: text => popover.editor.item = text
     }
     CaptionedField {
         objectName: "editQuantityField"
-        caption: Services.tr("quantity")
+        caption: Texts.tr("quantity")
         placeholder: ""
         text: popover.editor.quantity
         onEdited: text => popover.editor.quantity = text
@@ -29,7 +31,7 @@ EditPopover {
     CaptionedField {
         objectName: "editStoreField"
         visible: popover.editor.showStore
-        caption: Services.tr("store")
+        caption: Texts.tr("store")
         placeholder: ""
         text: popover.editor.store
         onEdited: text => popover.editor.store = text
@@ -38,7 +40,7 @@ EditPopover {
         width: parent.width
         spacing: 4
         Text {
-            text: Services.tr("category")
+            text: Texts.tr("category")
             color: Theme.text
             font.pixelSize: 22
             font.bold: true

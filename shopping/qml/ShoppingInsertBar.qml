@@ -1,5 +1,7 @@
 import QtQuick
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The shopping screen's insert bar: the shared InsertBar over the tab's entry row and scan state,
 // with the store field while the store switch is on.

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The shopping screen: over the background image, a scrolling column of the header (store
 // switch and filter), the list area (suggestions, the grouped list, the insert bar) and the
-// history. It also hosts the item editor, the history tip, the scan failure toast and the
-// action sheet of the root view. State and operations live in `model`.
+// history. It also hosts the item editor, the history tip and the scan failure toast. State and
+// operations live in `model`.
 Item {
     id: screen
-    property ContentViewModel root
     property ShoppingListModel model
 
     Component.onCompleted: model.screenShown()
@@ -16,7 +17,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: Theme.dark ? "qrc:/qt/qml/Kestrova/bg2_dark.svg" : "qrc:/qt/qml/Kestrova/bg2.svg"
+        source: Theme.image(Theme.dark ? "bg2_dark" : "bg2")
         fillMode: Image.Stretch
         sourceSize: Qt.size(width, height)
     }
@@ -110,7 +111,7 @@ Item {
         onClosed: screen.model.firstShoppingItemAdded = false
         background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
         contentItem: Text {
-            text: Services.tr("tip_old_groceries")
+            text: Texts.tr("tip_old_groceries")
             wrapMode: Text.Wrap
             color: Theme.text
             font.pixelSize: 17
@@ -126,7 +127,4 @@ Item {
         onDismissed: screen.model.scan.showBarcodeToast = false
     }
 
-    ShoppingActionSheet {
-        root: screen.root
-    }
 }

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Shopping
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The header of the shopping screen in a rounded outline: the title, the store switch (its
 // position is kept in the settings), the store filter field and the column captions.
@@ -26,7 +28,7 @@ Rectangle {
         spacing: 6
 
         Text {
-            text: Services.tr("shopping_list")
+            text: Texts.tr("shopping_list")
             color: Theme.text
             font.pixelSize: 28
             font.bold: true
@@ -35,7 +37,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
-                text: Services.tr("show_the_store")
+                text: Texts.tr("show_the_store")
                 color: Theme.text
                 font.pixelSize: 17
             }
@@ -52,14 +54,14 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 4
             visible: header.model.showStore
-            placeholderText: Services.tr("filter_on_store")
+            placeholderText: Texts.tr("filter_on_store")
             text: header.model.storeToFilter
             onTextEdited: header.model.storeToFilter = text
         }
         RowLayout {
             Layout.fillWidth: true
             Text {
-                text: Services.tr("item")
+                text: Texts.tr("item")
                 color: "#af52de"
                 font.pixelSize: 15
                 font.bold: true
@@ -68,7 +70,7 @@ Rectangle {
             Text {
                 objectName: "storeCaption"
                 visible: header.model.showStore
-                text: Services.tr("store")
+                text: Texts.tr("store")
                 color: "#af52de"
                 font.pixelSize: 15
                 font.bold: true

@@ -11,6 +11,8 @@
 // was found in ("builtin" for modules built into Qt or the program), one per line, for the check
 // that the install script installs each of them.
 
+#include "app/qml/ViewModules.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,7 +25,6 @@
 
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(KestrovaPlugin)
 
 namespace {
 // The module names in the "import" lines of a QML file's header; relative and quoted imports name

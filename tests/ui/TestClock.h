@@ -21,7 +21,8 @@ public:
     // Loads the local files again and hands them over, as applied change messages do, so a test
     // can put a further state on the undo stack.
     Q_INVOKABLE void reloadStore(MealPlan* store) {
-        store->loadLocalData([store](const MealPlanSnapshot& loaded) { store->takeOverLists(loaded); });
+        store->loadLocalData(
+            [store](const MealPlanSnapshot& loaded) { store->takeOverLists(loaded); });
         scheduler->runDue();
     }
 };

@@ -2,20 +2,18 @@
 // fresh temporary profile, and the virtual clock as the singleton TestClock.
 
 #include "app/AppServices.h"
-#include "app/ui/AppActions.h"
-#include "app/ui/QmlTypes.h"
+#include "app/qml/AppQmlTypes.h"
+#include "app/qml/ViewModules.h"
 #include "platform/VirtualScheduler.h"
+#include "platform/qml/PlatformQmlTypes.h"
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
 
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtQuickTest>
-
-Q_IMPORT_QML_PLUGIN(KestrovaPlugin)
 
 class Setup : public QObject {
     Q_OBJECT
@@ -37,8 +35,11 @@ public Q_SLOTS:
         services_ =
             std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);
+        viewClock_ = std::make_unique<ViewClock>(services_->scheduler());
         ServicesForeign::instance = services_.get();
         AppActionsForeign::instance = actions_.get();
+        TextsForeign::instance = &services_->texts();
+        ViewClockForeign::instance = viewClock_.get();
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<QTemporaryDir> profileDir_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<AppActions> actions_;
+    std::unique_ptr<ViewClock> viewClock_;
     TestClock clock_;
 };
 

@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import KestrovaTest
 
 // The scanner sheet over the at-home tab of a real root view: a picture of a known product is

@@ -1,6 +1,12 @@
 import QtQuick
 import QtTest
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import KestrovaTest
 
 // The root view: the startup load and the tabs.

@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import KestrovaTest
 
 // The at-home tab, driven through its real views: add through the entry row, swipe to delete,

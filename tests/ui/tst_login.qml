@@ -1,6 +1,12 @@
 import QtQuick
 import QtTest
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 import KestrovaTest
 
 // The sign-in screen: typing, the busy state while the server answers, its refusals shown in the
@@ -10,9 +16,15 @@ Item {
     width: 390
     height: 844
 
+    // The root view's sign-in model, as the root view hands it to the screen.
+    ContentViewModel {
+        id: rootModel
+        services: Services
+    }
+
     Component {
         id: loginComponent
-        LoginView { width: 390; height: 844 }
+        LoginView { width: 390; height: 844; model: rootModel.login }
     }
 
     TestCase {

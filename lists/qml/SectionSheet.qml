@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The section sheet of either list: a "save" button that closes it, a field (placeholder
 // "category") with a "+" button that adds its text as a section, and the sections in their order,
@@ -55,7 +56,7 @@ Popup {
         TextButton {
             objectName: "sectionSheetSave"
             Layout.alignment: Qt.AlignHCenter
-            text: Services.tr("save")
+            text: Texts.tr("save")
             bold: true
             onClicked: sheet.close()
         }
@@ -67,7 +68,7 @@ Popup {
             RoundedTextField {
                 objectName: "sectionSheetField"
                 Layout.fillWidth: true
-                placeholderText: Services.tr("category")
+                placeholderText: Texts.tr("category")
                 text: sheetModel.newCategory
                 onTextEdited: sheetModel.newCategory = text
             }

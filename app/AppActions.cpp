@@ -1,4 +1,4 @@
-#include "app/ui/AppActions.h"
+#include "app/AppActions.h"
 
 #include "app/AppServices.h"
 #include "app/Session.h"
@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QUrl>
 
 AppActions::AppActions(AppServices& services, QObject* parent)
@@ -24,16 +23,6 @@ QString AppActions::feedbackMailAddress() const {
                             services_.tr(QStringLiteral("app_name"));
     return QStringLiteral("mailto:") + services_.config().supportMail() +
            QStringLiteral("?subject=") + QString::fromUtf8(QUrl::toPercentEncoding(subject));
-}
-
-void AppActions::after(int milliseconds, QObject* owner, const QJSValue& callback) {
-    QPointer<QObject> guard(owner);
-    services_.scheduler().onMainAfter(std::chrono::milliseconds(milliseconds),
-                                      [guard, callback]() mutable {
-                                          if (guard && callback.isCallable()) {
-                                              callback.call();
-                                          }
-                                      });
 }
 
 void AppActions::shareApp() {

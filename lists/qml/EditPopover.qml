@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The frame of an item editor (shopping and at home): a popover with a "save" button on top and
 // the editor's fields below (CaptionedField, SectionPickerBox, ...). It opens while `shown` is
@@ -45,7 +46,7 @@ Popup {
         TextButton {
             objectName: "editSave"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Services.tr("save")
+            text: Texts.tr("save")
             bold: true
             onClicked: popover.saveClicked()
         }

@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
 
 // A short message by localization key, shown for two seconds in the centre; a tap dismisses it.
 Rectangle {
@@ -25,7 +25,7 @@ Rectangle {
         if (!shown)
             return
         const current = ++showing
-        AppActions.after(duration, toast, () => {
+        ViewClock.after(duration, toast, () => {
             if (toast.shown && toast.showing === current)
                 toast.dismissed()
         })
@@ -43,7 +43,7 @@ Rectangle {
         Text {
             id: label
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Services.tr(toast.messageKey)
+            text: Texts.tr(toast.messageKey)
             color: Theme.text
             font.pixelSize: 16
             font.bold: true

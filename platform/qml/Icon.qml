@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
 
 // A symbol by its platform name ("trash", "house", "pencil", ...), drawn with the Material
 // Design icon font. The table maps each name to the font's ligature.

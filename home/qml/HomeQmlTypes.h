@@ -3,6 +3,7 @@
 #include "home/FridgeEditModel.h"
 #include "home/IngredientsAtHomeModel.h"
 
+#include <QQmlEngine>
 #include <qqmlregistration.h>
 
 // The at-home tab's models as QML sees them; the root view builds them.

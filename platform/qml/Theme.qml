@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Kestrova
+import Kestrova.Platform
 
 // Colours and sizes shared by every view. Light and dark follow the system palette.
 QtObject {
@@ -26,4 +26,9 @@ QtObject {
     readonly property int margin: 16
     readonly property int corner: 10
     readonly property string iconFont: "Material Icons"
+
+    // The address of one of the app's images (resources/images), by name without ".svg".
+    function image(name) {
+        return "qrc:/qt/qml/Kestrova/Platform/images/" + name + ".svg"
+    }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Platform
 
 // A text field with a rounded border, in the colours of the theme (light and dark).
 TextField {

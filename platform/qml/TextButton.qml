@@ -1,8 +1,8 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
 
 // A borderless text button in the tint colour ("save", "+"), the same in light and dark.
-//   TextButton { text: Services.tr("save"); bold: true; onClicked: ... }
+//   TextButton { text: Texts.tr("save"); bold: true; onClicked: ... }
 Text {
     id: button
     property bool bold: false

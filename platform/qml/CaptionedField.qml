@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Platform
 
 // A caption in the title font, bold, above a text field with a rounded border: one field of an
 // edit popover (shopping and at home). `text` follows the owner's value; edits come back
 // through `edited`.
 //
-//   CaptionedField { caption: Services.tr("item"); text: editor.item; onEdited: t => editor.item = t }
+//   CaptionedField { caption: Texts.tr("item"); text: editor.item; onEdited: t => editor.item = t }
 Column {
     id: field
     property string caption

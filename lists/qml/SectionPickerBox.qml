@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // A section picker (insert bars and edit popovers, shopping and at home): offers `names[i]` for
 // every index i in `indices` that is below the number of names, tagged with i. `selected` is the

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The insert bar of a list tab (shopping and at home) over the tab's entry row and scan state,
 // two rows:
@@ -46,7 +47,7 @@ Column {
         }
         Text {
             Layout.margins: 4
-            text: Services.tr("category")
+            text: Texts.tr("category")
             color: Theme.secondaryText
             font.pixelSize: 15
         }
@@ -87,7 +88,7 @@ Column {
             Layout.fillWidth: true
             Layout.rightMargin: 4
             font.pixelSize: 20
-            placeholderText: Services.tr("store")
+            placeholderText: Texts.tr("store")
             text: bar.storeFieldVisible ? bar.entry.newStore : ""
             onTextEdited: bar.entry.newStore = text
         }
@@ -99,7 +100,7 @@ Column {
             Layout.minimumWidth: 80
             Layout.fillWidth: true
             font.pixelSize: 20
-            placeholderText: Services.tr("item")
+            placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
             onActiveFocusChanged: {
@@ -112,7 +113,7 @@ Column {
             Layout.preferredWidth: 70
             Layout.minimumWidth: 56
             font.pixelSize: 12
-            placeholderText: Services.tr("quantity")
+            placeholderText: Texts.tr("quantity")
             text: bar.entry.newQuantity
             onTextEdited: bar.entry.newQuantity = text
         }

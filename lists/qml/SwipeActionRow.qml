@@ -1,5 +1,6 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // A list row with swipe actions from the trailing edge, shared by the shopping and at-home lists.
 //
@@ -7,7 +8,7 @@ import Kestrova
 //       width: ListView.view.width
 //       actions: [{ key: "delete", symbol: "trash", destructive: true },
 //                 { key: "home", symbol: "house", color: Theme.tint },
-//                 { key: "edit", image: "qrc:/qt/qml/Kestrova/shopping_white.svg", color: Theme.tint }]
+//                 { key: "edit", image: Theme.image("shopping_white"), color: Theme.tint }]
 //       onActionTriggered: key => { ... }
 //       Text { ... }            // the row's content, laid out in the row's face
 //   }

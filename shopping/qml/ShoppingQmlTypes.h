@@ -3,6 +3,7 @@
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingListModel.h"
 
+#include <QQmlEngine>
 #include <qqmlregistration.h>
 
 // The shopping tab's models as QML sees them; the root view builds them.

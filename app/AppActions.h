@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJSValue>
 #include <QObject>
 #include <QString>
 
@@ -24,9 +23,6 @@ public:
     Q_INVOKABLE void openFeedbackMail();
     // Signs out and forgets the user; the next startup sequence hands the change to the store.
     Q_INVOKABLE void signOutUser();
-    // Calls `callback` after `milliseconds` on the app's clock (the virtual clock in tests),
-    // unless `owner` is gone by then. Views time their toasts with it.
-    Q_INVOKABLE void after(int milliseconds, QObject* owner, const QJSValue& callback);
 
 private:
     AppServices& services_;

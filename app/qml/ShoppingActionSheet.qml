@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
+import Kestrova.Shopping
+import Kestrova.Home
+import Kestrova.Lookup
+import Kestrova.Account
 
 // The shopping screen's action sheet, shown while the root view's `showActionSheet` is true. What
 // it asks (the guess question of a pending scanned code, the delete-account confirmation or the
@@ -62,7 +68,7 @@ Popup {
                 Rectangle { width: parent.width; height: 1; color: Theme.separator }
                 Text {
                     anchors.centerIn: parent
-                    text: Services.tr(modelData.key)
+                    text: Texts.tr(modelData.key)
                     color: modelData.destructive ? Theme.destructive : Theme.tint
                     font.pixelSize: 19
                 }

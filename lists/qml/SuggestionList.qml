@@ -1,5 +1,6 @@
 import QtQuick
-import Kestrova
+import Kestrova.Platform
+import Kestrova.Lists
 
 // The autocompletion under an insert bar (shopping and at home): one row per suggestion; a tap
 // hands the text back. The owner decides when it is present (the shopping screen: matches exist
