@@ -1,11 +1,12 @@
 #include "cli/LookupCommands.h"
 
 #include "app/AppServices.h"
+#include "cli/HomeCommands.h"
+#include "cli/ShoppingCommands.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "lookup/BarcodeDecoder.h"
-#include "lookup/ScanFlow.h"
-#include "platform/VirtualScheduler.h"
 #include "shopping/ShoppingListModel.h"
+#include "store/MealPlan.h"
 
 #include <QJsonObject>
 
@@ -64,11 +65,15 @@ void guessRecord(CliContext& cli) {
 // The scan flow of a tab with `code`, as the app runs it after the scanner read the code: a
 // found product is added; otherwise the guess offered or the failure is reported.
 QJsonObject runScanFlow(CliContext& cli, ListTab& tab, const ScannedCode& code) {
-    ScanFlow flow(*tab.entry(), *tab.scan(), cli.services.barcodeLookup(), cli.scheduler);
     const ScanState& scan = *tab.scan();
-    const int rowsBefore = int(cli.store.fridgeList().size() + cli.store.shoppingList().size());
-    flow.handleScan(code.text);
-    cli.waitIdle([&] { return !flow.isLookingUp(); });
+    const auto rows = [&] {
+        return cli.store.fridgeList().size() + cli.store.shoppingList().size();
+    };
+    const qsizetype rowsBefore = rows();
+    tab.scan()->reportCode(code.text);
+    // The flow ends in one of three ways: the product added, a guess offered or the toast.
+    cli.waitIdle(
+        [&] { return scan.showProductGuess() || scan.showBarcodeToast() || rows() != rowsBefore; });
     QJsonObject result{{QStringLiteral("code"), code.text},
                        {QStringLiteral("format"), code.format}};
     if (scan.showProductGuess()) {
@@ -76,7 +81,7 @@ QJsonObject runScanFlow(CliContext& cli, ListTab& tab, const ScannedCode& code) 
         result.insert(QStringLiteral("guessCode"), scan.barcode());
     } else if (scan.showBarcodeToast()) {
         result.insert(QStringLiteral("failure"), QStringLiteral("something_went_wrong"));
-    } else if (int(cli.store.fridgeList().size() + cli.store.shoppingList().size()) > rowsBefore) {
+    } else {
         result.insert(QStringLiteral("added"), true);
     }
     return result;
@@ -95,25 +100,13 @@ void scanImage(CliContext& cli) {
         throw CommandError{error};
     }
     if (homeAdd) {
-        IngredientsAtHomeModel home(cli.services.listContext());
-        home.entry()->insertBarShown();
-        home.screenShown();
-        cli.waitIdle();
-        cli.print(runScanFlow(cli, home, *code));
-        return;
+        cli.print(runScanFlow(cli, openHomeTab(cli), *code));
+    } else if (shoppingAdd) {
+        cli.print(runScanFlow(cli, openShoppingTab(cli), *code));
+    } else {
+        cli.print(QJsonObject{{QStringLiteral("code"), code->text},
+                              {QStringLiteral("format"), code->format}});
     }
-    if (shoppingAdd) {
-        ShoppingListModel shopping(cli.services.listContext());
-        shopping.setDownloadPerformed(true);
-        shopping.headerShown();
-        shopping.entry()->insertBarShown();
-        shopping.screenShown();
-        cli.waitIdle();
-        cli.print(runScanFlow(cli, shopping, *code));
-        return;
-    }
-    cli.print(QJsonObject{{QStringLiteral("code"), code->text},
-                          {QStringLiteral("format"), code->format}});
 }
 } // namespace
 

@@ -1,166 +1,53 @@
 #include "cli/ShoppingCommands.h"
 
-#include "app/AppServices.h"
-#include "lists/SectionSheetModel.h"
-#include "shopping/ShoppingEditModel.h"
-#include "shopping/ShoppingListModel.h"
-#include "store/MealPlan.h"
+#include "app/ContentViewModel.h"
+#include "cli/ListCommands.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 
-#include <memory>
+ShoppingListModel& openShoppingTab(CliContext& cli) {
+    ShoppingListModel& tab = *cli.root.shopping();
+    tab.headerShown();
+    tab.entry()->insertBarShown();
+    tab.screenShown();
+    cli.waitIdle();
+    return tab;
+}
 
 namespace {
-// The shopping screen as it stands after appearing: header and insert bar shown, the store
-// switch in its saved position, the lists grouped.
-std::unique_ptr<ShoppingListModel> openScreen(CliContext& cli) {
-    auto model = std::make_unique<ShoppingListModel>(cli.services.listContext());
-    model->setDownloadPerformed(true);
-    model->headerShown();
-    model->entry()->insertBarShown();
-    model->screenShown();
-    cli.waitIdle();
-    return model;
-}
 
-// The index of `name` in the store's sections, for the insert bar's picker.
-int shoppingSectionIndex(const CliContext& cli, const QString& name) {
-    const qsizetype index = cli.store.shoppingSections().indexOf(name);
-    if (index < 0) {
-        throw CommandError{QStringLiteral("no section named \"%1\"").arg(name)};
-    }
-    return int(index);
-}
-
-QJsonArray groupsJson(const KeyedListModel& rows) {
-    QJsonArray out;
-    QJsonArray items;
-    for (int i = 0; i < rows.count(); ++i) {
-        const QString imageUrl = rows.text(i, QStringLiteral("imageUrl"));
-        items.append(QJsonObject{
-            {QStringLiteral("item"), QJsonArray{rows.text(i, QStringLiteral("display")),
-                                                rows.text(i, QStringLiteral("store"))}},
-            {QStringLiteral("imageUrl"),
-             imageUrl.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageUrl)},
-            {QStringLiteral("product"), rows.text(i, QStringLiteral("product"))},
-        });
-        const QString section = rows.text(i, QStringLiteral("section"));
-        if (i + 1 == rows.count() || rows.text(i + 1, QStringLiteral("section")) != section) {
-            out.append(
-                QJsonObject{{QStringLiteral("name"), section}, {QStringLiteral("items"), items}});
-            items = QJsonArray();
-        }
-    }
-    return out;
-}
-
-void add(CliContext& cli) {
-    const auto store = cli.takeOption(QStringLiteral("store"));
-    const auto section = cli.takeOption(QStringLiteral("section"));
-    const auto quantity = cli.takeOption(QStringLiteral("quantity"));
-    const QString name = cli.positionals(1).first();
-    auto model = openScreen(cli);
-    EntryRow& entry = *model->entry();
-    if (store) {
-        model->setShowStore(true); // for this command only; the saved position stays
-        entry.setNewStore(*store);
-    }
-    entry.setSelectedCategory(section ? shoppingSectionIndex(cli, *section) : 0);
-    entry.setNewQuantity(quantity.value_or(QString()));
-    entry.setNewIngredient(name);
-    model->addShoppingItem();
-}
-
-// check and move-home: the row operations on item [TEXT, store] in that section.
+// check and move-home: the row operations on the item [TEXT, store] in that section.
 void rowOperation(CliContext& cli,
                   void (ShoppingListModel::*operation)(const QStringList&, const QString&)) {
     const QString store = cli.takeOption(QStringLiteral("store")).value_or(QString());
     const QString section = cli.takeOption(QStringLiteral("section")).value_or(QString());
     const QString text = cli.positionals(1).first();
-    auto model = openScreen(cli);
-    if (model->findShoppingRow({text, store}, section) < 0) {
+    ShoppingListModel& tab = openShoppingTab(cli);
+    if (tab.findShoppingRow({text, store}, section) < 0) {
         throw CommandError{QStringLiteral("no item \"%1\" on the list").arg(text)};
     }
-    (model.get()->*operation)({text, store}, section);
-}
-
-void check(CliContext& cli) {
-    rowOperation(cli, &ShoppingListModel::deleteItem);
-}
-
-void moveHome(CliContext& cli) {
-    rowOperation(cli, &ShoppingListModel::moveToHome);
-}
-
-void edit(CliContext& cli) {
-    const auto name = cli.takeOption(QStringLiteral("name"));
-    const auto quantity = cli.takeOption(QStringLiteral("quantity"));
-    const auto store = cli.takeOption(QStringLiteral("store"));
-    const auto section = cli.takeOption(QStringLiteral("section"));
-    const QString indexText = cli.positionals(1).first();
-    bool isNumber = false;
-    const int index = indexText.toInt(&isNumber);
-    if (!isNumber) {
-        throw UsageError{QStringLiteral("INDEX must be a number")};
-    }
-    auto model = openScreen(cli);
-    ShoppingEditModel& editor = *model->editor();
-    editor.open(index);
-    if (!editor.load()) {
-        throw CommandError{QStringLiteral("no row %1 on the list").arg(index)};
-    }
-    if (name) {
-        editor.setItem(*name);
-    }
-    if (quantity) {
-        editor.setQuantity(*quantity);
-    }
-    if (store) {
-        editor.setStore(*store);
-    }
-    if (section) {
-        const qsizetype i = editor.sections().indexOf(*section);
-        if (i < 0) {
-            throw CommandError{QStringLiteral("the editor offers no section \"%1\"").arg(*section)};
-        }
-        editor.setSelectedCategory(int(i));
-    }
-    editor.save();
-}
-
-void groups(CliContext& cli) {
-    const auto filter = cli.takeOption(QStringLiteral("store-filter"));
-    cli.positionals(0);
-    auto model = openScreen(cli);
-    if (filter) {
-        model->setShowStore(true);
-        model->setStoreToFilter(*filter);
-    }
-    model->regroupShoppingItems();
-    cli.waitIdle();
-    cli.print(groupsJson(*model->rows()));
+    (tab.*operation)({text, store}, section);
 }
 
 void suggest(CliContext& cli) {
     const QString text = cli.positionals(1).first();
-    auto model = openScreen(cli);
-    model->entry()->setNewIngredient(text);
+    EntryRow& entry = *openShoppingTab(cli).entry();
+    entry.setNewIngredient(text);
     cli.waitIdle();
-    cli.print(QJsonArray::fromStringList(model->entry()->filteredIngredients()));
+    cli.print(QJsonArray::fromStringList(entry.filteredIngredients()));
 }
 
 void history(CliContext& cli) {
     cli.positionals(0);
-    auto model = openScreen(cli);
+    const KeyedListModel& items = *openShoppingTab(cli).oldShoppingItems();
     QJsonArray out;
-    const KeyedListModel& items = *model->oldShoppingItems();
     for (int i = 0; i < items.count(); ++i) {
         out.append(QJsonObject::fromVariantMap(items.get(i)));
     }
     cli.print(out);
 }
 
+// PRODUCT [--store S] [--section SECTION]: a history entry.
 OldShoppingItem historyEntry(CliContext& cli) {
     OldShoppingItem entry;
     entry.store = cli.takeOption(QStringLiteral("store")).value_or(QString());
@@ -172,61 +59,55 @@ void historyAdd(CliContext& cli) {
     OldShoppingItem entry = historyEntry(cli);
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
     entry.product = cli.positionals(1).first();
-    auto model = openScreen(cli);
-    model->entry()->setNewQuantity(quantity.value_or(QString()));
-    model->addOldItem(entry);
+    ShoppingListModel& tab = openShoppingTab(cli);
+    tab.entry()->setNewQuantity(quantity.value_or(QString()));
+    tab.addOldItem(entry);
 }
 
 void historyDelete(CliContext& cli) {
     OldShoppingItem entry = historyEntry(cli);
     entry.product = cli.positionals(1).first();
-    auto model = openScreen(cli);
-    model->deleteOldItem(entry);
+    openShoppingTab(cli).deleteOldItem(entry);
 }
 
-SectionSheetModel& openSheet(CliContext& cli, std::unique_ptr<SectionSheetModel>& sheet) {
-    sheet = std::make_unique<SectionSheetModel>(cli.store, SectionSheetModel::Shopping);
-    return *sheet;
-}
-
-void sections(CliContext& cli) {
-    cli.positionals(0);
-    std::unique_ptr<SectionSheetModel> sheet;
-    cli.print(QJsonArray::fromStringList(openSheet(cli, sheet).entries()));
-}
-
-void sectionAdd(CliContext& cli) {
-    const QString name = cli.positionals(1).first();
-    std::unique_ptr<SectionSheetModel> sheet;
-    SectionSheetModel& s = openSheet(cli, sheet);
-    s.setNewCategory(name);
-    s.addSection();
-    s.sheetClosed();
-}
-
-void sectionRemove(CliContext& cli) {
-    const QString name = cli.positionals(1).first();
-    std::unique_ptr<SectionSheetModel> sheet;
-    SectionSheetModel& s = openSheet(cli, sheet);
-    if (!s.entries().contains(name)) {
-        throw CommandError{QStringLiteral("the section sheet lists no \"%1\"").arg(name)};
-    }
-    s.removeSection(name);
-    s.sheetClosed();
+QJsonObject itemJson(const KeyedListModel& rows, int row) {
+    const QString imageUrl = rows.text(row, QStringLiteral("imageUrl"));
+    return {{QStringLiteral("item"), QJsonArray{rows.text(row, QStringLiteral("display")),
+                                                rows.text(row, QStringLiteral("store"))}},
+            {QStringLiteral("imageUrl"),
+             imageUrl.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageUrl)},
+            {QStringLiteral("product"), rows.text(row, QStringLiteral("product"))}};
 }
 } // namespace
 
 QList<CliCommand> shoppingCommands() {
+    ListCommandSet set;
+    set.listCommand = QStringLiteral("groups");
+    set.open = [](CliContext& cli) -> ListTab& { return openShoppingTab(cli); };
+    set.itemJson = itemJson;
+    set.useStore = [](ListTab& tab, const QString& store) {
+        // For this command only; the saved position of the switch stays.
+        static_cast<ShoppingListModel&>(tab).setShowStore(true);
+        tab.entry()->setNewStore(store);
+    };
+    set.filterByStore = [](ListTab& tab, const QString& filter) {
+        static_cast<ShoppingListModel&>(tab).setShowStore(true);
+        static_cast<ShoppingListModel&>(tab).setStoreToFilter(filter);
+    };
+    set.editStore = [](ItemEditor& editor, const QString& store) {
+        static_cast<ShoppingEditModel&>(editor).setStore(store);
+    };
+    const QList<CliCommand> shared = listCommands(set);
+    auto named = [&](const char* name) { return commandNamed(shared, QLatin1String(name)); };
     return {
-        {QStringLiteral("add"),
-         QStringLiteral("add NAME [--quantity Q] [--store S] [--section SECTION]"), add},
+        named("add"),
         {QStringLiteral("check"), QStringLiteral("check TEXT [--store S] [--section SECTION]"),
-         check},
+         [](CliContext& cli) { rowOperation(cli, &ShoppingListModel::deleteItem); }},
         {QStringLiteral("move-home"),
-         QStringLiteral("move-home TEXT [--store S] [--section SECTION]"), moveHome},
-        {QStringLiteral("edit"),
-         QStringLiteral("edit INDEX [--name N] [--quantity Q] [--store S] [--section NAME]"), edit},
-        {QStringLiteral("groups"), QStringLiteral("groups [--store-filter TEXT]"), groups},
+         QStringLiteral("move-home TEXT [--store S] [--section SECTION]"),
+         [](CliContext& cli) { rowOperation(cli, &ShoppingListModel::moveToHome); }},
+        named("edit"),
+        named("groups"),
         {QStringLiteral("suggest"), QStringLiteral("suggest TEXT"), suggest},
         {QStringLiteral("history"), QStringLiteral("history"), history},
         {QStringLiteral("history-add"),
@@ -234,8 +115,8 @@ QList<CliCommand> shoppingCommands() {
          historyAdd},
         {QStringLiteral("history-delete"),
          QStringLiteral("history-delete PRODUCT [--store S] [--section SECTION]"), historyDelete},
-        {QStringLiteral("sections"), QStringLiteral("sections"), sections},
-        {QStringLiteral("section-add"), QStringLiteral("section-add NAME"), sectionAdd},
-        {QStringLiteral("section-remove"), QStringLiteral("section-remove NAME"), sectionRemove},
+        named("sections"),
+        named("section-add"),
+        named("section-remove"),
     };
 }

@@ -4,6 +4,12 @@
 
 #include <QList>
 
+class ShoppingListModel;
+
 // The shopping tab from the command line: the insert bar, check-off, move home, the editor, the
-// grouped list, suggestions, the history and the section sheet, all through the screen's model.
+// grouped list, suggestions, the history and the section sheet, all through the root view's tab.
 QList<CliCommand> shoppingCommands();
+
+// The root view's shopping tab as the app shows it: header (the store switch in its saved
+// position), insert bar and list.
+ShoppingListModel& openShoppingTab(CliContext& cli);

@@ -19,7 +19,7 @@ IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObje
     : ListTab(context, SectionSheetModel::Fridge, groupedFields, parent) {
     const QStringList sections = editorSections(context.texts);
     editor_ = new FridgeEditModel(context.store, sections, int(sections.size()), this);
-    watchEditor(*editor_);
+    setEditor(*editor_);
 }
 
 ListTab::Grouping IngredientsAtHomeModel::grouping() const {

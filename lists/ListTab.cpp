@@ -21,7 +21,8 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
     });
 }
 
-void ListTab::watchEditor(ItemEditor& editor) {
+void ListTab::setEditor(ItemEditor& editor) {
+    editor_ = &editor;
     connect(&editor, &ItemEditor::shownChanged, this, [this, &editor] {
         if (!editor.shown()) {
             regroup();

@@ -30,6 +30,8 @@ public:
     ScanState* scan() const { return scan_; }
     // The grouped list: one row per shown item, its group's name in the field "section".
     KeyedListModel* rows() const { return rows_; }
+    // The tab's item editor.
+    ItemEditor& itemEditor() const { return *editor_; }
     const ListContext& context() const { return context_; }
 
     // The screen was shown.
@@ -48,8 +50,8 @@ protected:
             const QStringList& rowFields, QObject* parent);
 
     MealPlan& store() const { return context_.store; }
-    // Regroups whenever `editor` closes.
-    void watchEditor(ItemEditor& editor);
+    // The tab's editor; the tab regroups whenever it closes.
+    void setEditor(ItemEditor& editor);
 
     // Copies what the grouping needs and returns the job that groups it.
     virtual Grouping grouping() const = 0;
@@ -63,5 +65,6 @@ private:
     EntryRow* entry_;
     ScanState* scan_;
     KeyedListModel* rows_;
+    ItemEditor* editor_ = nullptr;
     LatestOnly latestGrouping_;
 };

@@ -29,7 +29,7 @@ ShoppingListModel::ShoppingListModel(const ListContext& context, QObject* parent
     : ListTab(context, SectionSheetModel::Shopping, groupedFields, parent)
     , editor_(new ShoppingEditModel(context.store, editorSections(context.texts), this))
     , history_(new KeyedListModel(historyFields, this)) {
-    watchEditor(*editor_);
+    setEditor(*editor_);
     connect(this, &ShoppingListModel::showStoreChanged, editor_,
             [this] { editor_->setShowStore(showStore_); });
 }
