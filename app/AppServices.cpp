@@ -66,7 +66,7 @@ ListContext AppServices::listContext() const {
 }
 
 BarcodeLookup AppServices::barcodeLookup() const {
-    return BarcodeLookup(std::make_shared<QtHttpClient>(), parts_.database.get(),
+    return BarcodeLookup(*parts_.http, parts_.database.get(),
                          ProductLookupSettings::from(config_, parts_.locale));
 }
 

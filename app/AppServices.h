@@ -74,7 +74,7 @@ public:
     // What the list tabs work with.
     ListContext listContext() const;
     // The product lookup over this profile's configuration, locale and database (a miss when no
-    // backend is configured), with HTTP over Qt Network on the calling thread.
+    // backend is configured), with the one HTTP client of the process.
     BarcodeLookup barcodeLookup() const;
 
     // The text of a localization key in the current locale.

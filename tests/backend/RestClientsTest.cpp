@@ -143,7 +143,8 @@ TEST_F(RestClients, AServerRestartLosesNoQueuedWriteAndTheWatcherCatchesUp) {
     QVariant watched;
     a->database.watch(node, [&](const DatabaseSnapshot& s) { watched = s.value; });
     a->database.setValue(node + "/timestamp", qint64(1));
-    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return watched.toMap().contains("timestamp"); }));
+    ASSERT_TRUE(
+        runUntilWithDelays(scheduler, [&] { return watched.toMap().contains("timestamp"); }));
 
     server->kill();
     for (int i = 0; i < 20; ++i) {
@@ -157,8 +158,8 @@ TEST_F(RestClients, AServerRestartLosesNoQueuedWriteAndTheWatcherCatchesUp) {
 
     server->startOnSamePort();
     drain(a->database);
-    ASSERT_TRUE(
-        runUntilWithDelays(scheduler, [&] { return watched.toMap().value("timestamp") == qint64(2); }));
+    ASSERT_TRUE(runUntilWithDelays(
+        scheduler, [&] { return watched.toMap().value("timestamp") == qint64(2); }));
     const QVariantMap log = read(a->database, node + "/log").snapshot.map();
     ASSERT_EQ(log.size(), 20);
     // Keys sort in the order they were made, and the values came in that order.

@@ -6,8 +6,7 @@
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
 #include "home/IngredientsAtHomeModel.h"
-#include "lookup/BarcodeLookupForApp.h"
-#include "lookup/BarcodeScanFlow.h"
+#include "lookup/ScanFlow.h"
 #include "platform/QtHttpClient.h"
 #include "store/MealPlan.h"
 #include "tests/lookup/LookupTestSupport.h"
@@ -79,7 +78,7 @@ TEST_P(LateCompletionTest, ALookupDroppedInFlightStillCompletes) {
     QStringList names;
     for (int i = 0; i < rounds; ++i) {
         {
-            const BarcodeLookup lookup = makeBarcodeLookup(*services);
+            const BarcodeLookup lookup = services->barcodeLookup();
             lookup.lookUpBarcode(code(i), [&](const auto& name, const auto&) {
                 ++completed;
                 names << name.value_or(QString());
@@ -97,13 +96,10 @@ TEST_P(LateCompletionTest, AScanFlowDroppedInFlightAddsNothing) {
     root.setServices(services.get());
     root.runStartupSequence();
     scheduler->runUntilIdle();
-    IngredientsAtHomeModel home;
-    home.setServices(services.get());
-    home.setStore(root.mealPlan());
+    IngredientsAtHomeModel home(services->listContext());
     for (int i = 0; i < rounds; ++i) {
-        auto flow = std::make_unique<BarcodeScanFlow>();
-        flow->setServices(services.get());
-        flow->setTab(&home);
+        auto flow = std::make_unique<ScanFlow>(*home.entry(), *home.scan(),
+                                               services->barcodeLookup(), *scheduler);
         flow->handleScan(code(i));
         flow.reset();
         ASSERT_TRUE(runUntil(*scheduler, [&] { return http->delivered == i + 1; }))
@@ -111,7 +107,7 @@ TEST_P(LateCompletionTest, AScanFlowDroppedInFlightAddsNothing) {
         scheduler->runDue();
     }
     settle(*scheduler);
-    EXPECT_TRUE(root.mealPlan()->fridgeList().isEmpty());
+    EXPECT_TRUE(services->store().fridgeList().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosingPeers, LateCompletionTest,

@@ -25,7 +25,6 @@
 
 #include <cstdio>
 
-
 namespace {
 // The module names in the "import" lines of a QML file's header; relative and quoted imports name
 // no module, and commented-out imports (examples in documentation comments) count for nothing.

@@ -10,6 +10,7 @@
 #include "tests/ui/TestClock.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -48,14 +49,17 @@ public Q_SLOTS:
     }
 
 private:
-    // Every view file of the app's QML module (singletons are no views).
+    // Every view file of the app's QML modules (the shell's and each layer's below it), by its
+    // path under the shell's folder; singletons are no views.
     static QStringList moduleViews() {
-        const QDir module(QStringLiteral(":/qt/qml/Kestrova"));
+        const QDir root(QStringLiteral(":/qt/qml/Kestrova"));
         QStringList views;
-        for (const QString& name : module.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
-            QFile file(module.filePath(name));
+        QDirIterator files(root.path(), {QStringLiteral("*.qml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
             if (file.open(QIODevice::ReadOnly) && !file.readAll().contains("pragma Singleton")) {
-                views << name;
+                views << root.relativeFilePath(file.fileName());
             }
         }
         return views;
