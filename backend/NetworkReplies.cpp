@@ -18,3 +18,10 @@ bool NetworkReplies::isRetryable(QNetworkReply* reply) {
     const int code = status(reply);
     return isTransportFailure(reply) || code >= 500 || code == 429;
 }
+
+void NetworkReplies::abortAll(QNetworkAccessManager& network, QObject* receiver) {
+    for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
+        reply->disconnect(receiver);
+        reply->abort();
+    }
+}

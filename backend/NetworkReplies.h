@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 // How a finished reply of Qt Network ended, in the terms the backend clients act on.
@@ -12,5 +13,9 @@ int status(QNetworkReply* reply);
 bool isTransportFailure(QNetworkReply* reply);
 // Worth trying again later: a transport failure, the server busy or stopping, or rate limited.
 bool isRetryable(QNetworkReply* reply);
+
+// Aborts every reply of `network` after cutting it off from `receiver`, so nothing of a client
+// that is going away runs while its replies end.
+void abortAll(QNetworkAccessManager& network, QObject* receiver);
 
 } // namespace NetworkReplies

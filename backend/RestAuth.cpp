@@ -30,10 +30,7 @@ RestAuth::RestAuth(Scheduler& scheduler, QUrl serverUrl, QString accountFile, QO
 }
 
 RestAuth::~RestAuth() {
-    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
+    NetworkReplies::abortAll(network_, this);
 }
 
 std::optional<AuthUser> RestAuth::currentUser() const {

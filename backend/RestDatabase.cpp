@@ -47,11 +47,7 @@ RestDatabase::RestDatabase(Scheduler& scheduler, QUrl serverUrl, TokenSource& to
 }
 
 RestDatabase::~RestDatabase() {
-    // Nothing of ours may run while the replies go.
-    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
+    NetworkReplies::abortAll(network_, this);
 }
 
 QString RestDatabase::newKey() {

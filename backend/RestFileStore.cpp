@@ -37,10 +37,7 @@ RestFileStore::RestFileStore(Scheduler& scheduler, QUrl serverUrl, TokenSource& 
 }
 
 RestFileStore::~RestFileStore() {
-    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
+    NetworkReplies::abortAll(network_, this);
 }
 
 void RestFileStore::upload(const QString& localPath, const QString& objectPath,
