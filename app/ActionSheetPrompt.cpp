@@ -73,6 +73,21 @@ void ActionSheetPrompt::answer(bool yes) {
 }
 
 void ActionSheetPrompt::dismissed() {
+    // No answer, but the question is not asked again: the next opening asks what waits then.
+    switch (question_) {
+    case ProductGuess:
+        // The code stays pending, as after "no", and the guess stays where it is.
+        shoppingScan_.setShowProductGuess(false);
+        break;
+    case DeleteAccount:
+        root_.setConfirmDelete(false);
+        break;
+    case ConnectionRequest:
+        root_.setConnectionRequest(false);
+        break;
+    case None:
+        break;
+    }
     close();
 }
 

@@ -34,7 +34,8 @@ public:
 
     // "yes" (true) or "no".
     Q_INVOKABLE void answer(bool yes);
-    // The sheet went away without an answer (a tap outside it, Escape).
+    // The sheet went away without an answer (a tap outside it, Escape): nothing is answered and
+    // the question is cleared, so the next opening does not ask it again.
     Q_INVOKABLE void dismissed();
 
 Q_SIGNALS:

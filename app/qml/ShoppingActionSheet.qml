@@ -27,6 +27,8 @@ Popup {
     y: parent ? parent.height - height - 16 : 0
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches the sheet while it is open.
+    focus: true
     readonly property bool shown: root !== null && root.showActionSheet
     onShownChanged: shown ? open() : close()
     onClosed: if (root && root.showActionSheet) prompt.dismissed()

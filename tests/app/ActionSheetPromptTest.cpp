@@ -100,3 +100,34 @@ TEST_F(ActionSheetPromptTest, TheGuessAnswerGoesToTheShoppingScan) {
     EXPECT_FALSE(root.showActionSheet());
 }
 } // namespace
+
+namespace {
+// Closing the sheet by a tap outside it or Escape answers nothing and clears the question, so the
+// next opening asks what is waiting then.
+TEST_F(ActionSheetPromptTest, ADismissedQuestionIsClearedWithoutAnAnswer) {
+    QSignalSpy answers(&shoppingScan(), &ScanState::guessAnswered);
+    shoppingScan().setBarcode(QStringLiteral("4000000000006"));
+    shoppingScan().offerGuess(QStringLiteral("Tea"));
+    ASSERT_EQ(prompt().question(), ActionSheetPrompt::ProductGuess);
+    prompt().dismissed();
+    EXPECT_FALSE(root.showActionSheet());
+    EXPECT_FALSE(shoppingScan().showProductGuess()) << "the guess question is gone";
+    EXPECT_EQ(shoppingScan().barcode(), QStringLiteral("4000000000006")) << "the code stays";
+    EXPECT_EQ(answers.count(), 0) << "neither yes nor no";
+
+    root.setConfirmDelete(true);
+    root.setShowActionSheet(true);
+    EXPECT_EQ(prompt().question(), ActionSheetPrompt::DeleteAccount);
+    prompt().dismissed();
+    EXPECT_FALSE(root.confirmDelete());
+    EXPECT_TRUE(account->deletions.isEmpty());
+
+    root.setConnectionRequestEMail(QStringLiteral("sam@example.org"));
+    root.setConnectionRequest(true);
+    root.setShowActionSheet(true);
+    EXPECT_EQ(prompt().question(), ActionSheetPrompt::ConnectionRequest);
+    prompt().dismissed();
+    EXPECT_FALSE(root.connectionRequest());
+    EXPECT_FALSE(root.showActionSheet());
+}
+} // namespace

@@ -269,6 +269,31 @@ Item {
             verify(!scan.showBarcodeToast)
         }
 
+        function test_escapeClosesTheActionSheetWithoutAnswering() {
+            openTab()
+            const sheet = findChild(view, "shoppingActionSheet")
+            const prompt = view.model.actionSheet
+            model.scan.barcode = "4000000000006"
+            model.scan.productGuess = "Oat milk"
+            model.scan.showProductGuess = true
+            view.model.showActionSheet = true
+            tryCompare(sheet, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            verify(!view.model.showActionSheet)
+            verify(!model.scan.showProductGuess, "the dismissed question is cleared")
+            compare(model.scan.barcode, "4000000000006", "the code stays pending")
+
+            // The next sheet asks what waits then, not the old guess.
+            view.model.confirmDelete = true
+            view.model.showActionSheet = true
+            tryCompare(sheet, "opened", true)
+            compare(prompt.question, ActionSheetPrompt.DeleteAccount)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            verify(!view.model.confirmDelete)
+        }
+
         function test_actionSheetAsksTheGuessFirst() {
             openTab()
             const sheet = findChild(view, "shoppingActionSheet")
