@@ -14,6 +14,7 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
     , scan_(new ScanState(context.texts, this))
     , rows_(new KeyedListModel(rowFields, this)) {
     connect(entry_, &EntryRow::addRequested, this, [this] { addEntry(); });
+    connect(&context_.store, &MealPlan::listsTakenOver, this, [this] { listsHandedOver(); });
     connect(&context_.store, &MealPlan::shoppingUpdatedChanged, this, [this] {
         if (store().shoppingUpdated()) {
             listsHandedOver();

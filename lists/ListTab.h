@@ -16,7 +16,8 @@ class ItemEditor;
 // and the grouped list. The list is rebuilt off the main thread from copies of the store's rows,
 // only the newest grouping is shown, and it reaches the view as the fewest removes, moves and
 // inserts, so unchanged rows keep their delegates. A tab regroups when it is shown, when its
-// editor closes and when the store's lists were handed over from the local files.
+// editor closes, when the store took over loaded lists (start-up, restore, received changes,
+// undo) and on the store's update pulse.
 //
 // A tab names its grouping (a job over copies, run on the background queue), its add operation
 // (what "+" and the scan flow run) and its editor.
@@ -57,7 +58,8 @@ protected:
     virtual Grouping grouping() const = 0;
     // The tab's add operation.
     virtual void addEntry() = 0;
-    // The store's lists were replaced from the local files (start-up, received changes).
+    // The store's lists were replaced (start-up, restore, received changes, undo) or the store's
+    // update pulse began.
     virtual void listsHandedOver();
 
 private:

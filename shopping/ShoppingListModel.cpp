@@ -64,6 +64,11 @@ void ShoppingListModel::screenShown() {
     refreshOldShoppingItems();
 }
 
+void ShoppingListModel::listsHandedOver() {
+    ListTab::listsHandedOver();
+    refreshOldShoppingItems();
+}
+
 void ShoppingListModel::headerShown() {
     if (context().settings.contains(showStoreKey)) {
         setShowStore(context().settings.value(showStoreKey).toBool());

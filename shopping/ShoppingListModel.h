@@ -79,6 +79,8 @@ Q_SIGNALS:
 protected:
     Grouping grouping() const override;
     void addEntry() override { addShoppingItem(); }
+    // Regroups and rebuilds the history.
+    void listsHandedOver() override;
 
 private:
     ShoppingEditModel* editor_;

@@ -85,6 +85,7 @@ void MealPlan::takeOverLists(const MealPlanSnapshot& loaded) {
     setSectionMapping(loaded.sectionMapping);
     setImageMapping(loaded.imageMapping);
     setImageSyncMapping(loaded.imageSyncMapping);
+    Q_EMIT listsTakenOver();
 }
 
 void MealPlan::save(SaveCompletion completion) {

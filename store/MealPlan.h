@@ -105,7 +105,8 @@ public:
 
     // A copy for background work: the ten lists, `uid` and `connections`, nothing else.
     MealPlanSnapshot makeSnapshot() const;
-    // Assigns the ten list fields of a loaded state, in order, each one notifying.
+    // Assigns the ten list fields of a loaded state, in order, each one notifying, then tells
+    // that the lists were handed over (`listsTakenOver`).
     void takeOverLists(const MealPlanSnapshot& loaded);
 
     // Writes the ten files on the background queue and then shares the change with connected
@@ -150,6 +151,9 @@ Q_SIGNALS:
     void connectionsChanged();
     void connectionMailMappingChanged();
     void shoppingUpdatedChanged();
+    // The ten lists were replaced by a loaded state: at start-up, after a restore, after received
+    // changes and after an undo.
+    void listsTakenOver();
     // A save through the standard completion failed.
     void saveFailed(const QString& error);
 

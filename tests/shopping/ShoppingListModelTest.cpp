@@ -3,6 +3,7 @@
 // tests/lists.
 
 #include "shopping/ShoppingListModel.h"
+#include "app/ContentViewModel.h"
 #include "shopping/ShoppingEditModel.h"
 #include "tests/app/AppFixture.h"
 
@@ -285,6 +286,33 @@ TEST_F(ShoppingListModelTest, TypedTextIsComposedAndComparedCharacterByCharacter
     model.deleteItem({QStringLiteral("cafe\u0301"), QString()}, QString());
     settle();
     EXPECT_EQ(store().oldShoppingList(), (Rows{{QStringLiteral("cafe\u0301"), {}, {}, {}}}));
+}
+
+// The history shows what the store took over from the local files: at start-up (the screen is
+// shown before the files are read), after a restore and after received changes.
+TEST_F(ShoppingListModelTest, HistoryFollowsTheListsHandedOver) {
+    const Rows history{{QStringLiteral("Bread"), {}, {}, {}}, {QStringLiteral("Salt"), {}, {}, {}}};
+    store().setOldShoppingList(history);
+    store().saveLocally();
+    settle();
+
+    VirtualScheduler* clock = nullptr;
+    const auto services = testServices(fixture.dir.path(), clock);
+    ContentViewModel root;
+    root.setServices(services.get());
+    root.shopping()->screenShown();
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    EXPECT_EQ(root.shopping()->oldShoppingItems()->count(), 2) << "at start-up";
+
+    // A restore or received changes hand the lists over again.
+    MealPlanSnapshot received = services->store().makeSnapshot();
+    received.oldShoppingList = {{QStringLiteral("Milk"), {}, {}, {}}};
+    services->store().takeOverLists(received);
+    clock->runUntilIdle();
+    const KeyedListModel& shown = *root.shopping()->oldShoppingItems();
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.text(0, QStringLiteral("product")), QStringLiteral("Milk"));
 }
 
 TEST_F(ShoppingListModelTest, DownloadCompletionRegroups) {
