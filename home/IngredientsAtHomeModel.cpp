@@ -22,7 +22,7 @@ IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObje
     setEditor(*editor_);
 }
 
-ListTab::Grouping IngredientsAtHomeModel::grouping() const {
+ListTab::Grouping IngredientsAtHomeModel::grouping() {
     return [rows = store().fridgeList()] {
         QList<KeyedListModel::Row> shown;
         for (const FridgeGroup& group : groupFridgeRows(rows)) {
@@ -30,7 +30,7 @@ ListTab::Grouping IngredientsAtHomeModel::grouping() const {
                 shown.append({group.name, item.name, item.quantity});
             }
         }
-        return shown;
+        return Grouped{shown, {}};
     };
 }
 

@@ -31,7 +31,7 @@ public:
     Q_INVOKABLE void editFridgeItem(const QString& name, const QString& quantity);
 
 protected:
-    Grouping grouping() const override;
+    Grouping grouping() override;
     void addEntry() override { addFridgeItem(); }
 
 private:

@@ -45,7 +45,13 @@ Q_SIGNALS:
     void grouped();
 
 protected:
-    using Grouping = std::function<QList<KeyedListModel::Row>()>;
+    // What a grouping job gives back: the rows of the list, and what the tab does on the main
+    // thread when this grouping is the one shown (nothing when empty).
+    struct Grouped {
+        QList<KeyedListModel::Row> rows;
+        std::function<void()> whenShown;
+    };
+    using Grouping = std::function<Grouped()>;
 
     ListTab(const ListContext& context, SectionSheetModel::SectionList sections,
             const QStringList& rowFields, QObject* parent);
@@ -55,7 +61,7 @@ protected:
     void setEditor(ItemEditor& editor);
 
     // Copies what the grouping needs and returns the job that groups it.
-    virtual Grouping grouping() const = 0;
+    virtual Grouping grouping() = 0;
     // The tab's add operation.
     virtual void addEntry() = 0;
     // The store's lists were replaced (start-up, restore, received changes, undo) or the store's

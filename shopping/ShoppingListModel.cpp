@@ -132,11 +132,15 @@ int ShoppingListModel::findShoppingRow(const QStringList& item, const QString& s
             return int(i);
         }
     }
-    // The section or store may have changed since the list was drawn.
+    // The section, store or quantity may have changed since the list was drawn. A row that was a
+    // row of its own when the list was drawn is not the one the user saw, changed: the user saw
+    // it beside the item and left it alone (a second swipe on a row already checked off must not
+    // take the same name in another section).
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const Row& row = rows.at(i);
-        if (ShoppingRows::displayName(row) == item.at(0) ||
-            ShoppingRows::cell(row, 0) == item.at(0)) {
+        if ((ShoppingRows::displayName(row) == item.at(0) ||
+             ShoppingRows::cell(row, 0) == item.at(0)) &&
+            !drawnRows_.contains(drawnAs(row))) {
             return int(i);
         }
     }
@@ -217,8 +221,10 @@ void ShoppingListModel::updateImageItem(const QStringList& item, const QString& 
     regroup();
 }
 
-ListTab::Grouping ShoppingListModel::grouping() const {
-    return [rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_] {
+ListTab::Grouping ShoppingListModel::grouping() {
+    // Runs on the background queue over copies; `whenShown` runs on the main thread while the
+    // model exists.
+    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_] {
         QList<KeyedListModel::Row> shown;
         for (const MyGroup& group : ShoppingGrouping::group(rows, showStore, filter)) {
             for (const ShoppingItem& item : group.items) {
@@ -226,8 +232,17 @@ ListTab::Grouping ShoppingListModel::grouping() const {
                               item.imageUrl.value_or(QString()), item.product});
             }
         }
-        return shown;
+        // Every row as the list draws it, hidden by the store filter or not.
+        QSet<QStringList> drawn;
+        for (const Row& row : rows) {
+            drawn.insert(drawnAs(row));
+        }
+        return Grouped{shown, [this, drawn] { drawnRows_ = drawn; }};
     };
+}
+
+QStringList ShoppingListModel::drawnAs(const Row& row) {
+    return {ShoppingRows::section(row), ShoppingRows::displayName(row), ShoppingRows::store(row)};
 }
 
 // --- history --------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingRows.h"
 
+#include <QSet>
+
 // The shopping tab: the header's store switch and filter, the grouped and store-filtered list of
 // `shoppingList` (`sectionGrouping`), the history (`oldShoppingItems`), and the row operations:
 // add, check off into the history, move home, edit, and the image cell. Every operation changes
@@ -51,6 +53,9 @@ public:
     Q_INVOKABLE void switchStore(bool on);
 
     Q_INVOKABLE void addShoppingItem();
+    // The store row of a displayed item: first by section, display name and store; then, for a
+    // row that changed since the list was drawn, by display name or bare name, skipping rows
+    // that were drawn as rows of their own. -1 when there is none.
     Q_INVOKABLE int findShoppingRow(const QStringList& item, const QString& section) const;
     Q_INVOKABLE void deleteItem(const QStringList& item, const QString& section);
     Q_INVOKABLE void moveToHome(const QStringList& item, const QString& section);
@@ -77,16 +82,21 @@ Q_SIGNALS:
     void firstShoppingItemAddedChanged();
 
 protected:
-    Grouping grouping() const override;
+    Grouping grouping() override;
     void addEntry() override { addShoppingItem(); }
     // Regroups and rebuilds the history.
     void listsHandedOver() override;
 
 private:
+    // A row as the list draws it: section, display name, store.
+    static QStringList drawnAs(const Row& row);
+
     ShoppingEditModel* editor_;
     KeyedListModel* history_;
     bool downloadPerformed_ = false;
     bool showStore_ = false;
     QString storeToFilter_;
     bool firstShoppingItemAdded_ = false;
+    // The rows of `shoppingList` when the shown grouping was made, as drawn.
+    QSet<QStringList> drawnRows_;
 };

@@ -62,3 +62,12 @@ TEST_F(ShoppingCommands, EditSectionsAndErrors) {
     EXPECT_EQ(run({"add"}).exitCode, 2);
     EXPECT_EQ(dumped("shoppingList").toArray().size(), 1);
 }
+
+TEST_F(ShoppingCommands, CheckingOffTheSameRowTwiceLeavesOtherRowsAlone) {
+    change({"add", "Milk", "--section", "Dairy"});
+    change({"add", "Milk", "--section", "Bakery"});
+    change({"check", "Milk", "--section", "Dairy"});
+    EXPECT_EQ(run({"check", "Milk", "--section", "Dairy"}).exitCode, 1)
+        << "no Milk is left in Dairy";
+    EXPECT_EQ(dumped("shoppingList"), (QJsonArray{QJsonArray{"Milk", "", "", "null;Bakery"}}));
+}

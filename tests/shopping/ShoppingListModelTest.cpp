@@ -161,6 +161,40 @@ TEST_F(ShoppingListModelTest, FindShoppingRowBothPasses) {
     EXPECT_EQ(model.findShoppingRow({QStringLiteral("Eggs"), QString()}, QString()), -1);
 }
 
+// A row operation names the row the user saw. The second pass of findShoppingRow finds that row
+// again when its section, store or quantity changed since the list was drawn, but never takes a
+// row that was a row of its own when the list was drawn: the user saw it and did not touch it.
+TEST_F(ShoppingListModelTest, ARepeatedCheckOffNeverTakesAnotherRow) {
+    const QString dairy = QStringLiteral("Dairy");
+    store().setShoppingSections({noSection, bakery, dairy});
+    add(QStringLiteral("Milk"), 2);
+    add(QStringLiteral("Milk"), 1);
+    const QStringList milk{QStringLiteral("Milk"), QString()};
+    // A double swipe on the Dairy row before the list is redrawn, then once more after.
+    model.deleteItem(milk, dairy);
+    model.deleteItem(milk, dairy);
+    settle();
+    model.moveToHome(milk, dairy);
+    model.editItem(milk, dairy);
+    settle();
+    EXPECT_EQ(store().shoppingList(),
+              (Rows{{QStringLiteral("Milk"), {}, {}, QStringLiteral("null;Bakery")}}));
+    EXPECT_EQ(store().oldShoppingList().size(), 1);
+    EXPECT_TRUE(store().fridgeList().isEmpty());
+    EXPECT_EQ(model.editor()->index(), -1);
+
+    // What another phone changed since the list was drawn is still found: here a quantity added
+    // to the row the user saw, and its section.
+    store().setShoppingList({{QStringLiteral("Eggs"), {}, {}, QStringLiteral("null;Dairy")}});
+    model.regroupShoppingItems();
+    settle();
+    store().setShoppingList(
+        {{QStringLiteral("Eggs"), {}, QStringLiteral("12"), QStringLiteral("null;Bakery")}});
+    model.deleteItem({QStringLiteral("Eggs"), QString()}, dairy);
+    settle();
+    EXPECT_TRUE(store().shoppingList().isEmpty());
+}
+
 TEST_F(ShoppingListModelTest, MoveToHomeAppendsAtHomeRowAndChecksOff) {
     store().setShoppingList({{QStringLiteral("Butter"), QStringLiteral("Aldi"),
                               QStringLiteral("250 g"), QStringLiteral("null;Dairy")},
