@@ -40,7 +40,7 @@ void IngredientsAtHomeModel::saveStore() {
 
 void IngredientsAtHomeModel::addFridgeItem() {
     EntryRow& entry = *this->entry();
-    if (entry.newIngredient().isEmpty()) {
+    if (!entry.hasName()) {
         return;
     }
     const QString name = typedText(entry.newIngredient());

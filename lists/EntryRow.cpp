@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 EntryRow::EntryRow(MealPlan& store, Scheduler& scheduler, SectionSheetModel::SectionList list,
                    QObject* parent)
     : QObject(parent)
@@ -54,6 +56,11 @@ void EntryRow::setCategoryText(const QString& value) {
 
 void EntryRow::setShowCategoriesSheet(bool value) {
     assignAndNotify(this, showCategoriesSheet_, value, &EntryRow::showCategoriesSheetChanged);
+}
+
+bool EntryRow::hasName() const {
+    return std::any_of(newIngredient_.cbegin(), newIngredient_.cend(),
+                       [](QChar c) { return !c.isSpace(); });
 }
 
 int EntryRow::chosenSection() const {

@@ -65,6 +65,9 @@ public:
     void setShowCategoriesSheet(bool value);
     SectionSheetModel* sectionSheet() const { return sheet_; }
 
+    // Whether the name field holds a name: at least one character that is not white space. A
+    // name of blanks only adds nothing.
+    bool hasName() const;
     // The section for a new item: `selectedCategory` while it names a section after "[none]",
     // otherwise 0 (the list may have shrunk since the picker was built).
     int chosenSection() const;

@@ -84,7 +84,7 @@ void ShoppingListModel::switchStore(bool on) {
 
 void ShoppingListModel::addShoppingItem() {
     EntryRow& entry = *this->entry();
-    if (entry.newIngredient().isEmpty()) {
+    if (!entry.hasName()) {
         return;
     }
     const QString name = typedText(entry.newIngredient());

@@ -73,6 +73,23 @@ TEST_P(ListTabTest, AnEmptyNameAddsNothingEvenWithACodePending) {
     EXPECT_EQ(tab->scan()->barcode(), QStringLiteral("4006381333931"));
 }
 
+TEST_P(ListTabTest, ANameOfOnlyWhiteSpaceAddsNothing) {
+    tab->scan()->setBarcode(QStringLiteral("4006381333931"));
+    QSignalSpy guesses(tab->scan(), &ScanState::guessTyped);
+    for (const QString& blank :
+         {QStringLiteral(" "), QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral(" \n "),
+          QStringLiteral("\u00a0"), QStringLiteral("\u3000")}) {
+        add(blank);
+    }
+    EXPECT_TRUE(table().isEmpty());
+    EXPECT_TRUE(store().shoppingSuggestions().isEmpty()) << "no blank suggestion learnt";
+    EXPECT_EQ(guesses.count(), 0);
+    EXPECT_EQ(tab->scan()->barcode(), QStringLiteral("4006381333931")) << "the code stays";
+
+    add(QStringLiteral(" Tea "));
+    EXPECT_EQ(table().size(), 1) << "a name with blanks around it is a name";
+}
+
 TEST_P(ListTabTest, AnAddWithACodePendingRecordsTheNameAsItsGuessAndEmptiesTheRow) {
     tab->scan()->setBarcode(QStringLiteral("4006381333931"));
     QSignalSpy guesses(tab->scan(), &ScanState::guessTyped);
