@@ -43,7 +43,10 @@ void ShoppingListModel::setDownloadPerformed(bool value) {
 }
 
 void ShoppingListModel::setShowStore(bool value) {
-    assignAndNotify(this, showStore_, value, &ShoppingListModel::showStoreChanged);
+    // The store filter holds only while the switch is on: the list follows the switch.
+    if (assignAndNotify(this, showStore_, value, &ShoppingListModel::showStoreChanged)) {
+        regroup();
+    }
 }
 
 void ShoppingListModel::setStoreToFilter(const QString& value) {

@@ -393,6 +393,22 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
     EXPECT_EQ(restarted->store().oldShoppingList(), store().oldShoppingList());
 }
 
+TEST_F(ShoppingListModelTest, TheStoreFilterHoldsOnlyWhileTheSwitchIsOn) {
+    store().setShoppingList({{QStringLiteral("Milk"), QStringLiteral("Aldi"), {}, {}},
+                             {QStringLiteral("Eggs"), QStringLiteral("Lidl"), {}, {}},
+                             {QStringLiteral("Salt"), {}, {}, {}}});
+    model.switchStore(true);
+    model.setStoreToFilter(QStringLiteral("al"));
+    settle();
+    EXPECT_EQ(model.rows()->count(), 1);
+    model.switchStore(false); // the filter field is hidden now
+    settle();
+    EXPECT_EQ(model.rows()->count(), 3) << "no invisible filter";
+    model.switchStore(true);
+    settle();
+    EXPECT_EQ(model.rows()->count(), 1) << "the filter text is kept for the switch";
+}
+
 TEST_F(ShoppingListModelTest, StoreSwitchIsSavedAndRestored) {
     model.switchStore(true);
     ShoppingListModel again(fixture.services->listContext());
