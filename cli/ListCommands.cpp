@@ -1,5 +1,6 @@
 #include "cli/ListCommands.h"
 
+#include "app/AppServices.h"
 #include "lists/ItemEditor.h"
 #include "lists/ListTab.h"
 
@@ -104,6 +105,9 @@ void sectionAdd(const ListCommandSet& set, CliContext& cli) {
     SectionSheetModel& sheet = sheetOf(set, cli);
     sheet.setNewCategory(name);
     sheet.addSection();
+    if (!sheet.refusal().isEmpty()) {
+        throw CommandError{cli.services.tr(sheet.refusal())};
+    }
     sheet.sheetClosed();
 }
 

@@ -4,6 +4,8 @@
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
+#include <algorithm>
+
 SectionSheetModel::SectionSheetModel(MealPlan& store, SectionList list, QObject* parent)
     : QObject(parent)
     , store_(store)
@@ -15,7 +17,16 @@ SectionSheetModel::SectionSheetModel(MealPlan& store, SectionList list, QObject*
 }
 
 void SectionSheetModel::setNewCategory(const QString& value) {
-    assignAndNotify(this, newCategory_, value, &SectionSheetModel::newCategoryChanged);
+    if (assignAndNotify(this, newCategory_, value, &SectionSheetModel::newCategoryChanged)) {
+        assignAndNotify(this, refusal_, QString(), &SectionSheetModel::refusalChanged);
+    }
+}
+
+bool SectionSheetModel::isAllowedName(const QString& name) {
+    // ";", and the line breaks: line feed, vertical tab, form feed, carriage return, next line,
+    // line and paragraph separator.
+    static const QString refused = QStringLiteral(";\n\u000b\u000c\r\u0085\u2028\u2029");
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return refused.contains(c); });
 }
 
 const TextList& SectionSheetModel::sections() const {
@@ -37,6 +48,11 @@ QStringList SectionSheetModel::entries() const {
 }
 
 void SectionSheetModel::addSection() {
+    if (!isAllowedName(newCategory_)) {
+        assignAndNotify(this, refusal_, QStringLiteral("section_name_refused"),
+                        &SectionSheetModel::refusalChanged);
+        return;
+    }
     setSections(sections() + TextList{typedText(newCategory_)});
     setNewCategory(QString());
 }

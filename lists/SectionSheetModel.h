@@ -13,6 +13,8 @@ class SectionSheetModel : public QObject {
     Q_PROPERTY(QString newCategory READ newCategory WRITE setNewCategory NOTIFY newCategoryChanged)
     // The names the sheet lists: every entry but "[none]", which cannot be removed.
     Q_PROPERTY(QStringList entries READ entries NOTIFY entriesChanged)
+    // Empty, or the localization key of why the typed name was not added.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 
 public:
     enum SectionList { Shopping, Fridge };
@@ -26,10 +28,15 @@ public:
     QString newCategory() const { return newCategory_; }
     void setNewCategory(const QString& value);
     QStringList entries() const;
+    QString refusal() const { return refusal_; }
 
-    // The "+" button: appends `newCategory` exactly as typed (empty names and duplicates
-    // included) and empties the field.
+    // The "+" button: appends `newCategory` as typed (empty names and duplicates included) and
+    // empties the field. A name holding ";" or a line break is refused instead: ";" would split
+    // the section cell of a shopping row and a line break a line of the section files; the field
+    // keeps the name for correcting and `refusal` says why.
     Q_INVOKABLE void addSection();
+    // Whether `name` may be a section name: no ";" and no line break.
+    static bool isAllowedName(const QString& name);
     // The "xmark" of an entry: removes the first entry equal to `name`. "[none]" stays.
     Q_INVOKABLE void removeSection(const QString& name);
     // The sheet went away (its "save" button or a swipe down): the store saves.
@@ -39,6 +46,7 @@ Q_SIGNALS:
     void newCategoryChanged();
     // The store's section list changed (and with it `entries`).
     void entriesChanged();
+    void refusalChanged();
 
 private:
     void setSections(const TextList& sections);
@@ -46,4 +54,5 @@ private:
     MealPlan& store_;
     SectionList list_;
     QString newCategory_;
+    QString refusal_;
 };

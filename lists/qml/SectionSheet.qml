@@ -5,7 +5,8 @@ import Kestrova.Platform
 import Kestrova.Lists
 
 // The section sheet of either list: a "save" button that closes it, a field (placeholder
-// "category") with a "+" button that adds its text as a section, and the sections in their order,
+// "category") with a "+" button that adds its text as a section (a name with ";" or a line break
+// is refused with a short message under the field), and the sections in their order,
 // each with an "xmark" that removes it ("[none]" is not listed). The store saves whenever the
 // sheet goes away, by its button or by a swipe down / outside tap.
 //
@@ -78,6 +79,18 @@ Popup {
                 size: 30
                 onClicked: sheetModel.addSection()
             }
+        }
+        // Why the typed name was not added (a ";" or a line break in it).
+        Text {
+            objectName: "sectionSheetRefusal"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            visible: sheetModel.refusal !== ""
+            text: sheetModel.refusal !== "" ? Texts.tr(sheetModel.refusal) : ""
+            wrapMode: Text.Wrap
+            color: Theme.destructive
+            font.pixelSize: 15
         }
         ListView {
             objectName: "sectionSheetList"

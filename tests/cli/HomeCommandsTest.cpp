@@ -59,6 +59,7 @@ TEST_F(HomeCommands, RefusalsExitWithStatusOneAndChangeNothing) {
         {"home-edit", "0", "--section", "Spice rack"}, // not one of the editor's sections
         {"home-section-remove", "[none]"},             // never listed, never removed
         {"home-section-remove", "Cellar"},             // not there
+        {"home-section-add", "Fish;Meat"},             // ";" would split the section cell
     };
     for (const QStringList& arguments : refused) {
         const CliResult result = run(arguments);

@@ -55,6 +55,9 @@ TEST_F(ShoppingCommands, EditSectionsAndErrors) {
     EXPECT_FALSE(sections.contains("[none]"));
 
     EXPECT_EQ(run({"add", "Tea", "--section", "Nowhere"}).exitCode, 1);
+    const CliResult refused = run({"section-add", "Fish;Meat"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("line break")) << refused.err.toStdString();
     EXPECT_EQ(run({"edit", "5", "--name", "X"}).exitCode, 1);
     EXPECT_EQ(run({"edit", "0", "--section", "Wine"}).exitCode, 1)
         << "the editor offers the defaults";

@@ -161,6 +161,32 @@ TEST_F(SectionSheetTest, ASectionTypedWithADecomposedAccentIsKeptComposed) {
     EXPECT_EQ(fixture.store().shoppingSections().last(), QStringLiteral("Caf\u00e9"));
 }
 
+// A ";" would split the section cell of a shopping row ("null;Fish;Meat" reads as "Meat") and a
+// line break would split a line of the section files: both sheets refuse such names with a short
+// message and keep the typed text for correcting.
+TEST_F(SectionSheetTest, RefusesSemicolonsAndLineBreaks) {
+    MealPlan& store = fixture.store();
+    for (const auto list : {SectionSheetModel::Shopping, SectionSheetModel::Fridge}) {
+        SectionSheetModel sheet(store, list);
+        const TextList before = sheet.sections();
+        for (const QString& name :
+             {QStringLiteral("Fish;Meat"), QStringLiteral(";"), QStringLiteral("Fish\nMeat"),
+              QStringLiteral("Fish\r"), QStringLiteral("Fish\r\nMeat"), QStringLiteral("A\u0085B"),
+              QStringLiteral("A\u2028B"), QStringLiteral("A\u2029B"), QStringLiteral("A\u000bB")}) {
+            sheet.setNewCategory(name);
+            sheet.addSection();
+            EXPECT_EQ(sheet.sections(), before) << name.toStdString();
+            EXPECT_EQ(sheet.refusal(), QStringLiteral("section_name_refused"))
+                << name.toStdString();
+            EXPECT_EQ(sheet.newCategory(), name) << "kept for correcting";
+        }
+        sheet.setNewCategory(QStringLiteral("Fish, Meat"));
+        EXPECT_TRUE(sheet.refusal().isEmpty()) << "typing again clears the message";
+        sheet.addSection();
+        EXPECT_EQ(sheet.sections().last(), QStringLiteral("Fish, Meat"));
+    }
+}
+
 TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {
     MealPlan& store = fixture.store();
     const QStringList shopping = store.shoppingSections();

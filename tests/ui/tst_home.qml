@@ -171,6 +171,26 @@ TestCase {
         compare(t.model.entry.sectionIdices, [0, 1, 2, 3])
     }
 
+    function test_sectionSheetRefusesASemicolonWithAMessage() {
+        const t = openHome([])
+        mouseClick(findChild(t.home, "editSectionsButton"))
+        const sheet = findChild(t.home, "sectionSheet")
+        tryVerify(() => sheet.opened)
+        const before = t.store.fridgeSections
+        const message = findChild(sheet, "sectionSheetRefusal")
+        verify(!message.visible)
+        typeInto(findChild(sheet, "sectionSheetField"), "Fish;Meat")
+        mouseClick(findChild(sheet, "sectionSheetAdd"))
+        compare(t.store.fridgeSections, before, "nothing added")
+        verify(message.visible)
+        compare(message.text, Texts.tr("section_name_refused"))
+        compare(findChild(sheet, "sectionSheetField").text, "Fish;Meat", "kept for correcting")
+        keyClick(Qt.Key_Backspace)
+        verify(!message.visible, "typing clears the message")
+        sheet.close()
+        tryVerify(() => !sheet.visible)
+    }
+
     function test_suggestionsShowWhileTypingAndATapFillsTheField() {
         const t = openHome([])
         t.store.shoppingSuggestions = ["Tomatoes", "Potatoes", "tofu"]
