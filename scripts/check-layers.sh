@@ -7,60 +7,75 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A uses=(
-    [platform]=""
-    [backend]="platform"
-    [store]="platform"
-    [sync]="platform store"
-    [lists]="platform store"
-    [shopping]="platform store lists"
-    [home]="platform store lists"
-    [lookup]="platform store lists"
-    [account]="platform"
-    [app]="platform backend store sync lists shopping home lookup account"
-    [cli]="platform backend store sync lists shopping home lookup account app"
-)
+uses='
+platform:
+backend: platform
+store: platform
+sync: platform store
+lists: platform store
+shopping: platform store lists
+home: platform store lists
+lookup: platform store lists
+account: platform
+app: platform backend store sync lists shopping home lookup account
+cli: platform backend store sync lists shopping home lookup account app
+'
 # The QML module of each layer that has views.
-declare -A layerOfModule=(
-    [Kestrova.Platform]=platform
-    [Kestrova.Lists]=lists
-    [Kestrova.Shopping]=shopping
-    [Kestrova.Home]=home
-    [Kestrova.Lookup]=lookup
-    [Kestrova.Account]=account
-    [Kestrova]=app
-)
+modules='
+Kestrova.Platform: platform
+Kestrova.Lists: lists
+Kestrova.Shopping: shopping
+Kestrova.Home: home
+Kestrova.Lookup: lookup
+Kestrova.Account: account
+Kestrova: app
+'
+layers=$(awk -F: 'NF { print $1 }' <<<"$uses")
 
-failures=0
-complain() {
-    echo "$1" >&2
-    failures=$((failures + 1))
-}
-
-for layer in "${!uses[@]}"; do
-    allowed=" $layer ${uses[$layer]} "
-    # C++: #include "layer/..." and Q_MOC_INCLUDE("layer/...").
-    while IFS=: read -r file line text; do
-        target=$(sed -E 's/.*"([a-z]+)\/.*/\1/' <<<"$text")
-        if [[ -n "${uses[$target]+set}" && "$allowed" != *" $target "* ]]; then
-            complain "$file:$line: the $layer layer may not use the $target layer: $text"
-        fi
-    done < <(grep -rnE '^(#include|Q_MOC_INCLUDE\() *"[a-z]+/' "$layer" \
-                 --include='*.h' --include='*.cpp' || true)
-    # QML: import Kestrova or Kestrova.X.
-    while IFS=: read -r file line text; do
-        uri=$(awk '{print $2}' <<<"$text")
-        target=${layerOfModule[$uri]:-}
-        if [[ -z "$target" ]]; then
-            complain "$file:$line: $uri is no view module of a layer"
-        elif [[ "$allowed" != *" $target "* ]]; then
-            complain "$file:$line: the $layer layer's views may not import $uri"
-        fi
-    done < <(grep -rnE '^import Kestrova(\.[A-Za-z]+)?\s*$' "$layer" --include='*.qml' || true)
-done
-
-if ((failures > 0)); then
-    echo "check-layers: $failures include(s) or import(s) reach a layer they may not use" >&2
-    exit 1
-fi
-echo "check-layers: every layer keeps to the layers below it"
+# Every include of a layer's header ("layer/..." or Q_MOC_INCLUDE) and every import of a view
+# module, as "file:line:text", from the layers' own folders.
+{
+    grep -rnE '^(#include|Q_MOC_INCLUDE\() *"[a-z]+/' $layers --include='*.h' --include='*.cpp' || true
+    grep -rnE '^import Kestrova(\.[A-Za-z]+)?\s*$' $layers --include='*.qml' || true
+} | awk -v uses="$uses" -v modules="$modules" '
+    BEGIN {
+        n = split(uses, lines, "\n")
+        for (i = 1; i <= n; ++i) {
+            if (split(lines[i], parts, ":") < 2) continue
+            known[parts[1]] = 1
+            allowed[parts[1]] = " " parts[1] " " parts[2] " "
+        }
+        n = split(modules, lines, "\n")
+        for (i = 1; i <= n; ++i) {
+            if (split(lines[i], parts, ": ") < 2) continue
+            layerOf[parts[1]] = parts[2]
+        }
+    }
+    {
+        split($0, where, ":")
+        file = where[1]; line = where[2]
+        text = substr($0, length(file) + length(line) + 3)
+        split(file, path, "/")
+        layer = path[1]
+        if (text ~ /^import/) {
+            uri = text; sub(/^import[ \t]+/, "", uri); sub(/[ \t]*$/, "", uri)
+            if (!(uri in layerOf)) {
+                print file ":" line ": " uri " is no view module of a layer"; bad++
+            } else if (index(allowed[layer], " " layerOf[uri] " ") == 0) {
+                print file ":" line ": the " layer " layer'"'"'s views may not import " uri; bad++
+            }
+        } else {
+            target = text; sub(/^[^"]*"/, "", target); sub(/\/.*/, "", target)
+            if ((target in known) && index(allowed[layer], " " target " ") == 0) {
+                print file ":" line ": the " layer " layer may not use the " target " layer: " text
+                bad++
+            }
+        }
+    }
+    END {
+        if (bad > 0) {
+            print "check-layers: " bad " include(s) or import(s) reach a layer they may not use"
+            exit 1
+        }
+        print "check-layers: every layer keeps to the layers below it"
+    }' >&2
