@@ -80,14 +80,37 @@ void KeyedListModel::replace(const QList<Row>& rows) {
         startedSection.insert(entries_.at(i).key, firstInSection(i));
     }
 
-    // Each new row takes the first old row with the same texts that no earlier new row took.
+    for (Entry& entry : entries_) {
+        entry.target = -1;
+    }
+    // Rows equal at the start and at the end stay where they are; most changes (an add, a
+    // check-off, an edit) leave all but a few rows there.
+    QList<bool> matched(rows.size(), false);
+    const int countAfter = int(rows.size());
+    int prefix = 0;
+    while (prefix < countBefore && prefix < countAfter &&
+           entries_.at(prefix).row == rows.at(prefix)) {
+        entries_[prefix].target = prefix;
+        matched[prefix] = true;
+        ++prefix;
+    }
+    if (prefix == countBefore && prefix == countAfter) {
+        return; // nothing changed
+    }
+    int suffix = 0;
+    while (suffix < countBefore - prefix && suffix < countAfter - prefix &&
+           entries_.at(countBefore - 1 - suffix).row == rows.at(countAfter - 1 - suffix)) {
+        entries_[countBefore - 1 - suffix].target = countAfter - 1 - suffix;
+        matched[countAfter - 1 - suffix] = true;
+        ++suffix;
+    }
+    // In between, each new row takes the first old row with the same texts that no earlier new
+    // row took.
     QHash<Row, QList<int>> oldIndicesOf;
-    for (int i = 0; i < countBefore; ++i) {
-        entries_[i].target = -1;
+    for (int i = prefix; i < countBefore - suffix; ++i) {
         oldIndicesOf[entries_.at(i).row].append(i);
     }
-    QList<bool> matched(rows.size(), false);
-    for (int j = 0; j < rows.size(); ++j) {
+    for (int j = prefix; j < countAfter - suffix; ++j) {
         auto candidates = oldIndicesOf.find(rows.at(j));
         if (candidates != oldIndicesOf.end() && !candidates->isEmpty()) {
             entries_[candidates->takeFirst()].target = j;
@@ -159,18 +182,34 @@ void KeyedListModel::moveOutOfOrder() {
             moving.append({entry.target, entry.key});
         }
     }
-    // In the order of the new list, each row goes right after the placed row before it.
+    // In the order of the new list, each row goes right after the placed row before it. Rows
+    // that follow each other in both lists move together, as one block.
     std::sort(moving.begin(), moving.end());
-    for (const auto& [target, key] : std::as_const(moving)) {
+    for (qsizetype i = 0; i < moving.size();) {
+        const auto [target, key] = moving.at(i);
         const int from = indexOfKey(key);
+        int length = 1;
+        while (i + length < moving.size() && moving.at(i + length).first == target + length &&
+               from + length < count() &&
+               entries_.at(from + length).key == moving.at(i + length).second) {
+            ++length;
+        }
         const auto next = placed.lower_bound(target);
         const int to = next == placed.begin() ? 0 : indexOfKey(std::prev(next)->second) + 1;
-        if (to != from && to != from + 1) {
-            beginMoveRows({}, from, from, {}, to);
-            entries_.move(from, to > from ? to - 1 : to);
+        if (to < from || to > from + length) {
+            beginMoveRows({}, from, from + length - 1, {}, to);
+            const auto first = entries_.begin() + from;
+            if (to < from) {
+                std::rotate(entries_.begin() + to, first, first + length);
+            } else {
+                std::rotate(first, first + length, entries_.begin() + to);
+            }
             endMoveRows();
         }
-        placed.emplace(target, key);
+        for (int k = 0; k < length; ++k) {
+            placed.emplace(moving.at(i + k).first, moving.at(i + k).second);
+        }
+        i += length;
     }
 }
 

@@ -6,8 +6,9 @@
 // A list for views whose rows are fixed sets of texts, one role per field, and where every row
 // keeps a stable key. `replace` takes the whole new list and applies only the difference, as
 // removes, moves and inserts: a row that is still there keeps its key, and the view keeps its
-// delegate and its scroll position. Rows are matched by all their texts; equal rows are matched
-// in order, the first new one to the first old one.
+// delegate and its scroll position. Rows are matched by all their texts: rows equal at the start
+// and at the end of both lists stay in place; in between, equal rows are matched in order, the
+// first new one to the first old one. Rows that follow each other in both lists move as a block.
 //
 // When one field is named "section", the role `firstInSection` is true on the first row of each
 // run of rows with the same section, where a view draws the section's header.

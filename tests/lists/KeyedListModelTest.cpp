@@ -85,8 +85,12 @@ TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
         {"abcd", "dabc", {"move 3-3 to 0"}},
         {"abcd", "dcba", {"move 2-2 to 4", "move 1-1 to 4", "move 0-0 to 4"}},
         {"abcde", "aedcb", {"move 3-3 to 5", "move 2-2 to 5", "move 1-1 to 5"}},
+        // Rows that follow each other in both lists move as one block.
+        {"abcdef", "efabcd", {"move 4-5 to 0"}},
+        {"abcdef", "cdefab", {"move 0-1 to 6"}},
         // Equal rows match in order: the second "a" is the one that goes.
         {"aba", "ab", {"remove 2-2"}},
+        {"axa", "a", {"remove 1-2"}},
         {"aab", "ba", {"remove 1-1", "move 0-0 to 2"}},
         {"abc", "cxa", {"remove 1-1", "move 0-0 to 2", "insert 1-1"}},
     };
