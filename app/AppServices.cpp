@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/BackendAccountActions.h"
 #include "app/Session.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
@@ -32,9 +33,6 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.http) {
         parts_.http = std::make_unique<QtHttpClient>(*parts_.scheduler);
     }
-    if (!parts_.account) {
-        parts_.account = std::make_unique<LocalOnlyAccountActions>();
-    }
     localFiles_ =
         std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer, parts_.locale);
     if (!parts_.sync) {
@@ -50,6 +48,14 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     store_ = std::make_unique<MealPlan>(
         StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync});
     session_ = std::make_unique<Session>(*parts_.auth, *store_);
+    if (!parts_.account) {
+        if (parts_.database) {
+            parts_.account = std::make_unique<BackendAccountActions>(
+                *parts_.auth, parts_.database.get(), parts_.fileStore.get(), *store_);
+        } else {
+            parts_.account = std::make_unique<LocalOnlyAccountActions>();
+        }
+    }
 }
 
 AppServices::~AppServices() {

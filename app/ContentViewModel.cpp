@@ -1,5 +1,7 @@
 #include "app/ContentViewModel.h"
 
+#include <QPointer>
+
 #include "app/AppServices.h"
 #include "app/Session.h"
 #include "lookup/ScanFlow.h"
@@ -62,8 +64,8 @@ void ContentViewModel::runStartupSequence() {
     });
 
     if (requestUserDelete_) {
-        services_->account().deleteAccount(true);
         setRequestUserDelete(false);
+        deleteAccount(true);
     }
 
     if (!downloadPerformed_) {
@@ -141,9 +143,31 @@ void ContentViewModel::enteredBackground() {
 }
 
 void ContentViewModel::deleteAccount(bool retry) {
-    if (services_) {
-        services_->account().deleteAccount(retry);
+    if (!services_) {
+        return;
     }
+    QPointer<ContentViewModel> self(this);
+    services_->account().deleteAccount(retry, [self](AccountActions::Outcome outcome) {
+        if (!self || !self->services_) {
+            return;
+        }
+        switch (outcome) {
+        case AccountActions::Outcome::Deleted:
+            self->services_->session().clear();
+            break;
+        case AccountActions::Outcome::SignInAgain:
+            // Signed out; the deletion repeats once the same user has signed in again.
+            self->services_->session().clear();
+            self->setRequestUserDelete(true);
+            self->setStartLogin(true);
+            break;
+        case AccountActions::Outcome::Failed:
+            self->setShowAlertToast(true);
+            break;
+        case AccountActions::Outcome::NobodySignedIn:
+            break;
+        }
+    });
 }
 
 void ContentViewModel::setDownloadPerformed(bool value) {

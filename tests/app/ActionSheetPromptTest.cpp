@@ -15,7 +15,11 @@ namespace {
 class RecordingAccount final : public AccountActions {
 public:
     void signOutUser() override {}
-    void deleteAccount(bool retry) override { deletions << retry; }
+    void deleteAccount(bool retry, Done done) override {
+        deletions << retry;
+        done(outcome);
+    }
+    Outcome outcome = Outcome::NobodySignedIn;
     QList<bool> deletions;
 };
 
@@ -129,5 +133,37 @@ TEST_F(ActionSheetPromptTest, ADismissedQuestionIsClearedWithoutAnAnswer) {
     prompt().dismissed();
     EXPECT_FALSE(root.connectionRequest());
     EXPECT_FALSE(root.showActionSheet());
+}
+} // namespace
+
+namespace {
+TEST_F(ActionSheetPromptTest, TheDeletionsOutcomeDecidesWhatTheRootViewShowsNext) {
+    using Outcome = AccountActions::Outcome;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        bool requestUserDelete;
+        bool startLogin;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"deleted", Outcome::Deleted, false, false, false},
+        {"refused: sign in again", Outcome::SignInAgain, true, true, false},
+        {"refused again or another user", Outcome::Failed, false, false, true},
+        {"nobody signed in", Outcome::NobodySignedIn, false, false, false},
+    };
+    for (const Case& c : cases) {
+        root.setRequestUserDelete(false);
+        root.setStartLogin(false);
+        root.setShowAlertToast(false);
+        account->outcome = c.outcome;
+        root.setConfirmDelete(true);
+        root.setShowActionSheet(true);
+        prompt().answer(true);
+        EXPECT_EQ(account->deletions.last(), false) << c.name;
+        EXPECT_EQ(root.requestUserDelete(), c.requestUserDelete) << c.name;
+        EXPECT_EQ(root.startLogin(), c.startLogin) << c.name;
+        EXPECT_EQ(root.showAlertToast(), c.toast) << c.name;
+    }
 }
 } // namespace

@@ -72,8 +72,9 @@ class RecordingAccount final : public AccountActions {
 public:
     explicit RecordingAccount(Journal& journal) : journal_(journal) {}
     void signOutUser() override {}
-    void deleteAccount(bool retry) override {
+    void deleteAccount(bool retry, Done done) override {
         journal_.steps << QStringLiteral("deleteAccount:%1").arg(retry);
+        done(Outcome::NobodySignedIn);
     }
 
 private:
