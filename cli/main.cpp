@@ -31,11 +31,11 @@ QList<CliCommand> allCommands() {
     return commands;
 }
 
-void printUsage(const QList<CliCommand>& commands) {
-    std::fprintf(stderr, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
-                         " [--locale LOCALE] [--backend URL] COMMAND [ARGS]\ncommands:\n");
+void printUsage(const QList<CliCommand>& commands, FILE* to = stderr) {
+    std::fprintf(to, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
+                     " [--locale LOCALE] [--backend URL] COMMAND [ARGS]\ncommands:\n");
     for (const CliCommand& command : commands) {
-        std::fprintf(stderr, "  %s\n", qPrintable(command.usage));
+        std::fprintf(to, "  %s\n", qPrintable(command.usage));
     }
 }
 
@@ -60,7 +60,11 @@ int main(int argc, char* argv[]) {
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
-            printUsage(commands);
+            printUsage(commands, stdout);
+            return 0;
+        }
+        if (option == QLatin1String("--version")) {
+            std::printf("kestrova-cli %s\n", KESTROVA_VERSION);
             return 0;
         }
         if (args.isEmpty()) {
