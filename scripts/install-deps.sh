@@ -17,4 +17,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libzxing-dev libboost-dev libboost-system-dev libsqlite3-dev libsodium-dev libssl-dev libicu-dev \
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-material-design-icons-iconfont fonts-noto-core barcode imagemagick \
-  redis-server
+  redis-server \
+  clang-14 libfuzzer-14-dev
