@@ -18,4 +18,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-material-design-icons-iconfont fonts-noto-core barcode imagemagick \
   redis-server \
-  help2man lintian dpkg-dev file
+  help2man lintian dpkg-dev file \
+  clang-14 libfuzzer-14-dev
