@@ -27,13 +27,14 @@ Item {
 
         function test_firstLaunchLoadsTheStoreOnceAfterThePager() {
             const start = createTemporaryObject(startComponent, window)
-            const next = findChild(start, "startButton")
-            verify(next !== null, "the pager shows on the first launch")
+            const skip = findChild(start, "skipButton")
+            verify(skip !== null, "the pager shows on the first launch")
+            verify(findChild(start, "pageIndicator") !== null)
             compare(findChild(start, "shoppingTab"), null, "no root view behind the pager")
             TestClock.runUntilIdle()
             compare(Services.store.undoDepth, 0, "nothing is loaded while the pager shows")
             waitForRendering(start)
-            mouseClick(next)
+            mouseClick(skip)
             TestClock.runUntilIdle()
             verify(findChild(start, "shoppingTab") !== null, "the root view after the pager")
             compare(Services.store.undoDepth, 1, "the local files were loaded once")
