@@ -151,11 +151,18 @@ Rectangle {
         objectName: "loginLoader"
         anchors.fill: parent
         active: rootModel.startLogin
-        sourceComponent: LoginView {
-            model: rootModel.login
-            onFinished: {
-                rootModel.startLogin = false
-                rootModel.runStartupSequence()
+        sourceComponent: Item {
+            // The screen covers the root view: taps never reach the bar and menu beneath it.
+            MouseArea {
+                anchors.fill: parent
+            }
+            LoginView {
+                anchors.fill: parent
+                model: rootModel.login
+                onFinished: {
+                    rootModel.startLogin = false
+                    rootModel.runStartupSequence()
+                }
             }
         }
     }

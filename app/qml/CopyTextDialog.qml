@@ -23,6 +23,7 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 340, 400)
     modal: true
+    focus: true
     padding: 20
     background: Rectangle {
         radius: 14

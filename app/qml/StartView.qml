@@ -39,6 +39,19 @@ Item {
         ContentView { objectName: "contentView" }
     }
 
+    // The pager's review request may find nothing to open the store page with: the address is
+    // shown with a copy button, as the root view does for its menu's links.
+    CopyTextDialog {
+        id: pagerAddressDialog
+        objectName: "pagerAddressDialog"
+        title: Texts.tr("open_failed")
+    }
+    Connections {
+        target: AppActions
+        enabled: model.isFirstUse
+        function onAddressNotOpened(address) { pagerAddressDialog.show(address) }
+    }
+
     Component.onCompleted: {
         model.appeared()
         checked = true
