@@ -185,6 +185,13 @@ Rectangle {
         function onAddressNotOpened(address) { addressDialog.show(address) }
     }
 
+    // The private-relay notice, once per installation (the startup sequence decides).
+    PrivateRelayNotice {
+        objectName: "privateRelayNotice"
+        shown: rootModel.showAnonymousToast
+        onDismissed: rootModel.showAnonymousToast = false
+    }
+
     Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast

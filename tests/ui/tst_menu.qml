@@ -5,7 +5,8 @@ import Kestrova.Platform
 import KestrovaTest
 
 // The shopping tab's menu in each state (signed out, signed in, signed in with connections): its
-// entries in order with their symbols and roles, and what each entry does.
+// entries in order with their symbols and roles, and what each entry does; the root view's
+// private-relay notice.
 Item {
     id: window
     width: 390
@@ -198,6 +199,19 @@ Item {
             findChild(dialog.contentItem, "copyButton").clicked()
             verify(findChild(dialog.contentItem, "copiedConfirmation").visible)
             dialog.close()
+        }
+
+        function test_privateRelayNoticeClosesWithOk() {
+            const view = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            const notice = findChild(view, "privateRelayNotice")
+            verify(!notice.visible)
+            view.model.showAnonymousToast = true
+            tryVerify(() => notice.opened)
+            compare(notice.contentItem.children[0].text, Texts.tr("anonymous_login"))
+            mouseClick(findChild(notice.contentItem, "privateRelayOkButton"))
+            tryVerify(() => !notice.visible)
+            compare(view.model.showAnonymousToast, false)
         }
     }
 }
