@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 
 AppActions::AppActions(AppServices& services, QObject* parent)
@@ -82,6 +83,10 @@ bool AppActions::copyText(const QString& text) {
 }
 
 void AppActions::signOutUser() {
-    services_.account().signOutUser();
-    services_.session().clear();
+    QPointer<Session> session(&services_.session());
+    services_.account().signOutUser([session] {
+        if (session) {
+            session->clear();
+        }
+    });
 }
