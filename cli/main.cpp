@@ -10,6 +10,7 @@
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
+#include "cli/ReviewCommands.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/QtHttpClient.h"
@@ -28,6 +29,7 @@ QList<CliCommand> allCommands() {
     commands << lookupCommands();
     commands << shoppingCommands();
     commands << accountCommands();
+    commands << reviewCommands();
     return commands;
 }
 
@@ -117,6 +119,8 @@ int main(int argc, char* argv[]) {
     VirtualScheduler& clock = *scheduler;
     parts.scheduler = std::move(scheduler);
     parts.http = std::make_unique<QtHttpClient>(networkClock);
+    // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
+    parts.review = std::make_unique<NoReviewPolicy>();
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(
