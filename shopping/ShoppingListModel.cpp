@@ -1,5 +1,6 @@
 #include "shopping/ShoppingListModel.h"
 
+#include "lists/SectionOrder.h"
 #include "platform/AssignAndNotify.h"
 #include "platform/Settings.h"
 #include "platform/Texts.h"
@@ -90,6 +91,7 @@ void ShoppingListModel::addShoppingItem() {
     if (!entry.hasName()) {
         return;
     }
+    const MealPlan::UserChange change(store());
     const QString name = typedText(entry.newIngredient());
     scan()->takePendingCode(name);
     Row row{name, showStore_ ? typedText(entry.newStore()) : QString(),
@@ -156,6 +158,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
         return;
     }
     MealPlan& store = this->store();
+    const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     if (history.isEmpty()) {
         setFirstShoppingItemAdded(true);
@@ -180,6 +183,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     store.save(store.standardCompletion());
     regroup();
     refreshOldShoppingItems();
+    Q_EMIT checkedOff(row.value(0));
 }
 
 void ShoppingListModel::moveToHome(const QStringList& item, const QString& section) {
@@ -187,6 +191,7 @@ void ShoppingListModel::moveToHome(const QStringList& item, const QString& secti
     if (index < 0) {
         return;
     }
+    const MealPlan::UserChange change(store()); // the append and the check-off: one step
     const Row& row = store().shoppingList().at(index);
     store().setFridgeList(store().fridgeList() + Table{Row{row.value(0), row.value(2)}});
     deleteItem(item, section);
@@ -227,9 +232,14 @@ void ShoppingListModel::updateImageItem(const QStringList& item, const QString& 
 ListTab::Grouping ShoppingListModel::grouping() {
     // Runs on the background queue over copies; `whenShown` runs on the main thread while the
     // model exists.
-    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_] {
+    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_,
+            order = sectionOrder()] {
+        QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter);
+        if (order) {
+            SectionOrder::arrange(groups, *order);
+        }
         QList<KeyedListModel::Row> shown;
-        for (const MyGroup& group : ShoppingGrouping::group(rows, showStore, filter)) {
+        for (const MyGroup& group : groups) {
             for (const ShoppingItem& item : group.items) {
                 shown.append({group.name, item.item.at(0), item.item.at(1),
                               item.imageUrl.value_or(QString()), item.product});
@@ -262,6 +272,7 @@ void ShoppingListModel::refreshOldShoppingItems() {
 
 void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
     MealPlan& store = this->store();
+    const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     for (qsizetype i = 0; i < history.size(); ++i) {
         if (OldShoppingItem::fromRow(history.at(i)) == old) {

@@ -80,6 +80,8 @@ Q_SIGNALS:
     void showStoreChanged();
     void storeToFilterChanged();
     void firstShoppingItemAddedChanged();
+    // An item was checked off into the history (its bare name).
+    void checkedOff(const QString& product);
 
 protected:
     Grouping grouping() override;

@@ -142,6 +142,15 @@ Rectangle {
         }
     }
 
+    // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
+    // with the focus keeps the keys for its own text.
+    Shortcut {
+        objectName: "undoShortcut"
+        sequences: [StandardKey.Undo]
+        enabled: Services.store.undoDepth >= 2
+        onActivated: Services.store.undo()
+    }
+
     Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast

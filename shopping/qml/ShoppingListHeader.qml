@@ -28,6 +28,8 @@ Rectangle {
         spacing: 6
 
         Text {
+            Layout.fillWidth: true
+            elide: Text.ElideRight
             text: Texts.tr("shopping_list")
             color: Theme.text
             font.pixelSize: 28
@@ -37,6 +39,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: Texts.tr("show_the_store")
                 color: Theme.text
                 font.pixelSize: 17
