@@ -51,10 +51,6 @@ std::optional<TextList> ListTab::sectionOrder() const {
     return sheet.sections();
 }
 
-void ListTab::undo() {
-    store().undo();
-}
-
 void ListTab::listsHandedOver() {
     regroup();
 }

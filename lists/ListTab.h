@@ -40,8 +40,6 @@ public:
     Q_INVOKABLE virtual void screenShown();
     // Rebuilds the grouped list in the background.
     void regroup();
-    // Goes back one step on the store's undo stack (the "Undo" of the check-off bar, Ctrl+Z).
-    Q_INVOKABLE void undo();
 
 Q_SIGNALS:
     // A grouping reached the list.

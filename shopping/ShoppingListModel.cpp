@@ -9,6 +9,8 @@
 #include "store/TextFormat.h"
 #include "store/TextHelpers.h"
 
+#include <utility>
+
 namespace {
 const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("display"),
                                 QStringLiteral("store"), QStringLiteral("imageUrl"),
@@ -33,6 +35,23 @@ ShoppingListModel::ShoppingListModel(const ListContext& context, QObject* parent
     setEditor(*editor_);
     connect(this, &ShoppingListModel::showStoreChanged, editor_,
             [this] { editor_->setShowStore(showStore_); });
+    // Any step on the undo stack ends what the bar's "Undo" may take back; the step of a
+    // check-off starts it.
+    MealPlan& store = context.store;
+    connect(&store, &MealPlan::mealPlanStackChanged, this, [this] {
+        assignAndNotify(this, lastCheckedOff_, QString(),
+                        &ShoppingListModel::lastCheckedOffChanged);
+    });
+    connect(&store, &MealPlan::userChangeRecorded, this, [this] {
+        assignAndNotify(this, lastCheckedOff_, std::exchange(pendingCheckOff_, QString()),
+                        &ShoppingListModel::lastCheckedOffChanged);
+    });
+}
+
+void ShoppingListModel::undoCheckOff() {
+    if (!lastCheckedOff_.isEmpty()) {
+        store().undo();
+    }
 }
 
 void ShoppingListModel::setDownloadPerformed(bool value) {
@@ -183,7 +202,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     store.save(store.standardCompletion());
     regroup();
     refreshOldShoppingItems();
-    Q_EMIT checkedOff(row.value(0));
+    pendingCheckOff_ = row.value(0);
 }
 
 void ShoppingListModel::moveToHome(const QStringList& item, const QString& section) {

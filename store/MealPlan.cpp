@@ -219,6 +219,7 @@ void MealPlan::recordUserChange(const MealPlanSnapshot& before) {
         pushUndoState(before);
     }
     pushUndoState(after);
+    Q_EMIT userChangeRecorded();
 }
 
 void MealPlan::pushUndoState(const MealPlanSnapshot& state) {

@@ -175,6 +175,8 @@ Q_SIGNALS:
     // The ten lists were replaced by a loaded state: at start-up, after a restore, after received
     // changes and after an undo.
     void listsTakenOver();
+    // A change of the user's own went onto the undo stack (after `mealPlanStackChanged`).
+    void userChangeRecorded();
     // A save through the standard completion failed.
     void saveFailed(const QString& error);
 

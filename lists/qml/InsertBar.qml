@@ -23,6 +23,16 @@ Column {
     property ScanState scan
     property bool storeFieldVisible: false
 
+    // On narrow windows the first row keeps the picker readable: first the caption "category"
+    // goes (the picker says it to assistive technology), then the scan button's label (the
+    // symbol stays). What fits is measured, so every language gets its own limits.
+    readonly property real pickerRoom: 130
+    readonly property bool roomForScanLabel:
+        width >= 30 + scanLabel.implicitWidth + 8 + pickerRoom + 8 + 30 + 16
+    readonly property bool roomForCaption:
+        roomForScanLabel && width >= 30 + scanLabel.implicitWidth + 8 + caption.implicitWidth
+                                     + 8 + pickerRoom + 8 + 30 + 24
+
     function shown() {
         entry.insertBarShown()
         scan.scanButtonShown()
@@ -37,29 +47,38 @@ Column {
         RowLayout {
             objectName: "scanButton"
             Layout.margins: 4
-            Layout.maximumWidth: Math.max(40, bar.width * 0.4)
             spacing: 2
             Icon {
                 name: "barcode.viewfinder"; color: Theme.tint; size: 20
-                MouseArea { anchors.fill: parent; onClicked: bar.scan.scanButtonPressed() }
+                Accessible.role: Accessible.Button
+                Accessible.name: bar.scan.barCodeScanText
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    onClicked: bar.scan.scanButtonPressed()
+                }
             }
             TextButton {
-                Layout.fillWidth: true
+                id: scanLabel
+                visible: bar.roomForScanLabel
                 Layout.minimumWidth: 0
+                Layout.preferredWidth: implicitWidth
                 text: bar.scan.barCodeScanText
                 size: 15
                 padding: 2
                 elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: bar.scan.scanButtonPressed()
             }
         }
         Text {
+            id: caption
+            visible: bar.roomForCaption
             Layout.margins: 4
             Layout.minimumWidth: 0
-            Layout.maximumWidth: implicitWidth
-            Layout.fillWidth: true
+            Layout.preferredWidth: implicitWidth
             text: Texts.tr("category")
             color: Theme.secondaryText
             font.pixelSize: 15

@@ -129,22 +129,22 @@ Popup {
             color: Theme.destructive
             font.pixelSize: 15
         }
-        // "Group by: A–Z | my section order".
-        RowLayout {
+        // "Group by: A–Z | my section order": the caption above two options of equal width,
+        // whose names wrap onto a second line where the sheet is narrow.
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            spacing: 8
+            spacing: 6
             Text {
                 Layout.fillWidth: true
-                Layout.minimumWidth: 40
                 text: Texts.tr("group_by")
                 color: Theme.text
                 font.pixelSize: 15
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
-            Row {
-                Layout.maximumWidth: sheet.width * 0.7
+            RowLayout {
+                Layout.fillWidth: true
                 spacing: 0
                 Repeater {
                     model: [{ key: "group_alphabetical", byOrder: false },
@@ -154,8 +154,9 @@ Popup {
                         readonly property bool chosen:
                             sheetModel.groupBySectionOrder === modelData.byOrder
                         objectName: modelData.byOrder ? "groupBySectionOrder" : "groupAlphabetical"
-                        width: Math.min(optionText.implicitWidth + 24, sheet.width * 0.35)
-                        height: 32
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.preferredHeight: Math.max(32, optionText.implicitHeight + 10)
                         radius: 8
                         color: chosen ? Theme.tint : Theme.surfaceRaised
                         border.width: 1
@@ -165,15 +166,16 @@ Popup {
                         Accessible.checked: chosen
                         Text {
                             id: optionText
-                            anchors.fill: parent
-                            anchors.leftMargin: 8
-                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 8
+                            width: parent.width - 16
                             text: Texts.tr(modelData.key)
                             color: parent.chosen ? "#ffffff" : Theme.tint
                             font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -128,23 +128,26 @@ Item {
         }
     }
 
-    // After a check-off: what was bought and a way back, for a few seconds.
+    // After a check-off: what was bought and a way back, for a few seconds, while the check-off
+    // is still the latest step that an undo would take back.
     Rectangle {
         id: boughtBar
         objectName: "boughtBar"
-        property string product: ""
         property int showing: 0
+        property bool timeLeft: false
         readonly property int duration: 4000
-        function show(name) {
-            product = name
+        readonly property string product: screen.model.lastCheckedOff
+        onProductChanged: {
+            if (product === "")
+                return
             const current = ++showing
-            visible = true
+            timeLeft = true
             ViewClock.after(duration, boughtBar, () => {
                 if (boughtBar.showing === current)
-                    boughtBar.visible = false
+                    boughtBar.timeLeft = false
             })
         }
-        visible: false
+        visible: timeLeft && product !== ""
         z: 50
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -154,10 +157,6 @@ Item {
         radius: 12
         color: Theme.dark ? "#3a3a3c" : "#323232"
 
-        Connections {
-            target: screen.model
-            function onCheckedOff(product) { boughtBar.show(product) }
-        }
         Text {
             id: boughtText
             objectName: "boughtText"
@@ -184,10 +183,7 @@ Item {
             color: Theme.dark ? "#64d2ff" : "#5ac8fa"
             Accessible.role: Accessible.Button
             Accessible.name: text
-            onClicked: {
-                boughtBar.visible = false
-                screen.model.undo()
-            }
+            onClicked: screen.model.undoCheckOff()
         }
     }
 

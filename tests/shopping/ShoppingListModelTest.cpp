@@ -498,17 +498,35 @@ TEST_F(ShoppingListModelTest, EveryOwnChangeIsOneUndoStepBackInReverse) {
     EXPECT_TRUE(store().shoppingList().isEmpty());
 }
 
-TEST_F(ShoppingListModelTest, CheckOffTellsWhatWasBoughtAndAMissingRowChangesNothing) {
+TEST_F(ShoppingListModelTest, TheBarUndoesOnlyWhileTheCheckOffIsTheLatestStep) {
     add(QStringLiteral("Bread"));
-    QSignalSpy bought(&model, &ShoppingListModel::checkedOff);
+    add(QStringLiteral("Salt"));
     const int depth = store().undoDepth();
-    model.deleteItem({QStringLiteral("Butter"), QString()}, QString());
-    EXPECT_EQ(bought.count(), 0);
+    model.deleteItem({QStringLiteral("Butter"), QString()}, QString()); // no such row
+    EXPECT_EQ(model.lastCheckedOff(), QString());
     EXPECT_EQ(store().undoDepth(), depth);
+
     model.deleteItem({QStringLiteral("Bread"), QString()}, QString());
-    ASSERT_EQ(bought.count(), 1);
-    EXPECT_EQ(bought.at(0).at(0).toString(), QStringLiteral("Bread"));
+    EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Bread"));
     EXPECT_EQ(store().undoDepth(), depth + 1);
+    model.moveToHome({QStringLiteral("Salt"), QString()}, QString()); // a check-off too
+    EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Salt"));
+
+    add(QStringLiteral("Tea")); // a later change: the bar's undo no longer applies
+    EXPECT_EQ(model.lastCheckedOff(), QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1) << "Tea stays";
+
+    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    store().undo(); // Ctrl+Z took it back already
+    EXPECT_EQ(model.lastCheckedOff(), QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1) << "nothing further is undone";
+
+    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1);
+    EXPECT_EQ(store().shoppingList().first().first(), QStringLiteral("Tea"));
 }
 
 TEST_F(ShoppingListModelTest, GroupsFollowTheSectionOrderWhenChosen) {
