@@ -43,6 +43,7 @@ Item {
             ShoppingListHeader {
                 id: header
                 width: column.width
+                compact: scroll.height < 560
                 model: screen.model
             }
 
@@ -82,7 +83,7 @@ Item {
                         width: listArea.width
                         // 400 where the window has room, less on short windows so that the
                         // insert bar below stays in view without scrolling.
-                        height: Math.max(160, Math.min(400, scroll.height - header.height
+                        height: Math.max(120, Math.min(400, scroll.height - header.height
                                                        - insertBar.height - 60))
                         shopping: screen.model
                     }

@@ -10,6 +10,8 @@ import Kestrova.Lists
 Rectangle {
     id: header
     property ShoppingListModel model
+    // Short windows leave out the big title (the navigation bar names the screen too).
+    property bool compact: false
 
     implicitHeight: content.implicitHeight + 20
     radius: 15
@@ -28,6 +30,8 @@ Rectangle {
         spacing: 6
 
         Text {
+            objectName: "headerTitle"
+            visible: !header.compact
             Layout.fillWidth: true
             elide: Text.ElideRight
             text: Texts.tr("shopping_list")
