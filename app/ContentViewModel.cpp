@@ -33,6 +33,9 @@ void ContentViewModel::setServices(AppServices* services) {
     connect(shopping_->scan(), &ScanState::guessOffered, this,
             [this] { setShowActionSheet(true); });
     login_ = new LoginViewModel(services_->auth(), services_->database(), this);
+    // Sign-in, sign-out and deletion reach the store at once, so the old user's sync stops then.
+    connect(&services_->session(), &Session::userChanged, this,
+            &ContentViewModel::handOverSignedInUser);
     Q_EMIT servicesChanged();
 }
 
@@ -85,11 +88,7 @@ void ContentViewModel::handOverSignedInUser() {
     if (session.uid() == store.uid()) {
         return;
     }
-    store.setUid(session.uid());
-    store.setEmail(session.email());
-    if (const auto stamp = services_->settings().integer(LocalFiles::timestampKey)) {
-        store.internalTimestamp = *stamp;
-    }
+    store.changeUser(session.uid(), session.email());
     if (downloadCompleted_) {
         store.watchBackupTimestamp();
         QPointer<ContentViewModel> self(this);

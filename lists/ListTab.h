@@ -78,4 +78,5 @@ private:
     KeyedListModel* rows_;
     ItemEditor* editor_ = nullptr;
     LatestOnly latestGrouping_;
+    bool addWaiting_ = false;
 };

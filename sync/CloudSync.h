@@ -13,9 +13,12 @@ public:
 
     void scheduleBackup(MealPlanSnapshot& written) override { backup_.scheduleAfterSave(written); }
     void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot& state) override { backup_.uploadBackup(state); }
+    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) override {
+        backup_.uploadBackup(state, std::move(written));
+    }
     void watchBackupTimestamp(MealPlan& live) override { backup_.watchBackupTimestamp(live); }
     void watchConnections(MealPlan&, PendingRequest) override {}
+    void stopWatching() override { backup_.stopWatching(); }
 
 private:
     BackupSync backup_;

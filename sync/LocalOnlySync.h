@@ -7,7 +7,12 @@ class LocalOnlySync final : public SyncLayer {
 public:
     void scheduleBackup(MealPlanSnapshot&) override {}
     void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot&) override {}
+    void uploadBackup(const MealPlanSnapshot&, std::function<void()> written) override {
+        if (written) {
+            written();
+        }
+    }
     void watchBackupTimestamp(MealPlan&) override {}
     void watchConnections(MealPlan&, PendingRequest) override {}
+    void stopWatching() override {}
 };
