@@ -84,6 +84,10 @@ int main(int argc, char* argv[]) {
              "onboarding-5 (a page of the first-launch pager, on a "
              "fresh profile)."),
          QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("size"),
+         QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
+         QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});
     parser.process(app);
@@ -144,9 +148,19 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (parser.isSet(QStringLiteral("size"))) {
+        const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
+        const int width = size.value(0).toInt();
+        const int height = size.value(1).toInt();
+        if (size.size() != 2 || width <= 0 || height <= 0) {
+            std::fprintf(stderr, "kestrova: --size takes WIDTHxHEIGHT, e.g. 320x640\n");
+            return 2;
+        }
+        window->resize(width, height);
+    }
     std::unique_ptr<ScreenshotWriter> screenshot;
     if (parser.isSet(QStringLiteral("screenshot"))) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         screenshot = std::make_unique<ScreenshotWriter>(
             window, parser.value(QStringLiteral("screenshot")), 1500);
     }

@@ -192,6 +192,15 @@ Rectangle {
         onDismissed: rootModel.showAnonymousToast = false
     }
 
+    // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
+    // with the focus keeps the keys for its own text.
+    Shortcut {
+        objectName: "undoShortcut"
+        sequences: [StandardKey.Undo]
+        enabled: Services.store.undoDepth >= 2
+        onActivated: Services.store.undo()
+    }
+
     Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast
