@@ -76,7 +76,8 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
                                      "the first item) or sections (the section sheet) of the "
                                      "shopping tab; home (the at-home tab), home-edit or "
-                                     "home-sections; login (the sign-in screen)."),
+                                     "home-sections; login (the sign-in screen); connections (the "
+                                     "connections screen)."),
                       QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});

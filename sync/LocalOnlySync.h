@@ -10,4 +10,6 @@ public:
     void uploadBackup(const MealPlanSnapshot&) override {}
     void watchBackupTimestamp(MealPlan&) override {}
     void watchConnections(MealPlan&, PendingRequest) override {}
+    void sendListsTo(MealPlan&, const QString&) override {}
+    void mergeWaitingListsOf(MealPlan&, const QString&) override {}
 };

@@ -49,6 +49,8 @@ public:
         journal_.steps << QStringLiteral("watchConnections:") + live.uidText();
         pending = std::move(onPending);
     }
+    void sendListsTo(MealPlan&, const QString&) override {}
+    void mergeWaitingListsOf(MealPlan&, const QString&) override {}
     PendingRequest pending;
 
 private:
