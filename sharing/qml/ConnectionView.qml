@@ -16,7 +16,12 @@ Rectangle {
     // The screen is done; the root view pops it.
     signal closed()
 
-    Component.onCompleted: model.reset()
+    // A new visit: initial values, and the rows when the list is what shows.
+    Component.onCompleted: {
+        model.reset()
+        if (model.content === "list")
+            model.loadMyConnections()
+    }
     Connections {
         target: view.model
         function onCloseRequested() { view.closed() }
@@ -72,8 +77,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: Theme.margin
         spacing: 12
-        onVisibleChanged: if (visible) sharing.loadMyConnections()
-        Component.onCompleted: if (visible) sharing.loadMyConnections()
+        onVisibleChanged: if (visible && sharing) sharing.loadMyConnections()
 
         readonly property color outline: Theme.dark ? "white" : "black"
         readonly property color headerColor: "#8e44ad"
@@ -140,11 +144,13 @@ Rectangle {
                     required property string mail
                     required property string status
                     required property string action
+                    // The same columns as the header, whose row is inset the same way.
+                    readonly property real columns: rows.width - 16
                     width: rows.width
                     height: Theme.rowHeight
                     spacing: 0
                     Text {
-                        Layout.preferredWidth: row.width * 0.45
+                        Layout.preferredWidth: row.columns * 0.45
                         Layout.leftMargin: 8
                         text: row.mail
                         color: Theme.text
@@ -152,11 +158,12 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Text {
-                        Layout.preferredWidth: row.width * 0.22
+                        Layout.preferredWidth: row.columns * 0.22
                         text: row.status
                         color: Theme.secondaryText
-                        font.pixelSize: 15
-                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
                     }
                     TextButton {
                         objectName: "rowAction" + row.index

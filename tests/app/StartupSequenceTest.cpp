@@ -181,6 +181,24 @@ TEST_F(StartupSequenceTest, ConnectionRequestRaisesTheActionSheet) {
     EXPECT_TRUE(root.showActionSheet());
 }
 
+TEST_F(StartupSequenceTest, ReceivedListsShowTheNoticeButTheInitialLoadDoesNot) {
+    MealPlan& store = services->store();
+    QList<bool> shown;
+    QObject::connect(&root, &ContentViewModel::showListsUpdatedChanged,
+                     [&] { shown << root.showListsUpdated(); });
+    root.runStartupSequence();
+    clock->runDue();
+    EXPECT_TRUE(store.shoppingUpdated()); // the first grouping's pulse
+    clock->runUntilIdle();
+    EXPECT_TRUE(shown.isEmpty());
+    // A batch from another phone pulses again.
+    store.setShoppingUpdated(true);
+    EXPECT_TRUE(root.showListsUpdated());
+    store.setShoppingUpdated(false);
+    EXPECT_FALSE(root.showListsUpdated());
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
+}
+
 TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {
     auth->user = AuthUser{QStringLiteral("u3"), QStringLiteral("x1@relay.example")};
     review->due = true;

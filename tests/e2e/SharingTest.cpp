@@ -59,9 +59,11 @@ protected:
 TEST_F(Sharing, ConnectedPhonesFollowEachOthersChangesBothWays) {
     const QString anna = signUp("a", "anna@example.com");
     const QString bert = signUp("b", "bert@example.com");
-    const CliRun unknown = cli("a", {"connect", "nobody@example.com"});
+    // Anna's bucket exists, but nobody in it has this address.
+    const CliRun unknown = cli("a", {"connect", "anne@example.com"});
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_TRUE(unknown.err.contains("There is no Kestrova user with this e-mail address."));
+    EXPECT_TRUE(unknown.err.contains("There is no Kestrova user with this e-mail address."))
+        << unknown.err.constData();
 
     ASSERT_NO_FATAL_FAILURE(connect("a", "b", "BERT@example.com "));
     EXPECT_EQ(connections("a"), (QMap<QString, QString>{{bert, "Connected"}}));

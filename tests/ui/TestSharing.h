@@ -5,6 +5,7 @@
 #include "sharing/ConnectionViewModel.h"
 #include "store/MealPlan.h"
 
+#include <QJSValue>
 #include <QObject>
 
 // The connections screen's model over an in-memory tree, for the QML tests: users and records
@@ -27,8 +28,11 @@ public:
         store_.setUid(uid);
         store_.setEmail(email);
     }
+    // A JavaScript object arrives as a script value; the tree holds maps.
     Q_INVOKABLE void setValue(const QString& path, const QVariant& value) {
-        database_.setValue(path, value);
+        database_.setValue(path, value.userType() == qMetaTypeId<QJSValue>()
+                                     ? value.value<QJSValue>().toVariant()
+                                     : value);
     }
     Q_INVOKABLE QString text(const QString& path) const { return database_.valueAt(path).text(); }
     Q_INVOKABLE void setConnections(const QStringList& uids) { store_.setConnections(uids); }
