@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 
 AppActions::AppActions(AppServices& services, QObject* parent)
@@ -55,6 +56,10 @@ void AppActions::openFeedbackMail() {
 }
 
 void AppActions::signOutUser() {
-    services_.account().signOutUser();
-    services_.session().clear();
+    QPointer<Session> session(&services_.session());
+    services_.account().signOutUser([session] {
+        if (session) {
+            session->clear();
+        }
+    });
 }

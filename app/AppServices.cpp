@@ -2,6 +2,7 @@
 
 #include "app/BackendAccountActions.h"
 #include "app/Session.h"
+#include "backend/RestAuth.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "store/MealPlan.h"
@@ -48,6 +49,11 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     store_ = std::make_unique<MealPlan>(
         StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync});
     session_ = std::make_unique<Session>(*parts_.auth, *store_);
+    // The service's own changes of user (a sign-in, a refresh token it no longer accepts) reach
+    // the session at once.
+    if (auto* restAuth = dynamic_cast<RestAuth*>(parts_.auth.get())) {
+        connect(restAuth, &RestAuth::userChanged, session_.get(), &Session::readCurrentUser);
+    }
     if (!parts_.account) {
         if (parts_.database) {
             parts_.account = std::make_unique<BackendAccountActions>(

@@ -11,7 +11,7 @@ public:
     BackendAccountActions(AuthService& auth, RealtimeDatabase* database, FileStore* files,
                           MealPlan& store);
 
-    void signOutUser() override;
+    void signOutUser(std::function<void()> signedOut) override;
     void deleteAccount(bool retry, Done done) override;
 
 private:

@@ -48,6 +48,9 @@ void ContentViewModel::setServices(AppServices* services) {
         assignAndNotify(this, showListsUpdated_, received,
                         &ContentViewModel::showListsUpdatedChanged);
     });
+    // Sign-in, sign-out and deletion reach the store at once, so the old user's sync stops then.
+    connect(&services_->session(), &Session::userChanged, this,
+            &ContentViewModel::handOverSignedInUser);
     Q_EMIT servicesChanged();
 }
 
@@ -100,11 +103,7 @@ void ContentViewModel::handOverSignedInUser() {
     if (session.uid() == store.uid()) {
         return;
     }
-    store.setUid(session.uid());
-    store.setEmail(session.email());
-    if (const auto stamp = services_->settings().integer(LocalFiles::timestampKey)) {
-        store.internalTimestamp = *stamp;
-    }
+    store.changeUser(session.uid(), session.email());
     if (downloadCompleted_) {
         store.watchBackupTimestamp();
         QPointer<ContentViewModel> self(this);

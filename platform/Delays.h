@@ -29,6 +29,8 @@ inline constexpr std::chrono::milliseconds saveAfterPhotoUpload = 2000ms;
 inline constexpr std::chrono::milliseconds photoUploadRetry = 3000ms;
 // A save uploads its state to the backup node after this long.
 inline constexpr std::chrono::milliseconds deferredBackup = 180000ms;
+// Signing out waits at most this long for the upload of what the phone saved.
+inline constexpr std::chrono::milliseconds signOutUploadWait = 5000ms;
 // A product lookup request gives up after this long without an answer.
 inline constexpr std::chrono::milliseconds productLookupTimeout = 60000ms;
 } // namespace Delays

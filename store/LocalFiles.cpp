@@ -140,6 +140,13 @@ MealPlanSnapshot LocalFiles::readAll(qint64 now) const {
     return fresh;
 }
 
+MealPlanSnapshot LocalFiles::defaults() const {
+    MealPlanSnapshot fresh;
+    fresh.shoppingSections = withShoppingSectionDefaults({});
+    fresh.fridgeSections = withFridgeSectionDefaults({});
+    return fresh;
+}
+
 TextList LocalFiles::withSectionDefaults(TextList sections, const QStringList& defaultKeys) const {
     if (sections.isEmpty()) {
         sections.append(noSection);

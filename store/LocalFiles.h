@@ -44,6 +44,8 @@ public:
     // every readable row survives; its bytes are first kept beside it as
     // "<name>.unreadable-<now>", since the next save replaces the file with what could be read.
     MealPlanSnapshot readAll(qint64 now) const;
+    // The lists of a phone that has no files yet: empty, with the default sections.
+    MealPlanSnapshot defaults() const;
 
     // The lists of a section file after loading: "[none]" first, or the defaults when empty.
     TextList withShoppingSectionDefaults(TextList sections) const;

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <utility>
+
 MealPlan::MealPlan(StoreContext context, QObject* parent) : QObject(parent), context_(context) {}
 
 #define KESTROVA_LIST_SETTER(name, setter, type)                                                   \
@@ -123,23 +126,33 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         }
         self->setIsDownloading(true);
         StoreContext context = self->context_;
-        context.scheduler.inBackground([self, share, completion, context,
+        // Until a user new to this phone has had their backup checked, their saves stay local.
+        const bool held = self->awaitingFirstBackupCheck_;
+        const qint64 earliestStamp = std::exchange(self->earliestNextStamp_, 0);
+        context.scheduler.inBackground([self, share, completion, context, held, earliestStamp,
                                         snapshot = self->makeSnapshot()]() mutable {
-            const auto error = context.files.writeAll(snapshot, context.scheduler.nowSeconds());
-            if (!error) {
+            const qint64 now = std::max(context.scheduler.nowSeconds(), earliestStamp);
+            const auto error = context.files.writeAll(snapshot, now);
+            if (!error && !held) {
                 context.sync.scheduleBackup(snapshot);
                 if (share) {
                     context.scheduler.inBackground(
                         [context, snapshot] { context.sync.broadcastChanges(snapshot); });
                 }
             }
-            context.scheduler.onMain([self, completion, error, stamp = snapshot.internalTimestamp] {
+            context.scheduler.onMain([self, completion, error, held, owner = snapshot.uid,
+                                      stamp = snapshot.internalTimestamp] {
                 if (self) {
                     // The live store carries the time of its last save too, so the
                     // backup that this save uploads later is never restored over newer
-                    // saves on this device.
-                    if (!error) {
+                    // saves on this device. A held user stays at time 0 until their backup
+                    // has been checked.
+                    if (!error && !held) {
                         self->internalTimestamp = stamp;
+                    }
+                    Settings& settings = self->context_.settings;
+                    if (!error && !settings.contains(ownerKey)) {
+                        settings.setValue(ownerKey, owner.value_or(QString()));
                     }
                     self->setIsDownloading(false);
                 }
@@ -167,7 +180,8 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
                 completion(fresh);
             }
             self->setIsDownloading(false);
-            if (const auto stamp = self->context_.settings.integer(LocalFiles::timestampKey)) {
+            const auto stamp = self->context_.settings.integer(LocalFiles::timestampKey);
+            if (stamp && !self->awaitingFirstBackupCheck_) {
                 self->internalTimestamp = *stamp;
             }
             self->watchBackupTimestamp();
@@ -197,11 +211,107 @@ MealPlan::SaveCompletion MealPlan::standardCompletion() {
 }
 
 void MealPlan::uploadBackup() {
+    uploadBackup(std::function<void()>());
+}
+
+void MealPlan::uploadBackup(std::function<void()> written) {
+    if (awaitingFirstBackupCheck_) {
+        if (written) {
+            written();
+        }
+        return;
+    }
     // The live store uploads its own state with its own timestamps.
     MealPlanSnapshot state = makeSnapshot();
     state.internalTimestamp = internalTimestamp;
     state.dbTimestamp = dbTimestamp;
-    context_.sync.uploadBackup(state);
+    context_.sync.uploadBackup(state, std::move(written));
+}
+
+void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional<QString>& email) {
+    if (uid == uid_) {
+        if (email != email_) {
+            setEmail(email);
+        }
+        return;
+    }
+    context_.sync.stopWatching();
+    awaitingFirstBackupCheck_ = false;
+    keepsSignedOutLists_ = false;
+    setUid(uid);
+    setEmail(email);
+    if (!uid) {
+        return; // the lists stay on the phone and keep their owner
+    }
+    Settings& settings = context_.settings;
+    // Lists saved before owners were recorded belong to whoever is signed in.
+    if (!settings.contains(ownerKey)) {
+        settings.setValue(ownerKey, *uid);
+    }
+    const QString owner = settings.value(ownerKey).toString();
+    if (owner == *uid) {
+        dbTimestamp = -1;
+        internalTimestamp = settings.integer(LocalFiles::timestampKey).value_or(0);
+        return;
+    }
+    // Another user's lists, or lists made while signed out: any backup of this user is newer.
+    keepsSignedOutLists_ = owner.isEmpty();
+    awaitingFirstBackupCheck_ = true;
+    internalTimestamp = 0;
+    dbTimestamp = -1;
+    setConnections({});
+    setConnectionMailMapping({});
+    mealPlanStack_.items.clear();
+    Q_EMIT mealPlanStackChanged();
+}
+
+void MealPlan::becomeOwner() {
+    awaitingFirstBackupCheck_ = false;
+    keepsSignedOutLists_ = false;
+    context_.settings.setValue(ownerKey, uidText());
+}
+
+void MealPlan::adoptLocalLists() {
+    if (!awaitingFirstBackupCheck_) {
+        return;
+    }
+    if (!keepsSignedOutLists_) {
+        takeOverLists(context_.files.defaults());
+    }
+    becomeOwner();
+    // The first save of the user's lists also makes their first backup.
+    saveLocally();
+}
+
+void MealPlan::takeOverRestoredLists(const MealPlanSnapshot& restored) {
+    if (!awaitingFirstBackupCheck_) {
+        takeOverLists(restored);
+        return;
+    }
+    MealPlanSnapshot merged = restored;
+    qsizetype appended = 0;
+    if (keepsSignedOutLists_) {
+        // Rows are the same item when name, store and section agree.
+        const auto sameItem = [](const QStringList& a, const QStringList& b) {
+            return a.value(0) == b.value(0) && a.value(1) == b.value(1) && a.value(3) == b.value(3);
+        };
+        for (const QStringList& row : std::as_const(lists_.shoppingList)) {
+            const bool known = std::any_of(merged.shoppingList.cbegin(), merged.shoppingList.cend(),
+                                           [&](const QStringList& r) { return sameItem(r, row); });
+            if (!known) {
+                merged.shoppingList.append(row);
+                ++appended;
+            }
+        }
+    }
+    becomeOwner();
+    takeOverLists(merged);
+    if (appended > 0) {
+        // The merged lists must count as newer than the backup they extend, even within the
+        // same second, or the user's other phones would never fetch them.
+        earliestNextStamp_ = internalTimestamp + 1;
+        save(standardCompletion());
+    }
 }
 
 void MealPlan::watchBackupTimestamp() {

@@ -128,6 +128,9 @@ public:
     SaveCompletion standardCompletion();
 
     Q_INVOKABLE void uploadBackup();
+    // As `uploadBackup`; `written` runs once the backend has the upload, or at once when there is
+    // nothing to upload.
+    void uploadBackup(std::function<void()> written);
     void watchBackupTimestamp();
     void watchConnections(std::function<void(const QString& uid, const QString& email)> onPending);
     // Sends this store's lists to one user as change messages.
@@ -137,6 +140,21 @@ public:
     void mergeWaitingListsOf(const QString& requester);
 
     const StoreContext& context() const { return context_; }
+
+    // The user who owns the local lists (empty: they were made while nobody was signed in).
+    static inline const QString ownerKey = QStringLiteral("localListsOwner");
+    // Hands the signed-in user, or nobody, to the store at once, and ends the previous user's
+    // watchers. A user other than the owner of the local lists starts from time 0 with no
+    // connections and no undo history, and nothing is uploaded or sent for them until their first
+    // backup check has been answered.
+    void changeUser(const std::optional<QString>& uid, const std::optional<QString>& email);
+    bool awaitingFirstBackupCheck() const { return awaitingFirstBackupCheck_; }
+    // The answer for a user new to this phone who has no backup: lists made while signed out stay
+    // theirs, another user's lists give way to the defaults.
+    void adoptLocalLists();
+    // Hands over the lists of a restored backup. For a user new to this phone, shopping rows
+    // typed while signed out are appended to them rather than lost.
+    void takeOverRestoredLists(const MealPlanSnapshot& restored);
 
 Q_SIGNALS:
     void oldShoppingListChanged();
@@ -164,6 +182,7 @@ Q_SIGNALS:
 
 private:
     void requestSave(bool share, SaveCompletion completion, int attempt);
+    void becomeOwner();
 
     StoreContext context_;
     MealPlanSnapshot lists_;
@@ -175,4 +194,7 @@ private:
     TextList connections_;
     Mapping connectionMailMapping_;
     bool shoppingUpdated_ = false;
+    bool awaitingFirstBackupCheck_ = false;
+    bool keepsSignedOutLists_ = false;
+    qint64 earliestNextStamp_ = 0;
 };

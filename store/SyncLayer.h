@@ -20,7 +20,9 @@ public:
     virtual void scheduleBackup(MealPlanSnapshot& written) = 0;
     // Runs on the background queue after a save that shares its changes.
     virtual void broadcastChanges(const MealPlanSnapshot& written) = 0;
-    virtual void uploadBackup(const MealPlanSnapshot& state) = 0;
+    // `written` runs once the upload has reached the backend, or at once when there is nothing to
+    // upload.
+    virtual void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) = 0;
     virtual void watchBackupTimestamp(MealPlan& live) = 0;
     virtual void watchConnections(MealPlan& live, PendingRequest onPendingRequest) = 0;
     // Sends the live store's lists to one user as change messages.
@@ -28,4 +30,6 @@ public:
     // On approving `requester`'s request: its lists that wait for the answer are joined into the
     // live store's, which are saved, shared and sent to the requester.
     virtual void mergeWaitingListsOf(MealPlan& live, const QString& requester) = 0;
+    // Removes every watcher of the user the store had (the user signed out or changed).
+    virtual void stopWatching() = 0;
 };

@@ -72,28 +72,37 @@ void BackupSync::scheduleAfterSave(MealPlanSnapshot& written) {
                                  [this, state = written] { uploadBackup(state); });
 }
 
-void BackupSync::uploadBackup(const MealPlanSnapshot& state) {
+void BackupSync::uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) {
+    const auto finish = [written = std::move(written)] {
+        if (written) {
+            written();
+        }
+    };
     if (!state.uid || state.internalTimestamp == 0 || state.internalTimestamp < state.dbTimestamp) {
+        finish();
         return;
     }
     // A late upload (a phone that slept through its 180 s) must not bury a newer backup.
     const QString uid = *state.uid;
-    database_.readOnce(
-        backupPath(uid) + QStringLiteral("/timestamp"),
-        [this, state](const std::optional<QString>& error, const DatabaseSnapshot& current) {
-            if (error) {
-                qCWarning(backupLog) << "backup check failed:" << *error;
-                return;
-            }
-            if (!isSignedIn(*state.uid)) {
-                return; // the user signed out or changed meanwhile
-            }
-            const qint64 uploaded = current.integer().value_or(0);
-            if (uploaded > state.internalTimestamp) {
-                return; // the watcher restores the newer backup
-            }
-            writeBackup(state);
-        });
+    const QString timestampPath = backupPath(uid) + QStringLiteral("/timestamp");
+    database_.readOnce(timestampPath, [this, state, timestampPath,
+                                       finish](const std::optional<QString>& error,
+                                               const DatabaseSnapshot& current) {
+        if (error) {
+            qCWarning(backupLog) << "backup check failed:" << *error;
+            finish();
+            return;
+        }
+        // The user signed out or changed meanwhile, or the watcher restores a newer backup.
+        if (!isSignedIn(*state.uid) || current.integer().value_or(0) > state.internalTimestamp) {
+            finish();
+            return;
+        }
+        writeBackup(state);
+        // Requests reach the server in order: once this read is answered, so are the writes.
+        database_.readOnce(timestampPath, [finish](const std::optional<QString>&,
+                                                   const DatabaseSnapshot&) { finish(); });
+    });
 }
 
 void BackupSync::writeBackup(const MealPlanSnapshot& state) {
@@ -110,12 +119,16 @@ bool BackupSync::isSignedIn(const QString& uid) const {
     return !live_ || live_->uid() == uid;
 }
 
-void BackupSync::watchBackupTimestamp(MealPlan& live) {
-    live_ = &live;
+void BackupSync::stopWatching() {
     if (!watchedPath_.isEmpty()) {
         database_.removeAllWatchers(watchedPath_);
         watchedPath_.clear();
     }
+}
+
+void BackupSync::watchBackupTimestamp(MealPlan& live) {
+    live_ = &live;
+    stopWatching();
     if (!live.uid()) {
         return;
     }
@@ -138,6 +151,14 @@ void BackupSync::onBackupTimestampChanged(const QString& uid, const DatabaseSnap
     live_->dbTimestamp = timestamp.value_or(0);
     if (live_->internalTimestamp < live_->dbTimestamp) {
         fetchBackup(uid);
+    } else if (live_->awaitingFirstBackupCheck()) {
+        adoptLocalLists(uid);
+    }
+}
+
+void BackupSync::adoptLocalLists(const QString& uid) {
+    if (live_ && live_->uid() == uid && live_->awaitingFirstBackupCheck()) {
+        live_->adoptLocalLists();
     }
 }
 
@@ -149,6 +170,7 @@ void BackupSync::fetchBackup(const QString& uid) {
             return;
         }
         if (!snapshot.exists) {
+            adoptLocalLists(uid);
             return;
         }
         const QVariantMap backup = snapshot.map();
@@ -161,6 +183,7 @@ void BackupSync::fetchBackup(const QString& uid) {
         }
         if (!wellFormed) {
             qCWarning(backupLog) << "ignoring a backup whose values are not what the app writes";
+            adoptLocalLists(uid);
             return;
         }
         restoreBackupValues(uid, backup, *timestamp, 0);
@@ -213,7 +236,7 @@ void BackupSync::restoreBackupValues(const QString& uid, const QVariantMap& back
                 settings_.setValue(LocalFiles::timestampKey, timestamp);
                 store->internalTimestamp = timestamp;
                 store->setIsDownloading(false);
-                store->takeOverLists(loaded);
+                store->takeOverRestoredLists(loaded);
             });
         });
     });

@@ -23,10 +23,12 @@ public:
     void scheduleAfterSave(MealPlanSnapshot& written);
     // Writes the nine children of the backup record, unless nobody is signed in, the state has no
     // time yet or is older than the backup as last seen, or the backup has become newer since
-    // (another device of the user uploaded meanwhile).
-    void uploadBackup(const MealPlanSnapshot& state);
+    // (another device of the user uploaded meanwhile). `written` runs once the server has the
+    // upload, or when nothing was uploaded.
+    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written = {});
     // Watches "backups"/uid/"timestamp" for the live store (one watcher on the node).
     void watchBackupTimestamp(MealPlan& live);
+    void stopWatching();
 
     // The nine children in the order they are written.
     static const QStringList& childOrder();
@@ -35,6 +37,8 @@ private:
     void writeBackup(const MealPlanSnapshot& state);
     void onBackupTimestampChanged(const QString& uid, const DatabaseSnapshot& snapshot);
     void fetchBackup(const QString& uid);
+    // A user new to this phone has no usable backup: the store decides what the lists become.
+    void adoptLocalLists(const QString& uid);
     void restoreBackupValues(const QString& uid, const QVariantMap& backup, qint64 timestamp,
                              int attempt);
     bool isSignedIn(const QString& uid) const;

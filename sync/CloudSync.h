@@ -23,7 +23,9 @@ public:
     void broadcastChanges(const MealPlanSnapshot& written) override {
         messages_.broadcastChanges(written);
     }
-    void uploadBackup(const MealPlanSnapshot& state) override { backup_.uploadBackup(state); }
+    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) override {
+        backup_.uploadBackup(state, std::move(written));
+    }
     void watchBackupTimestamp(MealPlan& live) override { backup_.watchBackupTimestamp(live); }
     void watchConnections(MealPlan& live, PendingRequest onPendingRequest) override {
         connections_.watchConnections(live, std::move(onPendingRequest));
@@ -33,6 +35,11 @@ public:
     }
     void mergeWaitingListsOf(MealPlan& live, const QString& requester) override {
         messages_.mergeWaitingListsOf(live, requester);
+    }
+    void stopWatching() override {
+        backup_.stopWatching();
+        connections_.stopWatching();
+        messages_.stopWatching();
     }
 
     MessageSync& messages() { return messages_; }

@@ -9,12 +9,9 @@ ConnectionWatcher::ConnectionWatcher(RealtimeDatabase& database, MessageSync& me
 
 void ConnectionWatcher::watchConnections(MealPlan& live,
                                          SyncLayer::PendingRequest onPendingRequest) {
+    stopWatching();
     live_ = &live;
     onPendingRequest_ = std::move(onPendingRequest);
-    if (!watchedPath_.isEmpty()) {
-        database_.removeAllWatchers(watchedPath_);
-        watchedPath_.clear();
-    }
     if (!live.uid()) {
         return;
     }
@@ -23,6 +20,14 @@ void ConnectionWatcher::watchConnections(MealPlan& live,
     database_.watch(watchedPath_, [this, uid](const DatabaseSnapshot& snapshot) {
         onConnectionsChanged(uid, snapshot);
     });
+}
+
+void ConnectionWatcher::stopWatching() {
+    if (!watchedPath_.isEmpty()) {
+        database_.removeAllWatchers(watchedPath_);
+        watchedPath_.clear();
+    }
+    onPendingRequest_ = {};
 }
 
 void ConnectionWatcher::onConnectionsChanged(const QString& uid, const DatabaseSnapshot& snapshot) {

@@ -16,6 +16,8 @@ public:
     ConnectionWatcher(RealtimeDatabase& database, MessageSync& messages);
 
     void watchConnections(MealPlan& live, SyncLayer::PendingRequest onPendingRequest);
+    // The user signed out or changed: the old user's records are no longer watched.
+    void stopWatching();
 
 private:
     void onConnectionsChanged(const QString& uid, const DatabaseSnapshot& snapshot);

@@ -92,6 +92,15 @@ void MessageSync::raiseMark(qint64 timestamp) {
     }
 }
 
+void MessageSync::useMarkOf(const QString& uid) {
+    if (settings_.value(markUserKey).toString() == uid) {
+        return;
+    }
+    mark_ = 0;
+    settings_.setValue(markUserKey, uid);
+    settings_.setValue(markKey, 0);
+}
+
 bool MessageSync::isCurrentUser(const QString& uid) const {
     return live_ && live_->uid() == uid;
 }
@@ -115,6 +124,7 @@ void MessageSync::broadcastChanges(const MealPlanSnapshot& written) {
     if (!written.uid) {
         return;
     }
+    useMarkOf(*written.uid);
     if (written.connections.isEmpty()) {
         // Nobody to tell, but the lists of this moment are newer than anything sent before it.
         raiseMark(nowMillis());
@@ -127,9 +137,22 @@ void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
     if (!live.uid() || recipient.isEmpty()) {
         return;
     }
+    useMarkOf(*live.uid());
     clock_.inBackground([this, state = live.makeSnapshot(), recipient] {
         writeMessages(changePayloads(state), *state.uid, {recipient});
     });
+}
+
+void MessageSync::stopWatching() {
+    if (!watchedUid_.isEmpty()) {
+        database_.removeAllWatchers(messagesPath(watchedUid_));
+    }
+    watchedUid_.clear();
+    lastMessages_ = {};
+    delivered_ = false;
+    hasStatuses_ = false;
+    statuses_.clear();
+    merging_.clear();
 }
 
 void MessageSync::watchMessages(MealPlan& live) {
@@ -138,15 +161,16 @@ void MessageSync::watchMessages(MealPlan& live) {
     if (uid == watchedUid_) {
         return; // the node has its one watcher already
     }
-    if (!watchedUid_.isEmpty()) {
-        database_.removeAllWatchers(messagesPath(watchedUid_));
-    }
-    watchedUid_ = uid;
-    lastMessages_ = {};
-    delivered_ = false;
+    const QMap<QString, QString> statuses = statuses_;
+    const bool hasStatuses = hasStatuses_;
+    stopWatching();
+    statuses_ = statuses;
+    hasStatuses_ = hasStatuses;
     if (uid.isEmpty()) {
         return;
     }
+    useMarkOf(uid);
+    watchedUid_ = uid;
     database_.watch(messagesPath(uid), [this, uid](const DatabaseSnapshot& snapshot) {
         if (watchedUid_ == uid) {
             delivered_ = true;

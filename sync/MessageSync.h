@@ -29,8 +29,9 @@ class MessageSync {
 public:
     // A payload larger than this is never applied.
     static constexpr qsizetype maxPayloadSize = 2 * 1024 * 1024;
-    // The setting that keeps the mark across restarts.
+    // The settings that keep the mark across restarts, and whose lists it belongs to.
     static inline const QString markKey = QStringLiteral("sharedListsTimestamp");
+    static inline const QString markUserKey = QStringLiteral("sharedListsUser");
 
     // `clock` carries the queues and delays; `wallClock` stamps the messages (the CLI's real
     // clock beside its virtual one, so its stamps compare with other phones').
@@ -43,6 +44,8 @@ public:
     void sendListsTo(MealPlan& live, const QString& recipient);
     // Watches the signed-in user's message node (one watcher on the node).
     void watchMessages(MealPlan& live);
+    // The user signed out or changed: the old user's node is no longer watched.
+    void stopWatching();
     // The status of every connection record of the signed-in user, by the other user's id, as
     // the connections watcher last saw them. Decides which senders are applied, kept or removed.
     void setSenderStatuses(const QMap<QString, QString>& statuses);
@@ -75,6 +78,8 @@ private:
     void removeMessage(const QString& key);
     void removeUnlessConnected(const QString& sender, const QStringList& keys);
     void raiseMark(qint64 timestamp);
+    // Another user's lists start without the previous user's mark.
+    void useMarkOf(const QString& uid);
     void mergeWhenIdle(const QString& requester, const QList<Message>& waiting, int attempt);
     bool isCurrentUser(const QString& uid) const;
     qint64 nowMillis() const;

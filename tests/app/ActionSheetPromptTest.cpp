@@ -14,7 +14,7 @@
 namespace {
 class RecordingAccount final : public AccountActions {
 public:
-    void signOutUser() override {}
+    void signOutUser(std::function<void()> signedOut) override { signedOut(); }
     void deleteAccount(bool retry, Done done) override {
         deletions << retry;
         done(outcome);

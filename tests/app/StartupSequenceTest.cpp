@@ -39,9 +39,13 @@ public:
     explicit RecordingSync(Journal& journal) : journal_(journal) {}
     void scheduleBackup(MealPlanSnapshot&) override {}
     void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot& state) override {
+    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) override {
         journal_.steps << QStringLiteral("uploadBackup:%1").arg(state.internalTimestamp);
+        if (written) {
+            written();
+        }
     }
+    void stopWatching() override { journal_.steps << QStringLiteral("stopWatching"); }
     void watchBackupTimestamp(MealPlan& live) override {
         journal_.steps << QStringLiteral("watchBackup:") + live.uidText();
     }
@@ -73,7 +77,7 @@ private:
 class RecordingAccount final : public AccountActions {
 public:
     explicit RecordingAccount(Journal& journal) : journal_(journal) {}
-    void signOutUser() override {}
+    void signOutUser(std::function<void()> signedOut) override { signedOut(); }
     void deleteAccount(bool retry, Done done) override {
         journal_.steps << QStringLiteral("deleteAccount:%1").arg(retry);
         done(Outcome::NobodySignedIn);
@@ -134,16 +138,17 @@ TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatches
     EXPECT_TRUE(root.downloadPerformed());
     EXPECT_FALSE(root.downloadCompleted());
     EXPECT_FALSE(root.requestUserDelete());
-    // Before the load completes, the hand-over starts no watcher.
-    EXPECT_EQ(journal.steps, (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
-                                          QStringLiteral("deleteAccount:1")}));
+    // Before the load completes, the hand-over only ends the previous user's watchers.
+    EXPECT_EQ(journal.steps,
+              (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
+                           QStringLiteral("stopWatching"), QStringLiteral("deleteAccount:1")}));
 
     clock->runDue();
     EXPECT_TRUE(root.downloadCompleted());
-    EXPECT_EQ(journal.steps.mid(3), (QStringList{QStringLiteral("watchConnections:u1"),
+    EXPECT_EQ(journal.steps.mid(4), (QStringList{QStringLiteral("watchConnections:u1"),
                                                  QStringLiteral("watchBackup:u1")}));
     clock->advance(1s); // the repeated hand-over finds the same user and does nothing
-    EXPECT_EQ(journal.steps.size(), 5);
+    EXPECT_EQ(journal.steps.size(), 6);
 
     // Showing the tab again: no second load, no watcher for an unchanged user.
     root.runStartupSequence();
@@ -161,9 +166,10 @@ TEST_F(StartupSequenceTest, SignInAfterTheLoadStartsWatchersAtOnceAndOpensConnec
     root.setLinkPartnerRequested(true);
     auth->user = AuthUser{QStringLiteral("u2"), std::nullopt};
     root.runStartupSequence();
-    EXPECT_EQ(journal.steps, (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
-                                          QStringLiteral("watchBackup:u2"),
-                                          QStringLiteral("watchConnections:u2")}));
+    EXPECT_EQ(journal.steps,
+              (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
+                           QStringLiteral("stopWatching"), QStringLiteral("watchBackup:u2"),
+                           QStringLiteral("watchConnections:u2")}));
     EXPECT_FALSE(root.requestLinkPartner());
     clock->advance(1s);
     EXPECT_TRUE(root.requestLinkPartner());

@@ -33,6 +33,37 @@ TEST_F(AccountsAndBackup, ANewPhoneOfTheUserGetsTheListsAndTheirTime) {
     EXPECT_EQ(shoppingList("a").toArray().size(), 3);
 }
 
+TEST_F(AccountsAndBackup, ThePhonesListsBelongToTheirUser) {
+    ASSERT_EQ(cli("a", {"signup", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    ASSERT_EQ(cli("a", {"add", "Milk"}).exitCode, 0);
+    ASSERT_EQ(cli("a", {"backup"}).exitCode, 0);
+
+    // A new phone: a few items typed before signing in join Anna's real lists, and go up.
+    ASSERT_EQ(cli("c", {"add", "Tea"}).exitCode, 0);
+    QJsonArray merged = shoppingList("a").toArray();
+    merged.append(shoppingList("c").toArray().at(0));
+    ASSERT_EQ(merged.size(), 2);
+    ASSERT_EQ(cli("c", {"signin", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    EXPECT_TRUE(syncUntil("c", merged));
+    ASSERT_EQ(cli("c", {"backup"}).exitCode, 0);
+    EXPECT_TRUE(syncUntil("a", merged));
+
+    // Bob's phone: Anna signing in there never sees Bob's lists, and Bob's backup keeps them.
+    ASSERT_EQ(cli("d", {"signup", "bob@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    ASSERT_EQ(cli("d", {"add", "Beer"}).exitCode, 0);
+    const QJsonValue beer = shoppingList("d");
+    ASSERT_EQ(cli("d", {"signout"}).exitCode, 0);
+    ASSERT_EQ(cli("d", {"signin", "anna@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    EXPECT_TRUE(syncUntil("d", merged));
+    ASSERT_EQ(cli("e", {"signin", "bob@example.com", "--password-file", passwordFile()}).exitCode,
+              0);
+    EXPECT_TRUE(syncUntil("e", beer));
+}
+
 TEST_F(AccountsAndBackup, SignInRefusalsSignOutAndDeletion) {
     ASSERT_EQ(cli("a", {"signup", "anna@example.com", "--password-file", passwordFile()}).exitCode,
               0);

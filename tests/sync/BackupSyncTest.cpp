@@ -197,3 +197,112 @@ TEST_F(BackupSyncTest, WatchingAgainReplacesTheWatcherAndSigningOutEndsIt) {
     EXPECT_EQ(database.reads.count(node), 1);
     EXPECT_EQ(store.shoppingList().value(0).value(0), "Milk");
 }
+
+// The local lists belong to a user: whoever signs in next does not take them over.
+class ListOwnerTest : public BackupSyncTest {
+protected:
+    // Lists saved on this phone while `owner` (nobody when empty) was signed in.
+    void savedBy(const QString& owner, const Table& rows) {
+        store.setUid(owner.isEmpty() ? std::nullopt : std::optional<QString>(owner));
+        store.setShoppingList(rows);
+        store.setConnections({"carl"});
+        store.saveLocally();
+        clock.runDue();
+        ASSERT_EQ(settings.value(MealPlan::ownerKey).toString(), owner);
+        store.changeUser(std::nullopt, std::nullopt);
+    }
+    void handOver(const QString& who) {
+        store.changeUser(who, who + "@example.org");
+        store.watchBackupTimestamp();
+    }
+    QStringList names() const {
+        QStringList result;
+        for (const QStringList& row : store.shoppingList()) {
+            result << row.value(0);
+        }
+        return result;
+    }
+};
+
+TEST_F(ListOwnerTest, RowsTypedWhileSignedOutJoinTheUsersRestoredLists) {
+    savedBy(QString(), {{"Tea", "", "", ""}, {"Milk", "", "", ""}});
+    database.setValue(node, backupAt(1'600'000'000, "\nMilk;;;\nBread;;;"));
+    clock.runUntilIdle();
+    // Fresh local files are newer than the old backup, yet the backup is the user's real lists.
+    ASSERT_GT(settings.integer(LocalFiles::timestampKey).value_or(0), 1'600'000'000);
+
+    handOver(uid);
+    EXPECT_TRUE(store.connections().isEmpty());
+    clock.runUntilIdle();
+    EXPECT_EQ(names(), (QStringList{"Milk", "Bread", "Tea"}));
+    EXPECT_EQ(settings.value(MealPlan::ownerKey).toString(), uid);
+    // The merged lists are saved and become the new backup.
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nMilk;;;\nBread;;;\nTea;;;");
+    EXPECT_GT(uploadedTimestamp(), 1'600'000'000);
+}
+
+TEST_F(ListOwnerTest, AnotherUsersListsGiveWayAndNothingIsUploadedBeforeTheBackupCheck) {
+    savedBy(QStringLiteral("bob"), {{"Beer", "", "", ""}});
+    store.loadLocalData({});
+    clock.runDue();
+    ASSERT_GT(store.undoDepth(), 0);
+
+    // Anna signs in on Bob's phone; her backup check has not been answered yet.
+    store.changeUser(uid, QStringLiteral("anna@example.org"));
+    EXPECT_EQ(store.internalTimestamp, 0);
+    EXPECT_EQ(store.dbTimestamp, -1);
+    EXPECT_TRUE(store.connections().isEmpty());
+    EXPECT_EQ(store.undoDepth(), 0);
+    store.save({});
+    store.uploadBackup();
+    clock.advance(200s);
+    EXPECT_FALSE(database.tree.valueAt(node).exists);
+    EXPECT_TRUE(database.writes.isEmpty());
+
+    // She has no backup: she starts from the defaults, never from Bob's lists.
+    store.watchBackupTimestamp();
+    clock.runUntilIdle();
+    EXPECT_TRUE(store.shoppingList().isEmpty());
+    EXPECT_EQ(store.shoppingSections().value(0), "[none]");
+    EXPECT_EQ(settings.value(MealPlan::ownerKey).toString(), uid);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "");
+    EXPECT_TRUE(database.tree.valueAt(node + "/timestamp").exists);
+}
+
+TEST_F(ListOwnerTest, SignedOutListsStayWithANewUserWithoutBackupAndTheOwnerKeepsHisOwn) {
+    savedBy(QString(), {{"Tea", "", "", ""}});
+    handOver(uid);
+    clock.runUntilIdle();
+    EXPECT_EQ(names(), QStringList{"Tea"});
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nTea;;;");
+
+    // The same user again (a restart, a sign-in after a sign-out): his lists and time stay.
+    const qint64 saved = store.internalTimestamp;
+    store.changeUser(std::nullopt, std::nullopt);
+    handOver(uid);
+    EXPECT_EQ(store.internalTimestamp, saved);
+    EXPECT_FALSE(store.awaitingFirstBackupCheck());
+    clock.runUntilIdle();
+    EXPECT_EQ(names(), QStringList{"Tea"});
+}
+
+TEST_F(ListOwnerTest, SigningOutEndsTheWatcherAtOnceAndTheSignOutUploadReportsWhenWritten) {
+    savedBy(uid, {{"Tea", "", "", ""}});
+    handOver(uid);
+    clock.runUntilIdle();
+    store.setShoppingList({{"Jam", "", "", ""}});
+    store.saveLocally();
+    clock.runDue();
+
+    bool written = false;
+    store.uploadBackup([&] { written = true; });
+    clock.runDue();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nJam;;;");
+
+    store.changeUser(std::nullopt, std::nullopt);
+    database.setValue(node, backupAt(store.internalTimestamp + 100, "\nBread;;;"));
+    clock.runUntilIdle();
+    EXPECT_EQ(names(), QStringList{"Jam"});
+    EXPECT_EQ(database.reads.count(node), 0);
+}

@@ -268,3 +268,24 @@ TEST_F(MessageSyncTest, APendingRequestDoesNotCutOffTheConnectedUsers) {
     clock.runUntilIdle();
     EXPECT_EQ(names(store.shoppingList()), QStringList{"Tea"});
 }
+
+TEST_F(MessageSyncTest, AnotherUserOnThePhoneStartsWithoutTheMarkAndTheOldWatchers) {
+    start({"Bread"});
+    store.save({});
+    clock.runUntilIdle();
+    ASSERT_GT(sync.messages().mark(), 0);
+    sync.stopWatching();
+    // Messages for the old user are no longer taken.
+    send("-a", message(shopping({"Tea"}), nowMs() + 1000));
+    clock.runUntilIdle();
+    EXPECT_EQ(inboxKeys(), QStringList{"-a"});
+
+    database.setValue("connections/carl/anna", QVariantMap{{"status", "approved"},
+                                                           {"user_to", anna},
+                                                           {"user_to_mail", "anna@example.com"}});
+    store.setUid(QStringLiteral("carl"));
+    store.watchConnections({});
+    clock.runUntilIdle();
+    EXPECT_EQ(sync.messages().mark(), 0);
+    EXPECT_EQ(settings.value(MessageSync::markUserKey).toString(), "carl");
+}
