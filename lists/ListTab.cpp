@@ -13,7 +13,21 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
     , entry_(new EntryRow(context.store, context.scheduler, sections, this))
     , scan_(new ScanState(context.texts, this))
     , rows_(new KeyedListModel(rowFields, this)) {
-    connect(entry_, &EntryRow::addRequested, this, [this] { addEntry(); });
+    // An add while the store hands over loaded lists would be replaced by them: it waits until
+    // the store is idle, with the fields as they are then.
+    connect(entry_, &EntryRow::addRequested, this, [this] {
+        if (store().isDownloading()) {
+            addWaiting_ = true;
+            return;
+        }
+        addEntry();
+    });
+    connect(&context_.store, &MealPlan::isDownloadingChanged, this, [this] {
+        if (addWaiting_ && !store().isDownloading()) {
+            addWaiting_ = false;
+            addEntry();
+        }
+    });
     connect(&context_.store, &MealPlan::listsTakenOver, this, [this] { listsHandedOver(); });
     connect(&context_.store, &MealPlan::shoppingUpdatedChanged, this, [this] {
         if (store().shoppingUpdated()) {

@@ -75,4 +75,5 @@ private:
     KeyedListModel* rows_;
     ItemEditor* editor_ = nullptr;
     LatestOnly latestGrouping_;
+    bool addWaiting_ = false;
 };

@@ -115,6 +115,29 @@ TEST_P(ListTabTest, APickedSectionServesTheAddAndFallsBackAfterTheSave) {
         << "the save's busy flag resynced the picker; the section sheet was never opened";
 }
 
+TEST_P(ListTabTest, AnAddDuringAReloadWaitsForTheHandOverAndIsNotLost) {
+    store().setIsDownloading(true);
+    tab->entry()->setNewIngredient(QStringLiteral("Tea"));
+    tab->entry()->add();
+    settle();
+    EXPECT_TRUE(table().isEmpty());
+
+    // The reload hands over other lists, then the store is idle: the add lands on them.
+    MealPlanSnapshot loaded = store().makeSnapshot();
+    Table milk;
+    milk.append(row(QStringLiteral("Milk")));
+    (shopping() ? loaded.shoppingList : loaded.fridgeList) = milk;
+    store().takeOverLists(loaded);
+    store().setIsDownloading(false);
+    settle();
+    QStringList names;
+    for (const Row& r : table()) {
+        names << r.value(0);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Milk", "Tea"}));
+}
+
 TEST_P(ListTabTest, GroupingRunsOffTheMainThreadAndOnlyTheNewestIsShown) {
     setTable({row(QStringLiteral("Milk"))});
     QSignalSpy grouped(tab.get(), &ListTab::grouped);
