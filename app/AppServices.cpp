@@ -40,7 +40,7 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
         // With a backend the signed-in user's lists are backed up; without one they stay local.
         if (parts_.database) {
             parts_.sync = std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database,
-                                                      *localFiles_, *settings_);
+                                                      *localFiles_, *settings_, parts_.wallClock);
         } else {
             parts_.sync = std::make_unique<LocalOnlySync>();
         }

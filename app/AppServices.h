@@ -54,6 +54,9 @@ public:
         std::unique_ptr<AccountActions> account;
         // The one HTTP client of the process; by default Qt Network timed on `scheduler`.
         std::unique_ptr<HttpClient> http;
+        // The clock that stamps change messages, when it is not `scheduler`'s: the CLI runs its
+        // own delays on a virtual clock, but its messages must compare with other phones'.
+        const Scheduler* wallClock = nullptr;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.

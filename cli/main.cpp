@@ -11,17 +11,39 @@
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
 #include "cli/ReviewCommands.h"
+#include "cli/SharingCommands.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/VirtualScheduler.h"
+#include "store/MealPlan.h"
+#include "sync/CloudSync.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <cstdio>
 
 namespace {
+// A signed-in phone knows its connections, and has taken the lists other users sent it, before a
+// command changes anything: the app's watchers have long run by the time a user taps.
+// `connectionsKnown` turns true at the connections watcher's first pass.
+void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
+    auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
+    if (!cloud || !cli.store.uid()) {
+        return;
+    }
+    // A server that does not answer leaves the command to run on what the phone has.
+    constexpr int watcherWaitMs = 10000;
+    const QDeadlineTimer deadline(watcherWaitMs);
+    cli.waitIdle([&] {
+        return deadline.hasExpired() ||
+               (connectionsKnown && cloud->messages().hasSeenMessages() &&
+                !cli.store.isProcessingMessages && !cli.store.isDownloading());
+    });
+}
+
 QList<CliCommand> allCommands() {
     QList<CliCommand> commands;
     commands << storeCommands();
@@ -30,6 +52,7 @@ QList<CliCommand> allCommands() {
     commands << shoppingCommands();
     commands << accountCommands();
     commands << reviewCommands();
+    commands << sharingCommands();
     return commands;
 }
 
@@ -121,6 +144,7 @@ int main(int argc, char* argv[]) {
     parts.http = std::make_unique<QtHttpClient>(networkClock);
     // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
     parts.review = std::make_unique<NoReviewPolicy>();
+    parts.wallClock = &networkClock;
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(
@@ -133,11 +157,15 @@ int main(int argc, char* argv[]) {
     // local files loaded once, the watchers started.
     ContentViewModel root;
     root.setServices(&services);
+    bool connectionsKnown = false;
+    QObject::connect(&services.store(), &MealPlan::connectionsChanged,
+                     [&connectionsKnown] { connectionsKnown = true; });
     root.runStartupSequence();
     CliContext cli{services, clock, root, services.store(), args};
 
     try {
         cli.waitIdle();
+        waitForWatchers(cli, connectionsKnown);
         command->run(cli);
         cli.waitIdle();
     } catch (const UsageError& usage) {

@@ -3,7 +3,7 @@
 # imports the QML module of such a layer. The table below mirrors the links of the libraries in
 # the folders' CMakeLists.txt (bottom to top):
 #   platform <- backend;  platform <- store <- sync;  store <- lists <- shopping, home, lookup;
-#   platform <- account, onboarding;  everything <- app <- cli
+#   platform <- account, onboarding;  store, account <- sharing;  everything <- app <- cli
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +18,9 @@ home: platform store lists
 lookup: platform store lists
 account: platform
 onboarding: platform
-app: platform backend store sync lists shopping home lookup account onboarding
-cli: platform backend store sync lists shopping home lookup account onboarding app
+sharing: platform store account
+app: platform backend store sync lists shopping home lookup account onboarding sharing
+cli: platform backend store sync lists shopping home lookup account onboarding sharing app
 '
 # The QML module of each layer that has views.
 modules='
@@ -30,6 +31,7 @@ Kestrova.Home: home
 Kestrova.Lookup: lookup
 Kestrova.Account: account
 Kestrova.Onboarding: onboarding
+Kestrova.Sharing: sharing
 Kestrova: app
 '
 layers=$(awk -F: 'NF { print $1 }' <<<"$uses")

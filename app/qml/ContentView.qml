@@ -9,6 +9,7 @@ import Kestrova.Home
 import Kestrova.Lookup
 import Kestrova.Account
 import Kestrova.Onboarding
+import Kestrova.Sharing
 
 // The root view: the shopping tab with its navigation bar (undo, menu) and the at-home tab, the
 // loading overlay, the review popup, the error toast, and the dialogs of the menu's share and
@@ -201,6 +202,42 @@ Rectangle {
         onActivated: Services.store.undo()
     }
 
+    // The connections screen, pushed over the window while `requestLinkPartner` is true (the
+    // menu's "link_partner" and "manage_sharing"); each push is a new visit.
+    Loader {
+        objectName: "connectionLoader"
+        anchors.fill: parent
+        active: rootModel.requestLinkPartner
+        sourceComponent: ConnectionView {
+            model: rootModel.connectionView
+            onClosed: rootModel.requestLinkPartner = false
+        }
+    }
+
+    // Lists from a connected phone were applied: a short notice over either tab.
+    Rectangle {
+        objectName: "listsUpdatedNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 64
+        width: Math.min(parent.width - 48, noticeText.implicitWidth + 40)
+        height: 36
+        radius: height / 2
+        z: 90
+        color: Theme.tint
+        opacity: rootModel.showListsUpdated ? 0.95 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Text {
+            id: noticeText
+            anchors.centerIn: parent
+            text: Texts.tr("lists_updated")
+            color: "white"
+            font.pixelSize: 14
+            font.bold: true
+        }
+    }
+
     Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast
@@ -230,6 +267,9 @@ Rectangle {
             AppActions.shareApp()
         if (typeof startScene !== "undefined" && startScene === "review")
             rootModel.showReviewPopup = true
+        // kestrova --scene connections: the connections screen.
+        if (typeof startScene !== "undefined" && startScene === "connections")
+            rootModel.requestLinkPartner = true
     }
 
     // kestrova --scene: a panel opened once the first grouping is shown (for screenshots): edit

@@ -9,6 +9,7 @@
 #include "platform/qml/PlatformQmlTypes.h"
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
+#include "tests/ui/TestSharing.h"
 #include "tests/ui/TestUrlOpener.h"
 
 #include <QDir>
@@ -49,6 +50,9 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestUrlOpener", testOpener);
+        sharing_ = std::make_unique<TestSharing>(services_->scheduler(), services_->store(),
+                                                 services_->texts());
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestSharing", sharing_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
                                                   profileDir_->path());
         engine->rootContext()->setContextProperty(QStringLiteral("moduleViews"), moduleViews());
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<AppActions> actions_;
     std::unique_ptr<ViewClock> viewClock_;
+    std::unique_ptr<TestSharing> sharing_;
     TestClock clock_;
 };
 
