@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
+#include "app/DesktopUrlOpener.h"
 #include "app/ScreenshotWriter.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
@@ -72,12 +73,21 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Render the window to FILE (PNG) and exit."),
                       QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("scene"),
-                      QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
-                                     "the first item) or sections (the section sheet) of the "
-                                     "shopping tab; home (the at-home tab), home-edit or "
-                                     "home-sections; login (the sign-in screen)."),
-                      QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("scene"),
+         QStringLiteral(
+             "Open a panel at start (for screenshots): edit (the editor of "
+             "the first item) or sections (the section sheet) of the "
+             "shopping tab; home (the at-home tab), home-edit or "
+             "home-sections; login (the sign-in screen); connections (the connections screen); menu, share, review (the menu, the "
+             "share dialog, the review popup); onboarding-1 to "
+             "onboarding-5 (a page of the first-launch pager, on a "
+             "fresh profile)."),
+         QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("size"),
+         QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
+         QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});
     parser.process(app);
@@ -111,6 +121,7 @@ int main(int argc, char* argv[]) {
         backend = qEnvironmentVariable("KESTROVA_DEFAULT_BACKEND");
     }
     wireBackend(parts, config, *profile, backend);
+    parts.urlOpener = std::make_unique<DesktopUrlOpener>();
     if (parser.isSet(QStringLiteral("dark"))) {
         QGuiApplication::setPalette(darkPalette());
     } else if (parser.isSet(QStringLiteral("light"))) {
@@ -137,9 +148,19 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (parser.isSet(QStringLiteral("size"))) {
+        const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
+        const int width = size.value(0).toInt();
+        const int height = size.value(1).toInt();
+        if (size.size() != 2 || width <= 0 || height <= 0) {
+            std::fprintf(stderr, "kestrova: --size takes WIDTHxHEIGHT, e.g. 320x640\n");
+            return 2;
+        }
+        window->resize(width, height);
+    }
     std::unique_ptr<ScreenshotWriter> screenshot;
     if (parser.isSet(QStringLiteral("screenshot"))) {
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         screenshot = std::make_unique<ScreenshotWriter>(
             window, parser.value(QStringLiteral("screenshot")), 1500);
     }

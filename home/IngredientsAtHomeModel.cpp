@@ -1,5 +1,6 @@
 #include "home/IngredientsAtHomeModel.h"
 
+#include "lists/SectionOrder.h"
 #include "platform/Texts.h"
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
@@ -23,9 +24,13 @@ IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObje
 }
 
 ListTab::Grouping IngredientsAtHomeModel::grouping() {
-    return [rows = store().fridgeList()] {
+    return [rows = store().fridgeList(), order = sectionOrder()] {
+        QList<FridgeGroup> groups = groupFridgeRows(rows);
+        if (order) {
+            SectionOrder::arrange(groups, *order);
+        }
         QList<KeyedListModel::Row> shown;
-        for (const FridgeGroup& group : groupFridgeRows(rows)) {
+        for (const FridgeGroup& group : groups) {
             for (const FridgeItem& item : group.items) {
                 shown.append({group.name, item.name, item.quantity});
             }
@@ -43,6 +48,7 @@ void IngredientsAtHomeModel::addFridgeItem() {
     if (!entry.hasName()) {
         return;
     }
+    const MealPlan::UserChange change(store());
     const QString name = typedText(entry.newIngredient());
     scan()->takePendingCode(name);
     Row row{name, typedText(entry.newQuantity())};
@@ -70,6 +76,7 @@ bool IngredientsAtHomeModel::deleteFridgeItem(const QString& name, const QString
     if (index < 0) {
         return false;
     }
+    const MealPlan::UserChange change(store());
     Table rows = store().fridgeList();
     rows.removeAt(index);
     store().setFridgeList(rows);
@@ -85,6 +92,7 @@ bool IngredientsAtHomeModel::moveFridgeItemToShoppingList(const QString& name,
         return false;
     }
     MealPlan& store = this->store();
+    const MealPlan::UserChange change(store); // the add and the delete: one step
     const Row& fridgeRow = store.fridgeList().at(index);
     const QString itemName = fridgeRowName(fridgeRow);
     const QString key = lowercaseKey(itemName);

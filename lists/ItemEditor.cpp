@@ -63,6 +63,7 @@ bool ItemEditor::load() {
 
 void ItemEditor::save() {
     if (designatesRow()) {
+        const MealPlan::UserChange change(store_);
         Row row = rows().at(index_);
         if (row.isEmpty()) {
             row.append(QString());

@@ -29,6 +29,14 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
         }
     });
     connect(&context_.store, &MealPlan::listsTakenOver, this, [this] { listsHandedOver(); });
+    // The "Group by" choice, and while it follows the sections, their order.
+    SectionSheetModel* sheet = entry_->sectionSheet();
+    connect(sheet, &SectionSheetModel::groupBySectionOrderChanged, this, [this] { regroup(); });
+    connect(sheet, &SectionSheetModel::entriesChanged, this, [this, sheet] {
+        if (sheet->groupBySectionOrder()) {
+            regroup();
+        }
+    });
     connect(&context_.store, &MealPlan::shoppingUpdatedChanged, this, [this] {
         if (store().shoppingUpdated()) {
             listsHandedOver();
@@ -47,6 +55,14 @@ void ListTab::setEditor(ItemEditor& editor) {
 
 void ListTab::screenShown() {
     regroup();
+}
+
+std::optional<TextList> ListTab::sectionOrder() const {
+    const SectionSheetModel& sheet = *entry_->sectionSheet();
+    if (!sheet.groupBySectionOrder()) {
+        return std::nullopt;
+    }
+    return sheet.sections();
 }
 
 void ListTab::listsHandedOver() {

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class ItemEditor;
 
@@ -59,6 +60,8 @@ protected:
     MealPlan& store() const { return context_.store; }
     // The tab's editor; the tab regroups whenever it closes.
     void setEditor(ItemEditor& editor);
+    // The section names to order the groups by, or none for A–Z (the sheet's "Group by").
+    std::optional<TextList> sectionOrder() const;
 
     // Copies what the grouping needs and returns the job that groups it.
     virtual Grouping grouping() = 0;

@@ -1,6 +1,7 @@
 #include "lists/SectionSheetModel.h"
 
 #include "platform/AssignAndNotify.h"
+#include "platform/Settings.h"
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
@@ -14,6 +15,38 @@ SectionSheetModel::SectionSheetModel(MealPlan& store, SectionList list, QObject*
             list_ == Shopping ? &MealPlan::shoppingSectionsChanged
                               : &MealPlan::fridgeSectionsChanged,
             this, &SectionSheetModel::entriesChanged);
+    const QString key = groupBySettingKey(list_);
+    groupBySectionOrder_ = store_.context().settings.value(key).toBool();
+}
+
+QString SectionSheetModel::groupBySettingKey(SectionList list) {
+    return list == Shopping ? QStringLiteral("group_by_section_order")
+                            : QStringLiteral("fridge_group_by_section_order");
+}
+
+void SectionSheetModel::setGroupBySectionOrder(bool value) {
+    if (assignAndNotify(this, groupBySectionOrder_, value,
+                        &SectionSheetModel::groupBySectionOrderChanged)) {
+        store_.context().settings.setValue(groupBySettingKey(list_), value);
+    }
+}
+
+void SectionSheetModel::moveSection(int from, int to) {
+    QStringList listed = entries();
+    if (from < 0 || to < 0 || from >= listed.size() || to >= listed.size() || from == to) {
+        return;
+    }
+    listed.move(from, to);
+    // The listed names go back into the places of the listed names; "[none]" stays where it is.
+    TextList updated = sections();
+    qsizetype next = 0;
+    for (QString& name : updated) {
+        if (name != noSection) {
+            name = listed.at(next++);
+        }
+    }
+    const MealPlan::UserChange change(store_);
+    setSections(updated);
 }
 
 void SectionSheetModel::setNewCategory(const QString& value) {
@@ -53,6 +86,7 @@ void SectionSheetModel::addSection() {
                         &SectionSheetModel::refusalChanged);
         return;
     }
+    const MealPlan::UserChange change(store_);
     setSections(sections() + TextList{typedText(newCategory_)});
     setNewCategory(QString());
 }
@@ -67,6 +101,7 @@ void SectionSheetModel::removeSection(const QString& name) {
         return;
     }
     updated.removeAt(index);
+    const MealPlan::UserChange change(store_);
     setSections(updated);
 }
 

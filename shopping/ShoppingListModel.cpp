@@ -1,5 +1,6 @@
 #include "shopping/ShoppingListModel.h"
 
+#include "lists/SectionOrder.h"
 #include "platform/AssignAndNotify.h"
 #include "platform/Settings.h"
 #include "platform/Texts.h"
@@ -7,6 +8,8 @@
 #include "store/MealPlan.h"
 #include "store/TextFormat.h"
 #include "store/TextHelpers.h"
+
+#include <utility>
 
 namespace {
 const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("display"),
@@ -32,6 +35,23 @@ ShoppingListModel::ShoppingListModel(const ListContext& context, QObject* parent
     setEditor(*editor_);
     connect(this, &ShoppingListModel::showStoreChanged, editor_,
             [this] { editor_->setShowStore(showStore_); });
+    // Any step on the undo stack ends what the bar's "Undo" may take back; the step of a
+    // check-off starts it.
+    MealPlan& store = context.store;
+    connect(&store, &MealPlan::mealPlanStackChanged, this, [this] {
+        assignAndNotify(this, lastCheckedOff_, QString(),
+                        &ShoppingListModel::lastCheckedOffChanged);
+    });
+    connect(&store, &MealPlan::userChangeRecorded, this, [this] {
+        assignAndNotify(this, lastCheckedOff_, std::exchange(pendingCheckOff_, QString()),
+                        &ShoppingListModel::lastCheckedOffChanged);
+    });
+}
+
+void ShoppingListModel::undoCheckOff() {
+    if (!lastCheckedOff_.isEmpty()) {
+        store().undo();
+    }
 }
 
 void ShoppingListModel::setDownloadPerformed(bool value) {
@@ -90,6 +110,7 @@ void ShoppingListModel::addShoppingItem() {
     if (!entry.hasName()) {
         return;
     }
+    const MealPlan::UserChange change(store());
     const QString name = typedText(entry.newIngredient());
     scan()->takePendingCode(name);
     Row row{name, showStore_ ? typedText(entry.newStore()) : QString(),
@@ -156,6 +177,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
         return;
     }
     MealPlan& store = this->store();
+    const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     if (history.isEmpty()) {
         setFirstShoppingItemAdded(true);
@@ -180,6 +202,7 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     store.save(store.standardCompletion());
     regroup();
     refreshOldShoppingItems();
+    pendingCheckOff_ = row.value(0);
 }
 
 void ShoppingListModel::moveToHome(const QStringList& item, const QString& section) {
@@ -187,6 +210,7 @@ void ShoppingListModel::moveToHome(const QStringList& item, const QString& secti
     if (index < 0) {
         return;
     }
+    const MealPlan::UserChange change(store()); // the append and the check-off: one step
     const Row& row = store().shoppingList().at(index);
     store().setFridgeList(store().fridgeList() + Table{Row{row.value(0), row.value(2)}});
     deleteItem(item, section);
@@ -227,9 +251,14 @@ void ShoppingListModel::updateImageItem(const QStringList& item, const QString& 
 ListTab::Grouping ShoppingListModel::grouping() {
     // Runs on the background queue over copies; `whenShown` runs on the main thread while the
     // model exists.
-    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_] {
+    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_,
+            order = sectionOrder()] {
+        QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter);
+        if (order) {
+            SectionOrder::arrange(groups, *order);
+        }
         QList<KeyedListModel::Row> shown;
-        for (const MyGroup& group : ShoppingGrouping::group(rows, showStore, filter)) {
+        for (const MyGroup& group : groups) {
             for (const ShoppingItem& item : group.items) {
                 shown.append({group.name, item.item.at(0), item.item.at(1),
                               item.imageUrl.value_or(QString()), item.product});
@@ -262,6 +291,7 @@ void ShoppingListModel::refreshOldShoppingItems() {
 
 void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
     MealPlan& store = this->store();
+    const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     for (qsizetype i = 0; i < history.size(); ++i) {
         if (OldShoppingItem::fromRow(history.at(i)) == old) {

@@ -27,6 +27,9 @@ class ShoppingListModel : public ListTab {
         QString storeToFilter READ storeToFilter WRITE setStoreToFilter NOTIFY storeToFilterChanged)
     Q_PROPERTY(bool firstShoppingItemAdded READ firstShoppingItemAdded WRITE
                    setFirstShoppingItemAdded NOTIFY firstShoppingItemAddedChanged)
+    // The bare name of the item just checked off, while the latest step on the undo stack is
+    // that check-off; empty once any other change, a load or an undo followed.
+    Q_PROPERTY(QString lastCheckedOff READ lastCheckedOff NOTIFY lastCheckedOffChanged)
 
 public:
     // The setting that keeps the store switch's position.
@@ -44,6 +47,10 @@ public:
     void setStoreToFilter(const QString& value);
     bool firstShoppingItemAdded() const { return firstShoppingItemAdded_; }
     void setFirstShoppingItemAdded(bool value);
+    QString lastCheckedOff() const { return lastCheckedOff_; }
+    // The "Undo" of the bar after a check-off: takes the check-off back, as long as it is still
+    // the latest step.
+    Q_INVOKABLE void undoCheckOff();
 
     // The screen was shown: regroup and rebuild the history.
     Q_INVOKABLE void screenShown() override;
@@ -80,6 +87,7 @@ Q_SIGNALS:
     void showStoreChanged();
     void storeToFilterChanged();
     void firstShoppingItemAddedChanged();
+    void lastCheckedOffChanged();
 
 protected:
     Grouping grouping() override;
@@ -97,6 +105,9 @@ private:
     bool showStore_ = false;
     QString storeToFilter_;
     bool firstShoppingItemAdded_ = false;
+    QString lastCheckedOff_;
+    // The check-off waiting for its undo step to be recorded.
+    QString pendingCheckOff_;
     // The rows of `shoppingList` when the shown grouping was made, as drawn.
     QSet<QStringList> drawnRows_;
 };

@@ -174,8 +174,7 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
             if (!self) {
                 return;
             }
-            self->mealPlanStack_.items.prepend(fresh);
-            Q_EMIT self->mealPlanStackChanged();
+            self->pushUndoState(fresh);
             if (completion) {
                 completion(fresh);
             }
@@ -195,10 +194,55 @@ void MealPlan::undo() {
         return;
     }
     items.removeFirst();
-    const MealPlanSnapshot previous = items.takeFirst();
+    const MealPlanSnapshot previous = items.first();
     Q_EMIT mealPlanStackChanged();
     takeOverLists(previous);
     save(standardCompletion());
+}
+
+namespace {
+bool sameLists(const MealPlanSnapshot& a, const MealPlanSnapshot& b) {
+    return a.oldShoppingList == b.oldShoppingList && a.shoppingList == b.shoppingList &&
+           a.fridgeList == b.fridgeList && a.stores == b.stores &&
+           a.shoppingSections == b.shoppingSections && a.fridgeSections == b.fridgeSections &&
+           a.shoppingSuggestions == b.shoppingSuggestions && a.sectionMapping == b.sectionMapping &&
+           a.imageMapping == b.imageMapping && a.imageSyncMapping == b.imageSyncMapping;
+}
+} // namespace
+
+MealPlan::UserChange::UserChange(MealPlan& store) : store_(store) {
+    if (store_.openUserChanges_++ == 0) {
+        before_ = store_.makeSnapshot();
+    }
+}
+
+MealPlan::UserChange::~UserChange() {
+    if (--store_.openUserChanges_ == 0) {
+        store_.recordUserChange(before_);
+    }
+}
+
+void MealPlan::recordUserChange(const MealPlanSnapshot& before) {
+    const MealPlanSnapshot after = makeSnapshot();
+    if (sameLists(before, after)) {
+        return; // nothing changed (the row was gone, the name was empty): no step
+    }
+    // The top of the stack stands for the current state; when it does not (no load yet), the
+    // state before this change goes there first, so that this change can be undone.
+    if (mealPlanStack_.items.isEmpty() || !sameLists(mealPlanStack_.items.first(), before)) {
+        pushUndoState(before);
+    }
+    pushUndoState(after);
+    Q_EMIT userChangeRecorded();
+}
+
+void MealPlan::pushUndoState(const MealPlanSnapshot& state) {
+    auto& items = mealPlanStack_.items;
+    items.prepend(state);
+    while (items.size() > undoLimit) {
+        items.removeLast();
+    }
+    Q_EMIT mealPlanStackChanged();
 }
 
 MealPlan::SaveCompletion MealPlan::standardCompletion() {
@@ -321,4 +365,12 @@ void MealPlan::watchBackupTimestamp() {
 void MealPlan::watchConnections(
     std::function<void(const QString& uid, const QString& email)> onPending) {
     context_.sync.watchConnections(*this, std::move(onPending));
+}
+
+void MealPlan::sendListsTo(const QString& recipient) {
+    context_.sync.sendListsTo(*this, recipient);
+}
+
+void MealPlan::mergeWaitingListsOf(const QString& requester) {
+    context_.sync.mergeWaitingListsOf(*this, requester);
 }

@@ -121,8 +121,29 @@ public:
     // Reads the ten files on the background queue into a fresh store, puts it on the undo stack
     // and hands it to `completion` on the main thread.
     void loadLocalData(LoadCompletion completion);
-    // Returns the lists to the previous loaded state (needs two entries on the undo stack).
+    // Returns the lists to the state before the latest step on the undo stack: a change of the
+    // user's own or a load (received changes, a restore). The entry on top of the stack is the
+    // current state, so going back needs two entries; the restored state stays on top.
     Q_INVOKABLE void undo();
+
+    // The undo stack keeps this many states; the oldest goes first.
+    static constexpr int undoLimit = 50;
+
+    // One change of the user's own (an add, a check-off, an edit, a section or history change)
+    // as one undo step. Open it before the lists change; when the outermost open change ends and
+    // the lists differ, the new state goes on top of the undo stack (preceded by the state before
+    // the change when the top is not that state). Nested changes make a single step.
+    class UserChange {
+    public:
+        explicit UserChange(MealPlan& store);
+        ~UserChange();
+        UserChange(const UserChange&) = delete;
+        UserChange& operator=(const UserChange&) = delete;
+
+    private:
+        MealPlan& store_;
+        MealPlanSnapshot before_;
+    };
     // The standard completion of screens: nothing on success; an error is reported through
     // `saveFailed`.
     SaveCompletion standardCompletion();
@@ -133,6 +154,11 @@ public:
     void uploadBackup(std::function<void()> written);
     void watchBackupTimestamp();
     void watchConnections(std::function<void(const QString& uid, const QString& email)> onPending);
+    // Sends this store's lists to one user as change messages.
+    void sendListsTo(const QString& recipient);
+    // Joins the lists that `requester` sent with its connection request into this store's, then
+    // saves, shares and sends them to the requester (the approval of a request).
+    void mergeWaitingListsOf(const QString& requester);
 
     const StoreContext& context() const { return context_; }
 
@@ -172,11 +198,16 @@ Q_SIGNALS:
     // The ten lists were replaced by a loaded state: at start-up, after a restore, after received
     // changes and after an undo.
     void listsTakenOver();
+    // A change of the user's own went onto the undo stack (after `mealPlanStackChanged`).
+    void userChangeRecorded();
     // A save through the standard completion failed.
     void saveFailed(const QString& error);
 
 private:
     void requestSave(bool share, SaveCompletion completion, int attempt);
+    void recordUserChange(const MealPlanSnapshot& before);
+    // Puts a state on top of the undo stack, dropping the oldest beyond `undoLimit`.
+    void pushUndoState(const MealPlanSnapshot& state);
     void becomeOwner();
 
     StoreContext context_;
@@ -184,6 +215,7 @@ private:
     bool isDownloading_ = false;
     bool queuedSave_ = false;
     MealPlanStack mealPlanStack_;
+    int openUserChanges_ = 0;
     std::optional<QString> uid_;
     std::optional<QString> email_;
     TextList connections_;

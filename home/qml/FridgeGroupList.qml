@@ -45,7 +45,6 @@ ListView {
             text: entry.section
             color: Theme.sectionHeader
             font.pixelSize: 13
-            font.capitalization: Font.AllUppercase
         }
 
         SwipeActionRow {

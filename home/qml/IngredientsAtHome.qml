@@ -31,9 +31,13 @@ Item {
     readonly property color outlineColor: Theme.dark ? "#ffffff" : "#000000"
     readonly property color captionColor: "#af52de"
 
+    // On wide windows a centred column of a comfortable width.
     ColumnLayout {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.margins: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 24, 640)
         spacing: 12
 
         // Title and column captions.

@@ -29,6 +29,8 @@ Popup {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round(parent.height * 0.12) : 80
     padding: 18
+    // Escape reaches the popover only while it has the focus.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onShownChanged: shown ? open() : close()

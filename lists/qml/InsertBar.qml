@@ -14,12 +14,24 @@ import Kestrova.Lists
 //
 // The item field's editing state goes into `entry.newIngredientFocused`, and setting that field
 // from outside focuses or unfocuses the item field. After "+" the item field keeps the focus, so
-// that the next item can be typed at once.
+// that the next item can be typed at once. When a scanned code is unknown, the item field takes
+// the focus and a line under it says that typing the name adds the product and teaches the app
+// (while the code is pending). On narrow windows the labels elide and the fields shrink.
 Column {
     id: bar
     property EntryRow entry
     property ScanState scan
     property bool storeFieldVisible: false
+
+    // On narrow windows the first row keeps the picker readable: first the caption "category"
+    // goes (the picker says it to assistive technology), then the scan button's label (the
+    // symbol stays). What fits is measured, so every language gets its own limits.
+    readonly property real pickerRoom: 130
+    readonly property bool roomForScanLabel:
+        width >= 30 + scanLabel.implicitWidth + 8 + pickerRoom + 8 + 30 + 16
+    readonly property bool roomForCaption:
+        roomForScanLabel && width >= 30 + scanLabel.implicitWidth + 8 + caption.implicitWidth
+                                     + 8 + pickerRoom + 8 + 30 + 24
 
     function shown() {
         entry.insertBarShown()
@@ -32,30 +44,52 @@ Column {
     RowLayout {
         width: bar.width
         spacing: 8
-        Row {
+        RowLayout {
             objectName: "scanButton"
             Layout.margins: 4
             spacing: 2
-            Icon { name: "barcode.viewfinder"; color: Theme.tint; size: 20; anchors.verticalCenter: parent.verticalCenter }
+            Icon {
+                name: "barcode.viewfinder"; color: Theme.tint; size: 20
+                Accessible.role: Accessible.Button
+                Accessible.name: bar.scan.barCodeScanText
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    onClicked: bar.scan.scanButtonPressed()
+                }
+            }
             TextButton {
-                anchors.verticalCenter: parent.verticalCenter
+                id: scanLabel
+                visible: bar.roomForScanLabel
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: implicitWidth
                 text: bar.scan.barCodeScanText
                 size: 15
                 padding: 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Accessible.role: Accessible.Button
+                Accessible.name: text
                 onClicked: bar.scan.scanButtonPressed()
             }
         }
         Text {
+            id: caption
+            visible: bar.roomForCaption
             Layout.margins: 4
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: implicitWidth
             text: Texts.tr("category")
             color: Theme.secondaryText
             font.pixelSize: 15
+            elide: Text.ElideRight
         }
         SectionPickerBox {
             objectName: "sectionPicker"
             Layout.margins: 4
             Layout.fillWidth: true
             Layout.minimumWidth: 96
+            Layout.preferredWidth: 110
             visible: indices.length > 0
             names: bar.entry.sections
             indices: bar.entry.sectionIdices
@@ -66,6 +100,8 @@ Column {
         Icon {
             objectName: "editSectionsButton"
             Layout.margins: 4
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.tr("category")
             name: "pencil"
             color: Theme.tint
             MouseArea {
@@ -118,12 +154,35 @@ Column {
             onTextEdited: bar.entry.newQuantity = text
         }
         TextButton {
+            Accessible.role: Accessible.Button
+            Accessible.name: "+"
             objectName: "addButton"
             text: "+"
             size: 28
             topPadding: 5
             bottomPadding: 5
             onClicked: bar.entry.addPressed()
+        }
+    }
+
+    // A scanned code that nobody knows is waiting for its name.
+    Text {
+        objectName: "unknownCodeHint"
+        width: bar.width
+        visible: bar.scan.barcode !== "" && !bar.scan.showProductGuess
+        leftPadding: 4
+        rightPadding: 4
+        text: Texts.tr("unknown_code_hint")
+        wrapMode: Text.Wrap
+        color: Theme.secondaryText
+        font.pixelSize: 14
+    }
+
+    Connections {
+        target: bar.scan
+        function onShowBarcodeToastChanged() {
+            if (bar.scan.showBarcodeToast && bar.visible)
+                bar.entry.newIngredientFocused = true
         }
     }
 

@@ -9,6 +9,10 @@ import Kestrova.Lists
 //
 //   SectionPickerBox { names: store.shoppingSections; indices: model.sectionIdices
 //                      selected: model.selectedCategory; onChosen: i => model.selectedCategory = i }
+//
+// Names are drawn as plain text ("Chips & Snacks" keeps its "&"); the stored "[none]" is shown as
+// the localized word for no section. The list opens at least as wide as its longest name (within
+// the window), so long names are not cut.
 ComboBox {
     id: box
     property var names: []
@@ -16,12 +20,16 @@ ComboBox {
     property int selected: 0
     signal chosen(int index)
 
+    function shownName(name) {
+        return name === "[none]" ? Texts.tr("no_section") : name
+    }
+
     readonly property var entries: {
         const out = []
         for (let k = 0; k < indices.length; ++k) {
             const i = indices[k]
             if (i >= 0 && i < names.length)
-                out.push({ text: names[i], tag: i })
+                out.push({ text: shownName(names[i]), tag: i })
         }
         return out
     }
@@ -36,11 +44,93 @@ ComboBox {
     }
     onActivated: index => box.chosen(entries[index].tag)
     font.pixelSize: 15
-    palette.buttonText: Theme.tint
-    palette.button: Theme.surfaceRaised
-    palette.window: Theme.surfaceRaised
-    palette.text: Theme.text
-    palette.base: Theme.surfaceRaised
-    palette.highlight: Theme.tint
-    palette.highlightedText: "#ffffff"
+    Accessible.name: Texts.tr("category") + ": " + displayText
+
+    contentItem: Text {
+        leftPadding: 10
+        rightPadding: box.indicator.width + 4
+        text: box.displayText
+        textFormat: Text.PlainText
+        font: box.font
+        color: Theme.tint
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    indicator: Icon {
+        x: box.width - width - 6
+        y: (box.height - height) / 2
+        name: "chevron.down"
+        size: 20
+        color: Theme.tint
+    }
+    background: Rectangle {
+        implicitWidth: 120
+        implicitHeight: 36
+        radius: 8
+        color: Theme.surfaceRaised
+        border.width: 1
+        border.color: box.visualFocus ? Theme.tint : Theme.separator
+    }
+
+    // The widest name, for the width of the open list.
+    FontMetrics { id: measure; font: box.font }
+    readonly property real widestEntry: {
+        let widest = 0
+        for (let k = 0; k < entries.length; ++k)
+            widest = Math.max(widest, measure.advanceWidth(entries[k].text))
+        return widest + 40
+    }
+
+    delegate: ItemDelegate {
+        id: option
+        required property var modelData
+        required property int index
+        objectName: "sectionOption_" + index
+        width: ListView.view ? ListView.view.width : box.width
+        highlighted: box.highlightedIndex === index
+        contentItem: Text {
+            text: option.modelData.text
+            textFormat: Text.PlainText
+            font.pixelSize: box.font.pixelSize
+            elide: Text.ElideRight
+            color: option.highlighted ? "#ffffff" : Theme.text
+            font.bold: box.currentIndex === option.index
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: option.highlighted ? Theme.tint : "transparent"
+        }
+    }
+
+    popup: Popup {
+        y: box.height
+        width: {
+            const room = box.Window.window ? box.Window.window.width - 16 : box.width
+            return Math.min(room, Math.max(box.width, box.widestEntry))
+        }
+        // Kept inside the window when the list is wider than the box.
+        x: {
+            if (!box.Window.window)
+                return 0
+            const left = box.mapToItem(null, 0, 0).x
+            const overflow = left + width - (box.Window.window.width - 8)
+            return overflow > 0 ? -overflow : 0
+        }
+        implicitHeight: Math.min(contentItem.implicitHeight + 2,
+                                 box.Window.window ? box.Window.window.height * 0.6 : 400)
+        padding: 1
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: box.popup.visible ? box.delegateModel : null
+            currentIndex: box.highlightedIndex
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+        background: Rectangle {
+            radius: 8
+            color: Theme.surfaceRaised
+            border.width: 1
+            border.color: Theme.separator
+        }
+    }
 }

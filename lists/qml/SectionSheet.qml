@@ -8,7 +8,9 @@ import Kestrova.Lists
 // "category") with a "+" button that adds its text as a section (a name with ";" or a line break
 // is refused with a short message under the field), and the sections in their order,
 // each with an "xmark" that removes it ("[none]" is not listed). The store saves whenever the
-// sheet goes away, by its button or by a swipe down / outside tap.
+// sheet goes away: by its button, by dragging its top edge down, by Escape or by a tap outside.
+// On wide windows the sheet is a centred column. The "Group by" choice (A–Z or the order here)
+// sits under the field; the handle at a section's leading edge drags it to another place.
 //
 //   SectionSheet {
 //       model: entry.sectionSheet               // the sheet of the shopping or at-home sections
@@ -22,19 +24,33 @@ Popup {
     property bool shown: false
     signal dismissed()
 
+    // How far the sheet is dragged down by its top edge; past `closeDistance` it closes.
+    property real dragOffset: 0
+    readonly property real closeDistance: Math.min(120, height / 4)
+
     parent: Overlay.overlay
     modal: true
     dim: true
-    x: 0
-    width: parent ? parent.width : 390
+    // Escape reaches the sheet only while it has the focus.
+    focus: true
+    width: parent ? Math.min(parent.width, 640) : 390
+    x: parent ? Math.round((parent.width - width) / 2) : 0
     height: parent ? Math.round(parent.height * 0.88) : 700
-    y: parent ? parent.height - height : 0
+    y: (parent ? parent.height - height : 0) + dragOffset
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    Behavior on dragOffset {
+        enabled: !grabArea.pressed
+        NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+    }
+
     onShownChanged: shown ? open() : close()
     // Each opening starts with an empty field.
-    onAboutToShow: sheetModel.newCategory = ""
+    onAboutToShow: {
+        dragOffset = 0
+        sheetModel.newCategory = ""
+    }
     onOpened: if (!shown) close()
     onClosed: {
         sheetModel.sheetClosed()
@@ -44,16 +60,37 @@ Popup {
     background: Rectangle {
         color: Theme.dark ? "#1c1c1e" : "#f2f2f7"
         radius: 12
-        Rectangle {  // the grabber
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 6; width: 36; height: 5; radius: 2.5
-            color: Theme.separator
-        }
     }
 
     contentItem: ColumnLayout {
         spacing: 12
-        Item { Layout.preferredHeight: 14 }
+        // The top edge with its grabber: dragging it down closes the sheet.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 26
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 6; width: 36; height: 5; radius: 2.5
+                color: Theme.separator
+            }
+            MouseArea {
+                id: grabArea
+                objectName: "sectionSheetGrabber"
+                anchors.fill: parent
+                property real startY: 0
+                onPressed: mouse => startY = mapToItem(null, mouse.x, mouse.y).y
+                onPositionChanged: mouse => {
+                    sheet.dragOffset = Math.max(0, mapToItem(null, mouse.x, mouse.y).y - startY)
+                }
+                onReleased: {
+                    if (sheet.dragOffset > sheet.closeDistance)
+                        sheet.close()
+                    else
+                        sheet.dragOffset = 0
+                }
+                onCanceled: sheet.dragOffset = 0
+            }
+        }
         TextButton {
             objectName: "sectionSheetSave"
             Layout.alignment: Qt.AlignHCenter
@@ -92,7 +129,74 @@ Popup {
             color: Theme.destructive
             font.pixelSize: 15
         }
+        // "Group by: A–Z | my section order": the caption above two options of equal width,
+        // whose names wrap onto a second line where the sheet is narrow.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 6
+            Text {
+                Layout.fillWidth: true
+                text: Texts.tr("group_by")
+                color: Theme.text
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Repeater {
+                    model: [{ key: "group_alphabetical", byOrder: false },
+                            { key: "group_section_order", byOrder: true }]
+                    delegate: Rectangle {
+                        required property var modelData
+                        readonly property bool chosen:
+                            sheetModel.groupBySectionOrder === modelData.byOrder
+                        objectName: modelData.byOrder ? "groupBySectionOrder" : "groupAlphabetical"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.preferredHeight: Math.max(32, optionText.implicitHeight + 10)
+                        radius: 8
+                        color: chosen ? Theme.tint : Theme.surfaceRaised
+                        border.width: 1
+                        border.color: Theme.tint
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: optionText.text
+                        Accessible.checked: chosen
+                        Text {
+                            id: optionText
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 8
+                            width: parent.width - 16
+                            text: Texts.tr(modelData.key)
+                            color: parent.chosen ? "#ffffff" : Theme.tint
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: sheetModel.groupBySectionOrder = modelData.byOrder
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            visible: sheetModel.groupBySectionOrder
+            text: Texts.tr("section_order_hint")
+            wrapMode: Text.Wrap
+            color: Theme.secondaryText
+            font.pixelSize: 13
+        }
         ListView {
+            id: sectionList
             objectName: "sectionSheetList"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -100,18 +204,60 @@ Popup {
             Layout.rightMargin: 16
             clip: true
             model: sheetModel.entries
+            readonly property int rowHeight: 46
             delegate: Rectangle {
+                id: sectionRow
                 required property string modelData
                 required property int index
+                objectName: "sectionRow_" + index
                 width: ListView.view.width
-                height: 46
+                height: sectionList.rowHeight
                 color: Theme.surface
+                z: handle.active ? 10 : 0
+                // Where the row is drawn while it is dragged by its handle.
+                property real dragShift: 0
+                transform: Translate { y: sectionRow.dragShift }
+                Icon {
+                    id: handleIcon
+                    objectName: "sectionHandle_" + sectionRow.index
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "line.3.horizontal"
+                    color: Theme.secondaryText
+                    MouseArea {
+                        id: handle
+                        anchors.fill: parent
+                        anchors.margins: -10
+                        property real startY: 0
+                        property bool active: false
+                        onPressed: mouse => {
+                            startY = mapToItem(sectionList, mouse.x, mouse.y).y
+                            active = true
+                            preventStealing = true
+                        }
+                        onPositionChanged: mouse => {
+                            sectionRow.dragShift = mapToItem(sectionList, mouse.x, mouse.y).y - startY
+                        }
+                        onReleased: {
+                            const steps = Math.round(sectionRow.dragShift / sectionList.rowHeight)
+                            const target = Math.max(0, Math.min(sectionList.count - 1,
+                                                                sectionRow.index + steps))
+                            sectionRow.dragShift = 0
+                            active = false
+                            preventStealing = false
+                            if (target !== sectionRow.index)
+                                sheetModel.moveSection(sectionRow.index, target)
+                        }
+                        onCanceled: { sectionRow.dragShift = 0; active = false }
+                    }
+                }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    x: 14
-                    width: parent.width - 70
+                    x: 44
+                    width: parent.width - 90
                     elide: Text.ElideRight
                     text: modelData
+                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: 17
                 }

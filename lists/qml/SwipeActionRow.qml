@@ -14,7 +14,9 @@ import Kestrova.Lists
 //   }
 //
 // Each action: `key` (handed to actionTriggered), `symbol` (an Icon name) or `image` (a white
-// image url), `color` (button background; `destructive: true` gives the destructive red).
+// image url), `color` (button background; `destructive: true` gives the destructive red),
+// `name` (what the button says to assistive technology; the key when absent).
+// A tap on the closed face emits `tapped`.
 // The first action sits at the trailing edge; dragging the row past `fullSwipeFraction` of its
 // width and letting go runs it at once (full swipe). A shorter drag past half of the buttons'
 // width leaves the buttons open; a tap on the face closes them. `swipeOpen()` and `close()` do
@@ -30,6 +32,7 @@ Item {
     readonly property bool isOpen: offset < 0
     property real offset: 0
     signal actionTriggered(string key)
+    signal tapped()
 
     implicitHeight: Theme.rowHeight
     clip: true
@@ -71,6 +74,9 @@ Item {
                 x: buttons.width - row.actionWidth * (index + 1) - extra
                 height: buttons.height
                 color: row.colorOf(modelData)
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.name || modelData.key
+                Accessible.onPressAction: row.trigger(index)
                 Icon {
                     anchors.centerIn: parent
                     visible: !modelData.image
@@ -126,6 +132,8 @@ Item {
                 if (!active) {
                     if (row.offset < 0)
                         row.close()
+                    else
+                        row.tapped()
                     return
                 }
                 active = false

@@ -21,6 +21,7 @@ Text {
         "minus.circle": "remove_circle_outline",
         "checkmark": "check",
         "checkmark.circle": "check_circle_outline",
+        "checkmark.circle.fill": "check_circle",
         "circle": "radio_button_unchecked",
         "arrow.uturn.backward": "undo",
         "ellipsis.circle": "more_horiz",
@@ -53,7 +54,8 @@ Text {
         "photo.on.rectangle": "photo_library",
         "storefront": "storefront",
         "line.3.horizontal.decrease": "filter_list",
-        "xmark.circle": "highlight_off"
+        "xmark.circle": "highlight_off",
+        "line.3.horizontal": "drag_handle"
     })
 
     text: glyphs[name] !== undefined ? glyphs[name] : name

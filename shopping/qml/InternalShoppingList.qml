@@ -5,13 +5,17 @@ import Kestrova.Platform
 import Kestrova.Lists
 
 // The grouped shopping list: a header where each section starts (empty for items without
-// section), then its items; each row shows the item's text, its store while the store switch is
-// on, and keeps the row's end for the photo control. Swiping from the trailing edge offers check
-// off (trash, full swipe), move home (house) and edit (pencil). Rows keep their delegates across
+// section), drawn as the name is written, then its items; each row shows a check circle, the
+// item's text, its store while the store switch is on, and keeps the row's end for the photo
+// control. A tap on a row checks it off: the circle fills and the text is struck through for a
+// moment, then the row goes into the history. Swiping from the trailing edge offers check off
+// (full swipe), move home (house) and edit (pencil). Rows keep their delegates across
 // regroupings (the model's rows have stable keys).
 ListView {
     id: list
     property ShoppingListModel shopping
+    // How long a tapped row shows as checked before it leaves the list.
+    property int checkOffDelay: 350
 
     clip: true
     model: shopping ? shopping.sectionGrouping : null
@@ -25,8 +29,22 @@ ListView {
         required property string store
         required property bool firstInSection
         width: ListView.view.width
+        // The row was tapped and is on its way into the history.
+        property bool checking: false
+
+        function checkOff() {
+            if (checking)
+                return
+            checking = true
+            ViewClock.after(list.checkOffDelay, entry, () => {
+                list.shopping.deleteItem([entry.display, entry.store], entry.section)
+                // Still here when the row was gone already: draw it unchecked again.
+                entry.checking = false
+            })
+        }
 
         Text {
+            objectName: "sectionHeader_" + entry.index
             visible: entry.firstInSection
             width: parent.width
             // Items without section get an empty, low header.
@@ -38,7 +56,6 @@ ListView {
             color: Theme.sectionHeader
             font.pixelSize: 13
             font.bold: true
-            font.capitalization: Font.AllUppercase
         }
 
         SwipeActionRow {
@@ -46,10 +63,17 @@ ListView {
             width: parent.width
             height: 46
             faceColor: Theme.surface
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: entry.display
+            Accessible.checkable: true
+            Accessible.checked: entry.checking
+            Accessible.onToggleAction: entry.checkOff()
+            onTapped: entry.checkOff()
             actions: [
-                { key: "check", symbol: "trash", destructive: true },
-                { key: "home", symbol: "house", color: Theme.tint },
-                { key: "edit", symbol: "pencil", color: Theme.tint }
+                { key: "check", symbol: "trash", destructive: true, name: Texts.tr("bought") },
+                { key: "home", symbol: "house", color: Theme.tint,
+                  name: Texts.tr("ingredients_at_home") },
+                { key: "edit", symbol: "pencil", color: Theme.tint, name: Texts.tr("edit") }
             ]
             onActionTriggered: key => {
                 const item = [entry.display, entry.store]
@@ -63,15 +87,27 @@ ListView {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 12
+                anchors.leftMargin: 10
                 anchors.rightMargin: 8
                 spacing: 8
+                Icon {
+                    objectName: "checkCircle"
+                    name: entry.checking ? "checkmark.circle.fill" : "circle"
+                    color: entry.checking ? Theme.accent : Theme.secondaryText
+                    size: 24
+                    scale: entry.checking ? 1.15 : 1
+                    Behavior on scale { NumberAnimation { duration: 150 } }
+                }
                 Text {
+                    objectName: "rowText"
                     Layout.fillWidth: true
                     text: entry.display
                     elide: Text.ElideRight
-                    color: Theme.text
+                    color: entry.checking ? Theme.secondaryText : Theme.text
                     font.pixelSize: 17
+                    font.strikeout: entry.checking
+                    opacity: entry.checking ? 0.5 : 1
+                    Behavior on opacity { NumberAnimation { duration: 250 } }
                 }
                 Text {
                     visible: list.shopping.showStore

@@ -62,6 +62,8 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: row.width - 60
+                    elide: Text.ElideRight
                     text: row.product
                     color: Theme.text
                     font.pixelSize: 17

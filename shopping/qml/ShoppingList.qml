@@ -6,8 +6,10 @@ import Kestrova.Lists
 
 // The shopping screen: over the background image, a scrolling column of the header (store
 // switch and filter), the list area (suggestions, the grouped list, the insert bar) and the
-// history. It also hosts the item editor, the history tip and the scan failure toast. State and
-// operations live in `model`.
+// history. It also hosts the item editor, the history tip, the scan failure toast and, after a
+// check-off, a short "Bought: <item> · Undo" bar. On wide windows the column keeps a comfortable
+// width in the middle; the list gives up height on short windows so that the insert bar stays in
+// view. State and operations live in `model`.
 Item {
     id: screen
     property ShoppingListModel model
@@ -32,13 +34,16 @@ Item {
 
         Column {
             id: column
-            x: 12
+            readonly property int widest: 640
+            width: Math.min(scroll.width - 24, widest)
+            x: Math.round((scroll.width - width) / 2)
             y: 12
-            width: scroll.width - 24
             spacing: 12
 
             ShoppingListHeader {
+                id: header
                 width: column.width
+                compact: scroll.height < 560
                 model: screen.model
             }
 
@@ -76,10 +81,14 @@ Item {
                     InternalShoppingList {
                         objectName: "internalShoppingList"
                         width: listArea.width
-                        height: 400
+                        // 400 where the window has room, less on short windows so that the
+                        // insert bar below stays in view without scrolling.
+                        height: Math.max(120, Math.min(400, scroll.height - header.height
+                                                       - insertBar.height - 60))
                         shopping: screen.model
                     }
                     ShoppingInsertBar {
+                        id: insertBar
                         width: listArea.width
                         shopping: screen.model
                     }
@@ -117,6 +126,65 @@ Item {
             font.pixelSize: 17
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    // After a check-off: what was bought and a way back, for a few seconds, while the check-off
+    // is still the latest step that an undo would take back.
+    Rectangle {
+        id: boughtBar
+        objectName: "boughtBar"
+        property int showing: 0
+        property bool timeLeft: false
+        readonly property int duration: 4000
+        readonly property string product: screen.model.lastCheckedOff
+        onProductChanged: {
+            if (product === "")
+                return
+            const current = ++showing
+            timeLeft = true
+            ViewClock.after(duration, boughtBar, () => {
+                if (boughtBar.showing === current)
+                    boughtBar.timeLeft = false
+            })
+        }
+        visible: timeLeft && product !== ""
+        z: 50
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 24, 480)
+        height: Math.max(48, boughtText.implicitHeight + 20)
+        radius: 12
+        color: Theme.dark ? "#3a3a3c" : "#323232"
+
+        Text {
+            id: boughtText
+            objectName: "boughtText"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: boughtUndo.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: Texts.tr("bought_item").arg(boughtBar.product)
+            color: "#ffffff"
+            font.pixelSize: 16
+            elide: Text.ElideRight
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+        }
+        TextButton {
+            id: boughtUndo
+            objectName: "boughtUndo"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: Texts.tr("undo")
+            bold: true
+            color: Theme.dark ? "#64d2ff" : "#5ac8fa"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            onClicked: screen.model.undoCheckOff()
         }
     }
 

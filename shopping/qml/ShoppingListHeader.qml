@@ -10,6 +10,8 @@ import Kestrova.Lists
 Rectangle {
     id: header
     property ShoppingListModel model
+    // Short windows leave out the big title (the navigation bar names the screen too).
+    property bool compact: false
 
     implicitHeight: content.implicitHeight + 20
     radius: 15
@@ -28,6 +30,10 @@ Rectangle {
         spacing: 6
 
         Text {
+            objectName: "headerTitle"
+            visible: !header.compact
+            Layout.fillWidth: true
+            elide: Text.ElideRight
             text: Texts.tr("shopping_list")
             color: Theme.text
             font.pixelSize: 28
@@ -37,6 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: Texts.tr("show_the_store")
                 color: Theme.text
                 font.pixelSize: 17

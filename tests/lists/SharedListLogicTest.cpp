@@ -1,6 +1,7 @@
 // The list logic under the entry row of both tabs: suggestion filtering, the section picker rule
 // and the section sheet.
 
+#include "lists/SectionOrder.h"
 #include "lists/SectionPicker.h"
 #include "lists/SectionSheetModel.h"
 #include "lists/SuggestionFilter.h"
@@ -201,5 +202,69 @@ TEST_F(SectionSheetTest, FridgeListAndSaveWhenClosed) {
     sheet.sheetClosed();
     fixture.clock->runUntilIdle();
     EXPECT_TRUE(fixture.restart()->store().fridgeSections().contains(QStringLiteral("Wine rack")));
+}
+TEST_F(SectionSheetTest, DraggingMovesASectionAndLeavesNoneInPlace) {
+    MealPlan& store = fixture.store();
+    store.setShoppingSections(sections); // [none], Bakery, Fruit, Dairy
+    SectionSheetModel sheet(store, SectionSheetModel::Shopping);
+    struct Case {
+        int from;
+        int to;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {2,
+         0,
+         {noSection, QStringLiteral("Dairy"), QStringLiteral("Bakery"), QStringLiteral("Fruit")}},
+        {0,
+         2,
+         {noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"), QStringLiteral("Dairy")}},
+        {1,
+         1,
+         {noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"), QStringLiteral("Dairy")}},
+        {0,
+         3,
+         {noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"), QStringLiteral("Dairy")}},
+        {-1,
+         0,
+         {noSection, QStringLiteral("Bakery"), QStringLiteral("Fruit"), QStringLiteral("Dairy")}},
+    };
+    for (const Case& c : cases) {
+        sheet.moveSection(c.from, c.to);
+        EXPECT_EQ(store.shoppingSections(), c.expected) << c.from << " to " << c.to;
+    }
+}
+
+TEST_F(SectionSheetTest, GroupByChoiceIsKeptPerListAndDefaultsToAlphabetical) {
+    MealPlan& store = fixture.store();
+    {
+        SectionSheetModel shopping(store, SectionSheetModel::Shopping);
+        EXPECT_FALSE(shopping.groupBySectionOrder());
+        shopping.setGroupBySectionOrder(true);
+    }
+    EXPECT_TRUE(SectionSheetModel(store, SectionSheetModel::Shopping).groupBySectionOrder());
+    EXPECT_FALSE(SectionSheetModel(store, SectionSheetModel::Fridge).groupBySectionOrder());
+}
+
+TEST(SectionOrder, NoSectionFirstThenTheListedOrderThenUnlistedAsTheyCame) {
+    struct Group {
+        QString name;
+    };
+    QList<Group> groups{{QString()},
+                        {QStringLiteral("Bakery")},
+                        {QStringLiteral("Chips & Snacks")},
+                        {QStringLiteral("Caf\u00e9")},
+                        {QStringLiteral("Old aisle")},
+                        {QStringLiteral("bakery")}};
+    SectionOrder::arrange(groups, {noSection, QStringLiteral("Cafe\u0301"),
+                                   QStringLiteral("bakery"), QStringLiteral("Chips & Snacks"),
+                                   QStringLiteral("Bakery"), QStringLiteral("bakery")});
+    QStringList names;
+    for (const Group& g : groups) {
+        names << g.name;
+    }
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("Caf\u00e9"), QStringLiteral("bakery"),
+                                  QStringLiteral("Chips & Snacks"), QStringLiteral("Bakery"),
+                                  QStringLiteral("Old aisle")}));
 }
 } // namespace

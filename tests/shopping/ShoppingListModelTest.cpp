@@ -434,3 +434,121 @@ TEST_F(ShoppingListModelTest, EditItemOpensTheEditorOnTheFoundRow) {
     EXPECT_TRUE(model.editor()->shown()) << "the editor opens and closes itself at once";
 }
 } // namespace
+
+// The user's own changes feed the undo stack one step each; undo walks back through them in
+// reverse, whatever kind of change each one was.
+TEST_F(ShoppingListModelTest, EveryOwnChangeIsOneUndoStepBackInReverse) {
+    store().setShoppingSections({noSection, bakery});
+    const QString milk = QStringLiteral("Milk");
+    const QString eggs = QStringLiteral("Eggs");
+    SectionSheetModel& sheet = *entry().sectionSheet();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"add", [&] { add(milk, 1); }},
+        {"add another", [&] { add(eggs); }},
+        {"check off",
+         [&] {
+             model.deleteItem({eggs, QString()}, QString());
+         }},
+        {"edit",
+         [&] {
+             model.editItem({milk, QString()}, bakery);
+             ASSERT_TRUE(model.editor()->load());
+             model.editor()->setQuantity(QStringLiteral("2 l"));
+             model.editor()->save();
+         }},
+        {"move home",
+         [&] {
+             model.moveToHome({QStringLiteral("Milk (2 l)"), QString()}, bakery);
+         }},
+        {"history back on the list",
+         [&] {
+             model.addOldItem({eggs, QString(), QString()});
+         }},
+        {"history entry removed",
+         [&] {
+             model.deleteOldItem({milk, bakery, QString()});
+         }},
+        {"section added",
+         [&] {
+             sheet.setNewCategory(QStringLiteral("Frozen"));
+             sheet.addSection();
+         }},
+        {"section removed", [&] { sheet.removeSection(bakery); }},
+    };
+    std::vector<MealPlanSnapshot> before;
+    for (const auto& [what, change] : changes) {
+        before.push_back(store().makeSnapshot());
+        const int depth = store().undoDepth();
+        change();
+        settle();
+        // The first change also puts the state before it on top (the sections were set
+        // directly, past the stack); every later change is one entry.
+        EXPECT_EQ(store().undoDepth(), depth + (before.size() == 1 ? 2 : 1)) << what;
+    }
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        store().undo();
+        settle();
+        const MealPlanSnapshot now = store().makeSnapshot();
+        EXPECT_EQ(now.shoppingList, it->shoppingList);
+        EXPECT_EQ(now.oldShoppingList, it->oldShoppingList);
+        EXPECT_EQ(now.fridgeList, it->fridgeList);
+        EXPECT_EQ(now.shoppingSections, it->shoppingSections);
+        EXPECT_EQ(now.sectionMapping, it->sectionMapping);
+    }
+    EXPECT_TRUE(store().shoppingList().isEmpty());
+}
+
+TEST_F(ShoppingListModelTest, TheBarUndoesOnlyWhileTheCheckOffIsTheLatestStep) {
+    add(QStringLiteral("Bread"));
+    add(QStringLiteral("Salt"));
+    const int depth = store().undoDepth();
+    model.deleteItem({QStringLiteral("Butter"), QString()}, QString()); // no such row
+    EXPECT_EQ(model.lastCheckedOff(), QString());
+    EXPECT_EQ(store().undoDepth(), depth);
+
+    model.deleteItem({QStringLiteral("Bread"), QString()}, QString());
+    EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Bread"));
+    EXPECT_EQ(store().undoDepth(), depth + 1);
+    model.moveToHome({QStringLiteral("Salt"), QString()}, QString()); // a check-off too
+    EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Salt"));
+
+    add(QStringLiteral("Tea")); // a later change: the bar's undo no longer applies
+    EXPECT_EQ(model.lastCheckedOff(), QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1) << "Tea stays";
+
+    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    store().undo(); // Ctrl+Z took it back already
+    EXPECT_EQ(model.lastCheckedOff(), QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1) << "nothing further is undone";
+
+    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    model.undoCheckOff();
+    EXPECT_EQ(store().shoppingList().size(), 1);
+    EXPECT_EQ(store().shoppingList().first().first(), QStringLiteral("Tea"));
+}
+
+TEST_F(ShoppingListModelTest, GroupsFollowTheSectionOrderWhenChosen) {
+    store().setShoppingSections({noSection, QStringLiteral("Dairy"), bakery});
+    add(QStringLiteral("Rolls"), 2);
+    add(QStringLiteral("Milk"), 1);
+    add(QStringLiteral("Salt"));
+    using Groups = QList<std::pair<QString, QStringList>>;
+    EXPECT_EQ(shownGroups(), (Groups{{QString(), {QStringLiteral("Salt")}},
+                                     {bakery, {QStringLiteral("Rolls")}},
+                                     {QStringLiteral("Dairy"), {QStringLiteral("Milk")}}}))
+        << "A-Z by default";
+
+    SectionSheetModel& sheet = *entry().sectionSheet();
+    sheet.setGroupBySectionOrder(true);
+    settle();
+    EXPECT_EQ(shownGroups(), (Groups{{QString(), {QStringLiteral("Salt")}},
+                                     {QStringLiteral("Dairy"), {QStringLiteral("Milk")}},
+                                     {bakery, {QStringLiteral("Rolls")}}}));
+    sheet.moveSection(1, 0); // Bakery before Dairy: the list follows at once
+    settle();
+    EXPECT_EQ(shownGroups(), (Groups{{QString(), {QStringLiteral("Salt")}},
+                                     {bakery, {QStringLiteral("Rolls")}},
+                                     {QStringLiteral("Dairy"), {QStringLiteral("Milk")}}}));
+}

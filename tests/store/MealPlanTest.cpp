@@ -104,31 +104,110 @@ TEST_F(MealPlanTest, LoadPutsTheFreshStoreOnTheUndoStackAndHandsItOver) {
     EXPECT_EQ(busy.count(), 2);
 }
 
-TEST_F(MealPlanTest, UndoRestoresThePreviousLoadedState) {
+TEST_F(MealPlanTest, UndoGoesBackOneLoadedStateAtATime) {
     auto loadWith = [&](const char* item) {
         write(LocalFiles::ShoppingList, QStringLiteral("\n%1;").arg(QString::fromUtf8(item)));
         store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
         clock.runDue();
     };
+    auto first = [&] { return store.shoppingList().first().first().toStdString(); };
     loadWith("one");
     loadWith("two");
     loadWith("three");
     ASSERT_EQ(store.undoDepth(), 3);
 
-    store.undo();
-    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "two");
-    EXPECT_EQ(store.undoDepth(), 1);
+    store.undo(); // the restored state stays on top: it is the current one
+    EXPECT_EQ(first(), "two");
+    EXPECT_EQ(store.undoDepth(), 2);
     clock.runDue(); // undo saves
     EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\ntwo;");
 
+    store.undo();
+    EXPECT_EQ(first(), "one");
+    EXPECT_EQ(store.undoDepth(), 1);
     store.undo(); // one entry: nothing to go back to
     EXPECT_EQ(store.undoDepth(), 1);
-    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "two");
+    EXPECT_EQ(first(), "one");
+}
 
-    loadWith("four"); // the stack is now [four, one]
+TEST_F(MealPlanTest, EachUserChangeIsOneUndoStepAlsoAcrossReceivedChanges) {
+    store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
+    clock.runDue();
+    ASSERT_EQ(store.undoDepth(), 1);
+    auto change = [&](const char* name) {
+        const MealPlan::UserChange step(store);
+        store.setShoppingList(store.shoppingList() + oneRow(name));
+        {
+            const MealPlan::UserChange nested(store); // part of the same step
+            store.setShoppingSuggestions(store.shoppingSuggestions() + QStringList{name});
+        }
+    };
+    auto names = [&] {
+        std::string out;
+        for (const Row& row : store.shoppingList()) {
+            out += row.first().toStdString() + " ";
+        }
+        return out;
+    };
+    change("milk");
+    change("eggs");
+    EXPECT_EQ(store.undoDepth(), 3);
+    { const MealPlan::UserChange nothing(store); } // no change: no step
+    EXPECT_EQ(store.undoDepth(), 3);
+
+    // A received change arrives as a load of what another phone wrote.
+    write(LocalFiles::ShoppingList, QStringLiteral("\nmilk;\neggs;\nbread;"));
+    store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
+    clock.runDue();
+    EXPECT_EQ(names(), "milk eggs bread ");
+
     store.undo();
-    EXPECT_EQ(store.undoDepth(), 0);
-    EXPECT_EQ(store.shoppingList().first().first().toStdString(), "one");
+    EXPECT_EQ(names(), "milk eggs ");
+    store.undo();
+    EXPECT_EQ(names(), "milk ");
+    EXPECT_EQ(store.shoppingSuggestions(), QStringList{QStringLiteral("milk")});
+    store.undo();
+    EXPECT_EQ(names(), "");
+    EXPECT_EQ(store.shoppingSuggestions(), QStringList{});
+    EXPECT_EQ(store.undoDepth(), 1);
+}
+
+TEST_F(MealPlanTest, AChangeBeforeAnyLoadCanBeUndoneAndTheStackKeepsFifty) {
+    {
+        const MealPlan::UserChange step(store);
+        store.setStores({QStringLiteral("s0")});
+    }
+    EXPECT_EQ(store.undoDepth(), 2); // the state before and the state after
+    store.undo();
+    EXPECT_EQ(store.stores(), TextList{});
+
+    for (int i = 1; i <= MealPlan::undoLimit + 10; ++i) {
+        const MealPlan::UserChange step(store);
+        store.setStores({QStringLiteral("s%1").arg(i)});
+    }
+    EXPECT_EQ(store.undoDepth(), MealPlan::undoLimit);
+    while (store.undoDepth() > 1) {
+        store.undo();
+    }
+    // The oldest states were dropped: the way back ends 49 changes before the last one.
+    EXPECT_EQ(store.stores(), TextList{QStringLiteral("s%1").arg(MealPlan::undoLimit + 10 -
+                                                                 (MealPlan::undoLimit - 1))});
+}
+
+TEST_F(MealPlanTest, AChangeThatSkippedTheStackStillGetsItsOwnStep) {
+    {
+        const MealPlan::UserChange step(store);
+        store.setStores({QStringLiteral("a")});
+    }
+    store.setStores({QStringLiteral("b")}); // not a user change (a photo arriving, say)
+    {
+        const MealPlan::UserChange step(store);
+        store.setStores({QStringLiteral("c")});
+    }
+    store.undo();
+    EXPECT_EQ(store.stores(), TextList{QStringLiteral("b")});
+    store.undo();
+    EXPECT_EQ(store.stores(), TextList{QStringLiteral("a")});
 }
 
 TEST_F(MealPlanTest, SnapshotCopiesListsUserAndConnectionsOnly) {

@@ -328,5 +328,208 @@ Item {
             tryCompare(sheet, "visible", false)
             verify(!view.model.showActionSheet)
         }
+
+        // --- checking off, undo, unknown codes, sheets -----------------------------------
+
+        function test_aTapChecksOffAfterAShortTransitionAndTheBarUndoes() {
+            openTab()
+            store.shoppingList = [["Bread", "", "", ""], ["Eggs", "", "6", ""]]
+            model.regroupShoppingItems()
+            settle()
+            const depth = store.undoDepth
+            const row = findChild(view, "shoppingRow_0")
+            mouseClick(row, row.width / 2, row.height / 2)
+            // The row shows as checked for a moment before it leaves the list.
+            compare(findChild(row, "checkCircle").name, "checkmark.circle.fill")
+            verify(findChild(row, "rowText").font.strikeout)
+            compare(store.shoppingList.length, 2, "not yet")
+            TestClock.advance(findChild(view, "internalShoppingList").checkOffDelay)
+            // Only what is due now: running the clock until idle would also end the bar's time.
+            TestClock.runDue()
+            waitForRendering(view)
+            compare(store.shoppingList, [["Eggs", "", "6", ""]])
+            compare(store.oldShoppingList[0][0], "Bread")
+            verify(findChild(view, "undoButton").visible, "the undo button takes it back too")
+            const tip = findChild(view, "historyTip")
+            tryCompare(tip, "opened", true)
+            tip.accept()
+            tryCompare(tip, "visible", false)
+
+            const bar = findChild(view, "boughtBar")
+            verify(bar.visible)
+            compare(findChild(bar, "boughtText").text, Texts.tr("bought_item").arg("Bread"))
+            waitForRendering(view)
+            mouseClick(findChild(bar, "boughtUndo"))
+            verify(!bar.visible, "the bar goes with its undo")
+            settle()
+            compare(store.shoppingList, [["Bread", "", "", ""], ["Eggs", "", "6", ""]])
+            compare(store.oldShoppingList, [])
+            compare(rowTexts(), ["Bread", "Eggs (6)"])
+        }
+
+        function test_theBoughtBarLeavesAfterFourSecondsOnTheClock() {
+            openTab()
+            store.shoppingList = [["Bread", "", "", ""]]
+            model.regroupShoppingItems()
+            settle()
+            fullSwipe(findChild(view, "shoppingRow_0"))
+            TestClock.runDue()
+            compare(store.shoppingList, [])
+            const bar = findChild(view, "boughtBar")
+            verify(bar.visible, "a swipe check-off shows the bar too")
+            TestClock.advance(3999)
+            verify(bar.visible)
+            TestClock.advance(1)
+            verify(!bar.visible)
+        }
+
+        function test_theSwipeButtonsSayWhatTheyDo() {
+            openTab()
+            store.shoppingList = [["Bread", "", "", ""]]
+            model.regroupShoppingItems()
+            settle()
+            const row = findChild(view, "shoppingRow_0")
+            row.swipeOpen()
+            waitForRendering(view)
+            compare(findChild(row, "swipeAction_check").Accessible.name, Texts.tr("bought"))
+            verify(Texts.tr("bought") !== "bought", "a localized text")
+            compare(findChild(row, "swipeAction_home").Accessible.name,
+                    Texts.tr("ingredients_at_home"))
+        }
+
+        function test_ctrlZGoesBackOneOwnChangeAtATime() {
+            openTab()
+            model.entry.insertBarShown()
+            typeInto(findChild(view, "itemField"), "Milk")
+            mouseClick(findChild(view, "addButton"))
+            typeInto(findChild(view, "itemField"), "Tea")
+            mouseClick(findChild(view, "addButton"))
+            settle()
+            compare(store.shoppingList.map(r => r[0]), ["Milk", "Tea"])
+            verify(findChild(view, "undoButton").visible, "the undo button shows in normal use")
+            // Out of the text field, Ctrl+Z is the app's undo.
+            model.entry.newIngredientFocused = false
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            settle()
+            compare(store.shoppingList.map(r => r[0]), ["Milk"])
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            settle()
+            compare(store.shoppingList, [])
+        }
+
+        function test_anUnknownCodeSaysWhatToDoAndFocusesTheItemField() {
+            openTab()
+            model.entry.insertBarShown()
+            const hint = findChild(view, "unknownCodeHint")
+            verify(!hint.visible)
+            // What the scan flow does when no source and no guess knows the code.
+            model.scan.barcode = "4000000000006"
+            model.scan.showBarcodeToast = true
+            waitForRendering(view)
+            verify(findChild(view, "barcodeToast").visible, "the toast stays")
+            verify(hint.visible)
+            compare(hint.text, Texts.tr("unknown_code_hint"))
+            const field = findChild(view, "itemField")
+            verify(field.activeFocus, "the item field has the focus")
+            keyClick("T"); keyClick("e"); keyClick("a")
+            mouseClick(findChild(view, "addButton"))
+            settle()
+            compare(store.shoppingList[store.shoppingList.length - 1][0], "Tea")
+            compare(model.scan.barcode, "", "the name became the code's guess")
+            verify(!hint.visible)
+        }
+
+        function test_theSectionSheetClosesBySwipeDownAndEscapeAndSaves() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery"]
+            model.entry.insertBarShown()
+            const sheet = findChild(view, "sectionSheet")
+            busySpy.target = store
+
+            // A short drag springs back; a long one closes the sheet and saves.
+            mouseClick(findChild(view, "editSectionsButton"))
+            tryCompare(sheet, "opened", true)
+            const grabber = findChild(sheet.contentItem, "sectionSheetGrabber")
+            mouseDrag(grabber, grabber.width / 2, 10, 0, 40)
+            tryCompare(sheet, "dragOffset", 0)
+            verify(sheet.opened)
+            busySpy.clear()
+            mouseDrag(grabber, grabber.width / 2, 10, 0, 300)
+            tryCompare(sheet, "visible", false)
+            verify(!model.entry.showCategoriesSheet)
+            settle()
+            compare(busySpy.count, 2, "closing by swipe saves")
+
+            mouseClick(findChild(view, "editSectionsButton"))
+            tryCompare(sheet, "opened", true)
+            busySpy.clear()
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            verify(!model.entry.showCategoriesSheet)
+            settle()
+            compare(busySpy.count, 2, "closing by Escape saves")
+        }
+
+        function test_sectionHeadersAreDrawnAsWritten() {
+            openTab()
+            store.shoppingList = [["Rolls", "", "", "null;Bakery"], ["Buns", "", "", "null;bakery"]]
+            model.regroupShoppingItems()
+            settle()
+            const list = findChild(view, "internalShoppingList")
+            const headers = []
+            for (let i = 0; i < 2; ++i) {
+                const header = findChild(list, "sectionHeader_" + i)
+                verify(header !== null)
+                compare(header.font.capitalization, Font.MixedCase)
+                headers.push(header.text)
+            }
+            compare(headers, ["Bakery", "bakery"])
+        }
+
+        function test_sectionsDragIntoShopOrderAndTheListFollows() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery", "Dairy", "Fruit"]
+            store.shoppingList = [["Milk", "", "", "null;Dairy"], ["Rolls", "", "", "null;Bakery"],
+                                  ["Pears", "", "", "null;Fruit"]]
+            model.entry.insertBarShown()
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const list = findChild(sheet.contentItem, "sectionSheetList")
+            mouseClick(findChild(sheet.contentItem, "groupBySectionOrder"))
+            verify(model.entry.sectionSheet.groupBySectionOrder)
+            waitForRendering(view)
+
+            // Fruit's handle dragged two rows up.
+            const handle = findChild(list, "sectionHandle_2")
+            mouseDrag(handle, handle.width / 2, handle.height / 2, 0, -2 * list.rowHeight)
+            compare(store.shoppingSections, ["[none]", "Fruit", "Bakery", "Dairy"])
+            settle()
+            const order = []
+            for (let i = 0; i < model.sectionGrouping.count; ++i)
+                order.push(model.sectionGrouping.get(i).section)
+            compare(order, ["Fruit", "Bakery", "Dairy"])
+
+            mouseClick(findChild(sheet.contentItem, "groupAlphabetical"))
+            settle()
+            compare(model.sectionGrouping.get(0).section, "Bakery", "A-Z again")
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
+        function test_thePickerShowsNamesAsWrittenAndNoneLocalized() {
+            openTab()
+            store.shoppingSections = ["[none]", "Chips & Snacks"]
+            model.entry.insertBarShown()
+            settle()
+            const picker = findChild(view, "sectionPicker")
+            compare(picker.displayText, Texts.tr("no_section"))
+            verify(Texts.tr("no_section") !== "[none]")
+            model.entry.selectedCategory = 1
+            waitForRendering(view)
+            compare(picker.displayText, "Chips & Snacks")
+            compare(picker.contentItem.textFormat, Text.PlainText)
+            compare(store.shoppingSections[0], "[none]", "the stored value stays")
+        }
     }
 }

@@ -25,7 +25,7 @@ Item {
         name: "UndoButton"
         when: windowShown
 
-        function test_undoButtonNeedsTwoStatesAndGoesBack() {
+        function test_undoButtonNeedsTwoStatesAndGoesBackAfterReceivedChanges() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
             const store = Services.store
@@ -44,7 +44,7 @@ Item {
             verify(undo.visible)
 
             mouseClick(undo)
-            compare(store.undoDepth, 0)
+            compare(store.undoDepth, 1, "the restored state stays on top")
             compare(store.stores, [])
             verify(!undo.visible)
         }
