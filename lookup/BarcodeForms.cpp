@@ -43,7 +43,13 @@ QString expandUpcE(const QString& code) {
 std::optional<QString> nextBarcodeForm(const QString& code) {
     const qsizetype length = characterCount(code);
     if (length == 12) {
-        return QStringLiteral("0") + code;
+        // A code that starts with a combining mark takes the "0" into its first character and
+        // stays twelve characters long: it has no longer form (else it would be tried forever).
+        QString longer = QStringLiteral("0") + code;
+        if (characterCount(longer) != 13) {
+            return std::nullopt;
+        }
+        return longer;
     }
     if (length == 8) {
         const QString expanded = expandUpcE(code);

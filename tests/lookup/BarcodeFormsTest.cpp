@@ -54,7 +54,20 @@ TEST(BarcodeForms, NextForm) {
         {QStringLiteral("1234567890\r\n"), std::nullopt},
         // Eight characters in nine code units.
         {QString::fromUtf8("0425261\U0001F600"), QString::fromUtf8("04210000526\U0001F600")},
+        // A leading combining mark would join a prepended "0": no longer form, so the chain
+        // ends instead of trying the same length again and again.
+        {QString::fromUtf8("\u034612345678901"), std::nullopt},
+        {QString::fromUtf8("\u03461234595"), QString::fromUtf8("\u034612345000095")},
     };
+    // Each form is longer than the one before: every code has at most three.
+    for (const QString& scanned :
+         {QString::fromUtf8("\u03461234595"), QString::fromUtf8("\u0346\uFFFD\uFFFDB7/94")}) {
+        QStringList forms{scanned};
+        while (const auto longer = nextBarcodeForm(forms.last())) {
+            ASSERT_LT(forms.size(), 3) << forms.join(u' ').toStdString();
+            forms << *longer;
+        }
+    }
     for (const auto& [code, next] : cases) {
         EXPECT_EQ(nextBarcodeForm(code), next) << code.toStdString();
     }

@@ -97,6 +97,7 @@ for ((run = 1; run <= runs; run++)); do
     echo "run $run: the profile does not load after the kill" >&2
     exit 1
   fi
+  echo "run $run: killed $killed ($killed_inside inside the save), finished $finished"
 done
 
 leftovers=$(find "$docs" -type f | grep -v -c -E '/[a-zA-Z_]+\.csv$' || true)
