@@ -62,9 +62,8 @@ void ActionSheetPrompt::answer(bool yes) {
         }
         break;
     case ConnectionRequest:
-        // Approving and declining belong to the connections feature; until it exists the
-        // answer only closes the question.
         root_.setConnectionRequest(false);
+        yes ? root_.approveConnectionRequest() : root_.declineConnectionRequest();
         break;
     case None:
         break;

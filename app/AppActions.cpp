@@ -4,14 +4,32 @@
 #include "app/Session.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QUrl>
 
 AppActions::AppActions(AppServices& services, QObject* parent)
     : QObject(parent)
-    , services_(services) {}
+    , services_(services) {
+    connect(&services_.addressOpener(), &AddressOpener::notOpened, this,
+            &AppActions::addressNotOpened);
+}
+
+QString AppActions::platformName() {
+#if defined(Q_OS_IOS)
+    return QStringLiteral("iOS");
+#elif defined(Q_OS_ANDROID)
+    return QStringLiteral("Android");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
 
 QString AppActions::shareText() const {
     const Config& config = services_.config();
@@ -19,40 +37,49 @@ QString AppActions::shareText() const {
            config.androidAppUrl();
 }
 
-QString AppActions::feedbackMailAddress() const {
-    const QString subject = services_.tr(QStringLiteral("feedback")) + QStringLiteral(" iOS ") +
-                            services_.tr(QStringLiteral("app_name"));
+QString AppActions::feedbackSubject(const QString& platform) const {
+    return services_.tr(QStringLiteral("feedback")) + u' ' + platform + u' ' +
+           services_.tr(QStringLiteral("app_name"));
+}
+
+QString AppActions::feedbackMailAddress(const QString& platform) const {
     return QStringLiteral("mailto:") + services_.config().supportMail() +
-           QStringLiteral("?subject=") + QString::fromUtf8(QUrl::toPercentEncoding(subject));
+           QStringLiteral("?subject=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(feedbackSubject(platform)));
 }
 
 void AppActions::shareApp() {
-    // Desktop builds have no share sheet: the text goes to the clipboard.
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(shareText());
-    }
+    Q_EMIT shareRequested(shareText());
 }
 
 void AppActions::rateApp() {
-    services_.settings().setValue(QStringLiteral("reviewGiven"), true);
-    const QUrl url(services_.config().storeReviewUrl());
-    if (url.isValid() && !url.isEmpty()) {
-        QDesktopServices::openUrl(url);
-    }
+    services_.reviewPrompt().agreeToRate();
 }
 
 void AppActions::openPrivacyPolicy() {
-    const QUrl url(services_.config().privacyPolicyUrl());
+    const QUrl url(services_.config().privacyPolicyUrl(), QUrl::StrictMode);
     if (url.isValid() && !url.isEmpty()) {
-        QDesktopServices::openUrl(url);
+        services_.addressOpener().open(url);
     }
 }
 
 void AppActions::openFeedbackMail() {
-    const QUrl url(feedbackMailAddress());
-    if (url.isValid()) {
-        QDesktopServices::openUrl(url);
+    if (services_.config().supportMail().isEmpty()) {
+        return;
     }
+    const QUrl url(feedbackMailAddress(), QUrl::StrictMode);
+    if (url.isValid()) {
+        services_.addressOpener().open(url);
+    }
+}
+
+bool AppActions::copyText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        return false;
+    }
+    clipboard->setText(text);
+    return clipboard->text() == text;
 }
 
 void AppActions::signOutUser() {

@@ -28,8 +28,8 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.auth) {
         parts_.auth = std::make_unique<SignedOutAuthService>();
     }
-    if (!parts_.review) {
-        parts_.review = std::make_unique<NoReviewPolicy>();
+    if (!parts_.urlOpener) {
+        parts_.urlOpener = std::make_unique<NoUrlOpener>();
     }
     if (!parts_.http) {
         parts_.http = std::make_unique<QtHttpClient>(*parts_.scheduler);
@@ -40,11 +40,17 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
         // With a backend the signed-in user's lists are backed up; without one they stay local.
         if (parts_.database) {
             parts_.sync = std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database,
-                                                      *localFiles_, *settings_);
+                                                      *localFiles_, *settings_, parts_.wallClock);
         } else {
             parts_.sync = std::make_unique<LocalOnlySync>();
         }
     }
+    addressOpener_ = std::make_unique<AddressOpener>(*parts_.urlOpener);
+    reviewPrompt_ = std::make_unique<ReviewPrompt>(
+        *settings_, *parts_.scheduler, *addressOpener_,
+        ReviewPrompt::storeReviewPage(config_.storeReviewUrl(),
+                                      config_.value(QStringLiteral("storeAppId"))),
+        QStringLiteral(KESTROVA_VERSION));
     texts_ = std::make_unique<Texts>(*parts_.localizer, parts_.locale);
     store_ = std::make_unique<MealPlan>(
         StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync});

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/AccountActions.h"
-#include "app/ReviewPolicy.h"
+#include "app/AddressOpener.h"
 #include "app/Session.h"
 #include "lists/ListContext.h"
 #include "lookup/BarcodeLookup.h"
+#include "onboarding/ReviewPolicy.h"
+#include "onboarding/ReviewPrompt.h"
 #include "platform/AuthService.h"
 #include "platform/Config.h"
 #include "platform/Documents.h"
@@ -16,6 +18,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "platform/Texts.h"
+#include "platform/UrlOpener.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
 #include "store/SyncLayer.h"
@@ -32,6 +35,8 @@ class AppServices : public QObject {
     Q_PROPERTY(MealPlan* store READ storePointer CONSTANT)
     Q_PROPERTY(Session* session READ sessionPointer CONSTANT)
     Q_PROPERTY(Texts* texts READ textsPointer CONSTANT)
+    Q_PROPERTY(ReviewPrompt* reviewPrompt READ reviewPromptPointer CONSTANT)
+    Q_PROPERTY(AddressOpener* addressOpener READ addressOpenerPointer CONSTANT)
 
 public:
     struct Parts {
@@ -42,10 +47,16 @@ public:
         std::unique_ptr<RealtimeDatabase> database;
         std::unique_ptr<FileStore> fileStore;
         std::unique_ptr<SyncLayer> sync;
+        // What the startup sequence asks for the review popup; by default the review prompt.
         std::unique_ptr<ReviewPolicy> review;
+        // The browser, mail program and store opener; by default nothing opens addresses.
+        std::unique_ptr<UrlOpener> urlOpener;
         std::unique_ptr<AccountActions> account;
         // The one HTTP client of the process; by default Qt Network timed on `scheduler`.
         std::unique_ptr<HttpClient> http;
+        // The clock that stamps change messages, when it is not `scheduler`'s: the CLI runs its
+        // own delays on a virtual clock, but its messages must compare with other phones'.
+        const Scheduler* wallClock = nullptr;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.
@@ -63,7 +74,13 @@ public:
     RealtimeDatabase* database() const { return parts_.database.get(); }
     FileStore* fileStore() const { return parts_.fileStore.get(); }
     SyncLayer& sync() const { return *parts_.sync; }
-    ReviewPolicy& review() const { return *parts_.review; }
+    ReviewPolicy& review() const {
+        return parts_.review ? *parts_.review : static_cast<ReviewPolicy&>(*reviewPrompt_);
+    }
+    // The review schedule and request over this profile's settings, for this build's version.
+    ReviewPrompt& reviewPrompt() const { return *reviewPrompt_; }
+    // Opens addresses through the platform and reports those that nothing took.
+    AddressOpener& addressOpener() const { return *addressOpener_; }
     AccountActions& account() const { return *parts_.account; }
     HttpClient& http() const { return *parts_.http; }
     LocalFiles& localFiles() const { return *localFiles_; }
@@ -84,6 +101,8 @@ private:
     MealPlan* storePointer() const { return store_.get(); }
     Session* sessionPointer() const { return session_.get(); }
     Texts* textsPointer() const { return texts_.get(); }
+    ReviewPrompt* reviewPromptPointer() const { return reviewPrompt_.get(); }
+    AddressOpener* addressOpenerPointer() const { return addressOpener_.get(); }
 
     Profile profile_;
     Config config_;
@@ -94,4 +113,6 @@ private:
     std::unique_ptr<Texts> texts_;
     std::unique_ptr<MealPlan> store_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<AddressOpener> addressOpener_;
+    std::unique_ptr<ReviewPrompt> reviewPrompt_;
 };

@@ -7,9 +7,12 @@
 #include "lookup/ScanFlow.h"
 #include "platform/AssignAndNotify.h"
 #include "platform/Delays.h"
+#include "sharing/ConnectionRecords.h"
 #include "store/MealPlan.h"
 
 ContentViewModel::ContentViewModel(QObject* parent) : QObject(parent) {}
+
+ContentViewModel::~ContentViewModel() = default;
 
 void ContentViewModel::setServices(AppServices* services) {
     if (services_ || !services) {
@@ -33,6 +36,18 @@ void ContentViewModel::setServices(AppServices* services) {
     connect(shopping_->scan(), &ScanState::guessOffered, this,
             [this] { setShowActionSheet(true); });
     login_ = new LoginViewModel(services_->auth(), services_->database(), this);
+    if (services_->database()) {
+        connectionRecords_ =
+            std::make_unique<ConnectionRecords>(*services_->database(), services_->store());
+    }
+    connectionView_ = new ConnectionViewModel(connectionRecords_.get(), services_->store(),
+                                              services_->texts(), this);
+    // The pulse after the initial load regroups silently; later pulses come from other phones.
+    connect(&services_->store(), &MealPlan::shoppingUpdatedChanged, this, [this] {
+        const bool received = services_->store().shoppingUpdated() && downloadCompleted_;
+        assignAndNotify(this, showListsUpdated_, received,
+                        &ContentViewModel::showListsUpdatedChanged);
+    });
     // Sign-in, sign-out and deletion reach the store at once, so the old user's sync stops then.
     connect(&services_->session(), &Session::userChanged, this,
             &ContentViewModel::handOverSignedInUser);
@@ -133,6 +148,19 @@ void ContentViewModel::presentConnectionRequest(const QString& uid, const QStrin
     setConnectionRequestEMail(email);
     setConnectionRequest(true);
     setShowActionSheet(true);
+}
+
+void ContentViewModel::approveConnectionRequest() {
+    if (connectionRecords_) {
+        connectionRecords_->approveConnectionRequest(connectionRequestUid_,
+                                                     connectionRequestEMail_);
+    }
+}
+
+void ContentViewModel::declineConnectionRequest() {
+    if (connectionRecords_) {
+        connectionRecords_->declineConnectionRequest(connectionRequestUid_);
+    }
 }
 
 void ContentViewModel::enteredBackground() {

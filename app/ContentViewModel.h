@@ -3,13 +3,17 @@
 #include "account/LoginViewModel.h"
 #include "app/ActionSheetPrompt.h"
 #include "home/IngredientsAtHomeModel.h"
+#include "sharing/ConnectionViewModel.h"
 #include "shopping/ShoppingListModel.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class AppServices;
+class ConnectionRecords;
 class ScanFlow;
 
 // The root view's own state and its startup sequence, and the root view's parts: its two tabs
@@ -24,6 +28,10 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(ActionSheetPrompt* actionSheet READ actionSheet NOTIFY servicesChanged)
     // The sign-in screen pushed over the shopping tab while `startLogin` is true.
     Q_PROPERTY(LoginViewModel* login READ login NOTIFY servicesChanged)
+    // The connections screen pushed over the shopping tab while `requestLinkPartner` is true.
+    Q_PROPERTY(ConnectionViewModel* connectionView READ connectionView NOTIFY servicesChanged)
+    // Lists from a connected phone were just applied: both tabs show a short notice.
+    Q_PROPERTY(bool showListsUpdated READ showListsUpdated NOTIFY showListsUpdatedChanged)
     Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
                    downloadPerformedChanged)
     Q_PROPERTY(bool downloadCompleted READ downloadCompleted WRITE setDownloadCompleted NOTIFY
@@ -55,6 +63,7 @@ class ContentViewModel : public QObject {
 
 public:
     explicit ContentViewModel(QObject* parent = nullptr);
+    ~ContentViewModel() override;
 
     AppServices* services() const { return services_; }
     // A root view gets its services once; its tabs are built then.
@@ -63,6 +72,8 @@ public:
     IngredientsAtHomeModel* home() const { return home_; }
     ActionSheetPrompt* actionSheet() const { return actionSheet_; }
     LoginViewModel* login() const { return login_; }
+    ConnectionViewModel* connectionView() const { return connectionView_; }
+    bool showListsUpdated() const { return showListsUpdated_; }
 
     // The initial load of the local files has been started.
     bool downloadPerformed() const { return downloadPerformed_; }
@@ -118,6 +129,11 @@ public:
     void initialLoadFinished(const MealPlanSnapshot& loaded);
     // An incoming connection request, reported by the connections watcher.
     Q_INVOKABLE void presentConnectionRequest(const QString& uid, const QString& email);
+    // The two answers to the request in `connectionRequestUid` and `connectionRequestEMail`.
+    Q_INVOKABLE void approveConnectionRequest();
+    Q_INVOKABLE void declineConnectionRequest();
+    // The signed-in user's connection records; nothing without a backend.
+    ConnectionRecords* connectionRecords() const { return connectionRecords_.get(); }
     // The app went to the background: upload the backup.
     Q_INVOKABLE void enteredBackground();
     // The account deletion that the shopping screen's action sheet confirms; `retry` when it
@@ -141,6 +157,7 @@ Q_SIGNALS:
     void showActionSheetChanged();
     void showReviewPopupChanged();
     void showAnonymousToastChanged();
+    void showListsUpdatedChanged();
 
 private:
     AppServices* services_ = nullptr;
@@ -150,6 +167,9 @@ private:
     ScanFlow* homeScanFlow_ = nullptr;
     ActionSheetPrompt* actionSheet_ = nullptr;
     LoginViewModel* login_ = nullptr;
+    std::unique_ptr<ConnectionRecords> connectionRecords_;
+    ConnectionViewModel* connectionView_ = nullptr;
+    bool showListsUpdated_ = false;
     bool downloadPerformed_ = false;
     bool downloadCompleted_ = false;
     int selection_ = 0;

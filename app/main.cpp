@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
+#include "app/DesktopUrlOpener.h"
 #include "app/ScreenshotWriter.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
@@ -72,12 +73,17 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Render the window to FILE (PNG) and exit."),
                       QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("scene"),
-                      QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
-                                     "the first item) or sections (the section sheet) of the "
-                                     "shopping tab; home (the at-home tab), home-edit or "
-                                     "home-sections; login (the sign-in screen)."),
-                      QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("scene"),
+         QStringLiteral(
+             "Open a panel at start (for screenshots): edit (the editor of "
+             "the first item) or sections (the section sheet) of the "
+             "shopping tab; home (the at-home tab), home-edit or "
+             "home-sections; login (the sign-in screen); connections (the connections screen); menu, share, review (the menu, the "
+             "share dialog, the review popup); onboarding-1 to "
+             "onboarding-5 (a page of the first-launch pager, on a "
+             "fresh profile)."),
+         QStringLiteral("NAME")});
     parser.addOption(
         {QStringLiteral("size"),
          QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
@@ -115,6 +121,7 @@ int main(int argc, char* argv[]) {
         backend = qEnvironmentVariable("KESTROVA_DEFAULT_BACKEND");
     }
     wireBackend(parts, config, *profile, backend);
+    parts.urlOpener = std::make_unique<DesktopUrlOpener>();
     if (parser.isSet(QStringLiteral("dark"))) {
         QGuiApplication::setPalette(darkPalette());
     } else if (parser.isSet(QStringLiteral("light"))) {

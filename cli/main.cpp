@@ -10,17 +10,40 @@
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
+#include "cli/ReviewCommands.h"
+#include "cli/SharingCommands.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/VirtualScheduler.h"
+#include "store/MealPlan.h"
+#include "sync/CloudSync.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <cstdio>
 
 namespace {
+// A signed-in phone knows its connections, and has taken the lists other users sent it, before a
+// command changes anything: the app's watchers have long run by the time a user taps.
+// `connectionsKnown` turns true at the connections watcher's first pass.
+void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
+    auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
+    if (!cloud || !cli.store.uid()) {
+        return;
+    }
+    // A server that does not answer leaves the command to run on what the phone has.
+    constexpr int watcherWaitMs = 10000;
+    const QDeadlineTimer deadline(watcherWaitMs);
+    cli.waitIdle([&] {
+        return deadline.hasExpired() ||
+               (connectionsKnown && cloud->messages().hasSeenMessages() &&
+                !cli.store.isProcessingMessages && !cli.store.isDownloading());
+    });
+}
+
 QList<CliCommand> allCommands() {
     QList<CliCommand> commands;
     commands << storeCommands();
@@ -28,14 +51,16 @@ QList<CliCommand> allCommands() {
     commands << lookupCommands();
     commands << shoppingCommands();
     commands << accountCommands();
+    commands << reviewCommands();
+    commands << sharingCommands();
     return commands;
 }
 
-void printUsage(const QList<CliCommand>& commands) {
-    std::fprintf(stderr, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
-                         " [--locale LOCALE] [--backend URL] COMMAND [ARGS]\ncommands:\n");
+void printUsage(const QList<CliCommand>& commands, FILE* to = stderr) {
+    std::fprintf(to, "usage: kestrova-cli [--profile NAME | --profile-dir DIR] [--config FILE]"
+                     " [--locale LOCALE] [--backend URL] COMMAND [ARGS]\ncommands:\n");
     for (const CliCommand& command : commands) {
-        std::fprintf(stderr, "  %s\n", qPrintable(command.usage));
+        std::fprintf(to, "  %s\n", qPrintable(command.usage));
     }
 }
 
@@ -60,7 +85,11 @@ int main(int argc, char* argv[]) {
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
-            printUsage(commands);
+            printUsage(commands, stdout);
+            return 0;
+        }
+        if (option == QLatin1String("--version")) {
+            std::printf("kestrova-cli %s\n", KESTROVA_VERSION);
             return 0;
         }
         if (args.isEmpty()) {
@@ -113,6 +142,9 @@ int main(int argc, char* argv[]) {
     VirtualScheduler& clock = *scheduler;
     parts.scheduler = std::move(scheduler);
     parts.http = std::make_unique<QtHttpClient>(networkClock);
+    // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
+    parts.review = std::make_unique<NoReviewPolicy>();
+    parts.wallClock = &networkClock;
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(
@@ -125,11 +157,15 @@ int main(int argc, char* argv[]) {
     // local files loaded once, the watchers started.
     ContentViewModel root;
     root.setServices(&services);
+    bool connectionsKnown = false;
+    QObject::connect(&services.store(), &MealPlan::connectionsChanged,
+                     [&connectionsKnown] { connectionsKnown = true; });
     root.runStartupSequence();
     CliContext cli{services, clock, root, services.store(), args};
 
     try {
         cli.waitIdle();
+        waitForWatchers(cli, connectionsKnown);
         command->run(cli);
         cli.waitIdle();
     } catch (const UsageError& usage) {

@@ -3,7 +3,7 @@
 # imports the QML module of such a layer. The table below mirrors the links of the libraries in
 # the folders' CMakeLists.txt (bottom to top):
 #   platform <- backend;  platform <- store <- sync;  store <- lists <- shopping, home, lookup;
-#   platform <- account;  everything <- app <- cli
+#   platform <- account, onboarding;  store, account <- sharing;  everything <- app <- cli
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +17,10 @@ shopping: platform store lists
 home: platform store lists
 lookup: platform store lists
 account: platform
-app: platform backend store sync lists shopping home lookup account
-cli: platform backend store sync lists shopping home lookup account app
+onboarding: platform
+sharing: platform store account
+app: platform backend store sync lists shopping home lookup account onboarding sharing
+cli: platform backend store sync lists shopping home lookup account onboarding sharing app
 '
 # The QML module of each layer that has views.
 modules='
@@ -28,6 +30,8 @@ Kestrova.Shopping: shopping
 Kestrova.Home: home
 Kestrova.Lookup: lookup
 Kestrova.Account: account
+Kestrova.Onboarding: onboarding
+Kestrova.Sharing: sharing
 Kestrova: app
 '
 layers=$(awk -F: 'NF { print $1 }' <<<"$uses")

@@ -16,5 +16,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri xvfb xauth \
   libzxing-dev libboost-dev libboost-system-dev libsqlite3-dev libsodium-dev libssl-dev libicu-dev \
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-material-design-icons-iconfont fonts-noto-core barcode imagemagick \
-  redis-server
+  fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-color-emoji barcode imagemagick \
+  redis-server \
+  help2man lintian dpkg-dev file \
+  clang-14 libfuzzer-14-dev

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds the core, CLI and server tests with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/ (incremental after the first run) and runs them; any report fails the run.
+# build-asan/ (incremental after the first run) and runs them; any report fails the run: the
+# sanitizers stop the process at the first report (-fno-sanitize-recover=all, halt_on_error).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
-  -DKESTROVA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan
+  -DKESTROVA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+# The test programs and the programs they start; the app and its views are tested in the plain
+# build.
+cmake --build build-asan --target kestrova-tests
 export QT_QPA_PLATFORM=offscreen
-# Leaks are reported too; Qt's own process-lifetime allocations are not leaks and are listed in
-# the suppressions file.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# Leaks are reported too; what a library keeps for the whole process and never frees is not a
+# leak, and the few such places are listed with their reason in the suppressions file.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure --timeout 600 -j2

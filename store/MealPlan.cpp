@@ -366,3 +366,11 @@ void MealPlan::watchConnections(
     std::function<void(const QString& uid, const QString& email)> onPending) {
     context_.sync.watchConnections(*this, std::move(onPending));
 }
+
+void MealPlan::sendListsTo(const QString& recipient) {
+    context_.sync.sendListsTo(*this, recipient);
+}
+
+void MealPlan::mergeWaitingListsOf(const QString& requester) {
+    context_.sync.mergeWaitingListsOf(*this, requester);
+}

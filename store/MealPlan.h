@@ -154,6 +154,11 @@ public:
     void uploadBackup(std::function<void()> written);
     void watchBackupTimestamp();
     void watchConnections(std::function<void(const QString& uid, const QString& email)> onPending);
+    // Sends this store's lists to one user as change messages.
+    void sendListsTo(const QString& recipient);
+    // Joins the lists that `requester` sent with its connection request into this store's, then
+    // saves, shares and sends them to the requester (the approval of a request).
+    void mergeWaitingListsOf(const QString& requester);
 
     const StoreContext& context() const { return context_; }
 

@@ -25,6 +25,11 @@ public:
     virtual void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) = 0;
     virtual void watchBackupTimestamp(MealPlan& live) = 0;
     virtual void watchConnections(MealPlan& live, PendingRequest onPendingRequest) = 0;
+    // Sends the live store's lists to one user as change messages.
+    virtual void sendListsTo(MealPlan& live, const QString& recipient) = 0;
+    // On approving `requester`'s request: its lists that wait for the answer are joined into the
+    // live store's, which are saved, shared and sent to the requester.
+    virtual void mergeWaitingListsOf(MealPlan& live, const QString& requester) = 0;
     // Removes every watcher of the user the store had (the user signed out or changed).
     virtual void stopWatching() = 0;
 };

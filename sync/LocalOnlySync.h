@@ -14,5 +14,7 @@ public:
     }
     void watchBackupTimestamp(MealPlan&) override {}
     void watchConnections(MealPlan&, PendingRequest) override {}
+    void sendListsTo(MealPlan&, const QString&) override {}
+    void mergeWaitingListsOf(MealPlan&, const QString&) override {}
     void stopWatching() override {}
 };

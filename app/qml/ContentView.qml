@@ -8,9 +8,12 @@ import Kestrova.Shopping
 import Kestrova.Home
 import Kestrova.Lookup
 import Kestrova.Account
+import Kestrova.Onboarding
+import Kestrova.Sharing
 
 // The root view: the shopping tab with its navigation bar (undo, menu) and the at-home tab, the
-// loading overlay and the error toast. The store and the signed-in user come from the service
+// loading overlay, the review popup, the error toast, and the dialogs of the menu's share and
+// address entries. The store and the signed-in user come from the service
 // graph (`Services`).
 Rectangle {
     id: content
@@ -47,6 +50,7 @@ Rectangle {
                     anchors.fill: parent
                     spacing: 0
                     NavigationBar {
+                        id: navigationBar
                         Layout.fillWidth: true
                         root: rootModel
                     }
@@ -59,6 +63,21 @@ Rectangle {
                 LoadingOverlay {
                     anchors.fill: parent
                     visible: Services.store.isDownloading
+                }
+                // The review popup over the shopping tab while the schedule asks for it.
+                Loader {
+                    objectName: "reviewPopupLoader"
+                    anchors.fill: parent
+                    anchors.margins: 20
+                    anchors.topMargin: 64
+                    z: 60
+                    active: rootModel.showReviewPopup
+                    sourceComponent: ReviewPopup {
+                        objectName: "reviewPopup"
+                        reviewPrompt: Services.reviewPrompt
+                        showReviewPopup: rootModel.showReviewPopup
+                        onShowReviewPopupEdited: value => rootModel.showReviewPopup = value
+                    }
                 }
             }
 
@@ -133,13 +152,45 @@ Rectangle {
         objectName: "loginLoader"
         anchors.fill: parent
         active: rootModel.startLogin
-        sourceComponent: LoginView {
-            model: rootModel.login
-            onFinished: {
-                rootModel.startLogin = false
-                rootModel.runStartupSequence()
+        sourceComponent: Item {
+            // The screen covers the root view: taps never reach the bar and menu beneath it.
+            MouseArea {
+                anchors.fill: parent
+            }
+            LoginView {
+                anchors.fill: parent
+                model: rootModel.login
+                onFinished: {
+                    rootModel.startLogin = false
+                    rootModel.runStartupSequence()
+                }
             }
         }
+    }
+
+    // The desktop's share dialog, and the address that nothing could open (no browser or mail
+    // program): each with a copy button.
+    CopyTextDialog {
+        id: shareDialog
+        objectName: "shareDialog"
+        title: Texts.tr("share_app")
+    }
+    CopyTextDialog {
+        id: addressDialog
+        objectName: "addressDialog"
+        title: Texts.tr("open_failed")
+    }
+    Connections {
+        target: AppActions
+        function onShareRequested(text) { shareDialog.show(text) }
+        function onAddressNotOpened(address) { addressDialog.show(address) }
+    }
+
+    // The private-relay notice, once per installation (the startup sequence decides).
+    PrivateRelayNotice {
+        objectName: "privateRelayNotice"
+        shown: rootModel.showAnonymousToast
+        onDismissed: rootModel.showAnonymousToast = false
     }
 
     // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
@@ -149,6 +200,42 @@ Rectangle {
         sequences: [StandardKey.Undo]
         enabled: Services.store.undoDepth >= 2
         onActivated: Services.store.undo()
+    }
+
+    // The connections screen, pushed over the window while `requestLinkPartner` is true (the
+    // menu's "link_partner" and "manage_sharing"); each push is a new visit.
+    Loader {
+        objectName: "connectionLoader"
+        anchors.fill: parent
+        active: rootModel.requestLinkPartner
+        sourceComponent: ConnectionView {
+            model: rootModel.connectionView
+            onClosed: rootModel.requestLinkPartner = false
+        }
+    }
+
+    // Lists from a connected phone were applied: a short notice over either tab.
+    Rectangle {
+        objectName: "listsUpdatedNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 64
+        width: Math.min(parent.width - 48, noticeText.implicitWidth + 40)
+        height: 36
+        radius: height / 2
+        z: 90
+        color: Theme.tint
+        opacity: rootModel.showListsUpdated ? 0.95 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Text {
+            id: noticeText
+            anchors.centerIn: parent
+            text: Texts.tr("lists_updated")
+            color: "white"
+            font.pixelSize: 14
+            font.bold: true
+        }
     }
 
     Toast {
@@ -173,6 +260,16 @@ Rectangle {
         // kestrova --scene login: the sign-in screen.
         if (typeof startScene !== "undefined" && startScene === "login")
             rootModel.startLogin = true
+        // kestrova --scene menu, share, review: the menu open, the share dialog, the review popup.
+        if (typeof startScene !== "undefined" && startScene === "menu")
+            navigationBar.openMenu()
+        if (typeof startScene !== "undefined" && startScene === "share")
+            AppActions.shareApp()
+        if (typeof startScene !== "undefined" && startScene === "review")
+            rootModel.showReviewPopup = true
+        // kestrova --scene connections: the connections screen.
+        if (typeof startScene !== "undefined" && startScene === "connections")
+            rootModel.requestLinkPartner = true
     }
 
     // kestrova --scene: a panel opened once the first grouping is shown (for screenshots): edit

@@ -17,6 +17,11 @@ Rectangle {
     readonly property MealPlan store: Services.store
 
     implicitHeight: 48
+
+    // The menu opens under the bar at the trailing side.
+    function openMenu() {
+        menu.popup(bar, bar.width - menu.width - 8, bar.height)
+    }
     color: Theme.dark ? Theme.navigationBar : Theme.surface
 
     Text {
@@ -51,10 +56,11 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
-                onClicked: menu.popup()
+                onClicked: bar.openMenu()
             }
             AppMenu {
                 id: menu
+                objectName: "appMenu"
                 root: bar.root
             }
         }

@@ -6,6 +6,7 @@ import Kestrova.Shopping
 import Kestrova.Home
 import Kestrova.Lookup
 import Kestrova.Account
+import Kestrova.Onboarding
 
 // The onboarding pager on the very first launch, the root view otherwise. Nothing is shown before
 // the first-launch check has run, so a first launch builds its root view only when the pager
@@ -26,12 +27,29 @@ Item {
     Component {
         id: onboarding
         Onboarding {
+            // kestrova --scene onboarding-N (a fresh profile): the pager at page N.
+            selection: typeof startScene !== "undefined" && startScene.startsWith("onboarding-")
+                       ? Number(startScene.substring(11)) : 1
+            reviewPrompt: Services.reviewPrompt
             onFinished: model.isFirstUse = false
         }
     }
     Component {
         id: root
-        ContentView {}
+        ContentView { objectName: "contentView" }
+    }
+
+    // The pager's review request may find nothing to open the store page with: the address is
+    // shown with a copy button, as the root view does for its menu's links.
+    CopyTextDialog {
+        id: pagerAddressDialog
+        objectName: "pagerAddressDialog"
+        title: Texts.tr("open_failed")
+    }
+    Connections {
+        target: AppActions
+        enabled: model.isFirstUse
+        function onAddressNotOpened(address) { pagerAddressDialog.show(address) }
     }
 
     Component.onCompleted: {

@@ -53,6 +53,8 @@ public:
         journal_.steps << QStringLiteral("watchConnections:") + live.uidText();
         pending = std::move(onPending);
     }
+    void sendListsTo(MealPlan&, const QString&) override {}
+    void mergeWaitingListsOf(MealPlan&, const QString&) override {}
     PendingRequest pending;
 
 private:
@@ -183,6 +185,24 @@ TEST_F(StartupSequenceTest, ConnectionRequestRaisesTheActionSheet) {
     EXPECT_EQ(root.connectionRequestEMail().toStdString(), "bob@example.com");
     EXPECT_TRUE(root.connectionRequest());
     EXPECT_TRUE(root.showActionSheet());
+}
+
+TEST_F(StartupSequenceTest, ReceivedListsShowTheNoticeButTheInitialLoadDoesNot) {
+    MealPlan& store = services->store();
+    QList<bool> shown;
+    QObject::connect(&root, &ContentViewModel::showListsUpdatedChanged,
+                     [&] { shown << root.showListsUpdated(); });
+    root.runStartupSequence();
+    clock->runDue();
+    EXPECT_TRUE(store.shoppingUpdated()); // the first grouping's pulse
+    clock->runUntilIdle();
+    EXPECT_TRUE(shown.isEmpty());
+    // A batch from another phone pulses again.
+    store.setShoppingUpdated(true);
+    EXPECT_TRUE(root.showListsUpdated());
+    store.setShoppingUpdated(false);
+    EXPECT_FALSE(root.showListsUpdated());
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
 }
 
 TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {

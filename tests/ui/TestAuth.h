@@ -27,6 +27,11 @@ public:
     QString idToken() const override { return {}; }
 
     bool pending() const { return static_cast<bool>(pending_); }
+    // A user signed in before the test starts (the root view reads it at its next start).
+    Q_INVOKABLE void signInAs(const QString& uid, const QString& email) {
+        user_ = AuthUser{uid, email};
+    }
+    Q_INVOKABLE void forgetUser() { user_.reset(); }
     // Ends the waiting request: an empty `error` signs the user in.
     Q_INVOKABLE void answer(const QString& error) {
         Completion completion = std::exchange(pending_, {});

@@ -1,5 +1,6 @@
 // Qt Quick Test runner for the views: each test file gets the app's QML module, services over a
-// fresh temporary profile, and the virtual clock as the singleton TestClock.
+// fresh temporary profile, and the virtual clock as the singleton TestClock; the accounts service
+// (TestAuth) and the URL opener (TestUrlOpener) are test doubles a test drives.
 
 #include "app/AppServices.h"
 #include "app/qml/AppQmlTypes.h"
@@ -8,6 +9,8 @@
 #include "platform/qml/PlatformQmlTypes.h"
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
+#include "tests/ui/TestSharing.h"
+#include "tests/ui/TestUrlOpener.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,6 +36,9 @@ public Q_SLOTS:
         auto auth = std::make_unique<TestAuth>();
         TestAuth* testAuth = auth.get();
         parts.auth = std::move(auth);
+        auto opener = std::make_unique<TestUrlOpener>();
+        TestUrlOpener* testOpener = opener.get();
+        parts.urlOpener = std::move(opener);
         services_ =
             std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);
@@ -43,6 +49,10 @@ public Q_SLOTS:
         ViewClockForeign::instance = viewClock_.get();
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestUrlOpener", testOpener);
+        sharing_ = std::make_unique<TestSharing>(services_->scheduler(), services_->store(),
+                                                 services_->texts());
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestSharing", sharing_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("profileFolder"),
                                                   profileDir_->path());
         engine->rootContext()->setContextProperty(QStringLiteral("moduleViews"), moduleViews());
@@ -69,6 +79,7 @@ private:
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<AppActions> actions_;
     std::unique_ptr<ViewClock> viewClock_;
+    std::unique_ptr<TestSharing> sharing_;
     TestClock clock_;
 };
 

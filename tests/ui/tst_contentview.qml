@@ -46,10 +46,16 @@ Item {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
             waitForRendering(view)
+            const shopping = findChild(view, "shoppingTab")
+            // The shopping icon is "shopping_active" only while its tab is selected.
+            verify(String(shopping.image).endsWith("/shopping_active.svg"), shopping.image)
             mouseClick(findChild(view, "homeTab"))
             compare(view.model.selection, 1)
-            mouseClick(findChild(view, "shoppingTab"))
+            verify(!String(shopping.image).endsWith("/shopping_active.svg"), shopping.image)
+            verify(findChild(view, "homeTab").selected)
+            mouseClick(shopping)
             compare(view.model.selection, 0)
+            verify(String(shopping.image).endsWith("/shopping_active.svg"))
         }
     }
 }

@@ -27,13 +27,30 @@ Item {
 
         function test_firstLaunchLoadsTheStoreOnceAfterThePager() {
             const start = createTemporaryObject(startComponent, window)
-            const next = findChild(start, "startButton")
-            verify(next !== null, "the pager shows on the first launch")
+            const skip = findChild(start, "skipButton")
+            verify(skip !== null && skip.visible, "the pager shows on the first launch")
+            verify(findChild(start, "pageIndicator") !== null)
             compare(findChild(start, "shoppingTab"), null, "no root view behind the pager")
             TestClock.runUntilIdle()
             compare(Services.store.undoDepth, 0, "nothing is loaded while the pager shows")
             waitForRendering(start)
-            mouseClick(next)
+
+            // Page 5 asks for a review a second later; with nothing to open the store page, its
+            // address is shown over the pager.
+            TestUrlOpener.accepts = false
+            for (let page = 1; page < 5; ++page)
+                mouseClick(findChild(start, "nextButton"))
+            const dialog = findChild(start, "pagerAddressDialog")
+            verify(!dialog.opened)
+            TestClock.advance(1000)
+            tryVerify(() => dialog.opened)
+            compare(findChild(dialog.contentItem, "dialogText").text,
+                    "https://apps.kestrova.app/app/kestrova?action=write-review")
+            dialog.close()
+            tryVerify(() => !dialog.visible)
+            TestUrlOpener.accepts = true
+
+            mouseClick(findChild(start, "nextButton"))
             TestClock.runUntilIdle()
             verify(findChild(start, "shoppingTab") !== null, "the root view after the pager")
             compare(Services.store.undoDepth, 1, "the local files were loaded once")

@@ -1,0 +1,98 @@
+#include "cli/SharingCommands.h"
+
+#include "app/AppServices.h"
+#include "app/ContentViewModel.h"
+#include "sharing/ConnectionRecords.h"
+#include "store/MealPlan.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+// How long approve and decline wait for the watcher to report a request.
+constexpr int requestWaitMs = 10000;
+
+ConnectionRecords& recordsOf(const CliContext& cli) {
+    if (!cli.root.connectionRecords()) {
+        throw CommandError{QStringLiteral("no backend: set backendUrl or pass --backend URL")};
+    }
+    if (!cli.store.uid()) {
+        throw CommandError{QStringLiteral("nobody is signed in")};
+    }
+    return *cli.root.connectionRecords();
+}
+
+void connectTo(CliContext& cli) {
+    const QString mail = cli.positionals(1).first();
+    ConnectionRecords& records = recordsOf(cli);
+    std::optional<QString> errorKey;
+    records.requestConnection(mail, [&](const QString& key) { errorKey = key; });
+    cli.waitIdle([&] { return errorKey.has_value(); });
+    if (!errorKey->isEmpty()) {
+        throw CommandError{cli.services.tr(*errorKey)};
+    }
+}
+
+void listConnections(CliContext& cli) {
+    cli.positionals(0);
+    ConnectionRecords& records = recordsOf(cli);
+    std::optional<QList<ConnectionRecords::Row>> rows;
+    records.loadMyConnections([&](const QList<ConnectionRecords::Row>& loaded) { rows = loaded; });
+    // The list is printed empty when there are no records (or they cannot be read).
+    cli.waitIdle();
+    QJsonArray out;
+    for (const ConnectionRecords::Row& row : rows.value_or(QList<ConnectionRecords::Row>())) {
+        out << QJsonObject{{QStringLiteral("uid"), row.uid},
+                           {QStringLiteral("mail"), row.mail},
+                           {QStringLiteral("status"), cli.services.tr(row.statusKey)}};
+    }
+    cli.print(out);
+}
+
+// Waits for the request that the connections watcher reports, as the app's action sheet does.
+void awaitRequest(CliContext& cli) {
+    recordsOf(cli);
+    const QDeadlineTimer deadline(requestWaitMs);
+    cli.waitIdle([&] { return cli.root.connectionRequest() || deadline.hasExpired(); });
+    if (!cli.root.connectionRequest()) {
+        throw CommandError{QStringLiteral("no connection request waits for an answer")};
+    }
+}
+
+void answer(CliContext& cli, bool approve) {
+    cli.positionals(0);
+    awaitRequest(cli);
+    const QJsonObject asked{{QStringLiteral("uid"), cli.root.connectionRequestUid()},
+                            {QStringLiteral("mail"), cli.root.connectionRequestEMail()}};
+    cli.root.setConnectionRequest(false);
+    approve ? cli.root.approveConnectionRequest() : cli.root.declineConnectionRequest();
+    cli.waitIdle();
+    cli.print(asked);
+}
+
+void approve(CliContext& cli) {
+    answer(cli, true);
+}
+
+void decline(CliContext& cli) {
+    answer(cli, false);
+}
+
+void endConnection(CliContext& cli) {
+    const QString uid = cli.positionals(1).first();
+    recordsOf(cli).endConnection(uid);
+}
+
+} // namespace
+
+QList<CliCommand> sharingCommands() {
+    return {
+        {QStringLiteral("connect"), QStringLiteral("connect EMAIL"), connectTo},
+        {QStringLiteral("connections"), QStringLiteral("connections"), listConnections},
+        {QStringLiteral("approve"), QStringLiteral("approve"), approve},
+        {QStringLiteral("decline"), QStringLiteral("decline"), decline},
+        {QStringLiteral("end-connection"), QStringLiteral("end-connection UID"), endConnection},
+    };
+}

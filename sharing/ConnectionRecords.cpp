@@ -1,0 +1,227 @@
+#include "sharing/ConnectionRecords.h"
+
+#include "account/AccountRecords.h"
+#include "platform/EmailAddress.h"
+#include "platform/RealtimeDatabase.h"
+#include "store/MealPlan.h"
+#include "store/TextHelpers.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+namespace {
+
+const QString approved = QStringLiteral("approved");
+const QString requested = QStringLiteral("requested");
+const QString pending = QStringLiteral("pending");
+const QString disapproved = QStringLiteral("disapproved");
+
+QString recordPath(const QString& owner, const QString& other) {
+    return QStringLiteral("connections/%1/%2").arg(owner, other);
+}
+
+QVariantMap record(const QString& status, const QString& other, const QString& otherMail) {
+    return {{QStringLiteral("status"), status},
+            {QStringLiteral("user_to"), other},
+            {QStringLiteral("user_to_mail"), otherMail}};
+}
+
+// The records of a node read as the app writes them: other user id to its text fields.
+QMap<QString, QVariantMap> recordsOf(const DatabaseSnapshot& snapshot) {
+    QMap<QString, QVariantMap> records;
+    const QVariantMap value = snapshot.map();
+    for (auto it = value.cbegin(); it != value.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QVariantMap) {
+            records.insert(it.key(), it.value().toMap());
+        }
+    }
+    return records;
+}
+
+QString textField(const QVariantMap& fields, const char* name) {
+    const QVariant value = fields.value(QString::fromLatin1(name));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool hasTextField(const QVariantMap& fields, const char* name) {
+    return fields.value(QString::fromLatin1(name)).typeId() == QMetaType::QString;
+}
+
+} // namespace
+
+ConnectionRecords::ConnectionRecords(RealtimeDatabase& database, MealPlan& store)
+    : database_(database)
+    , store_(store) {}
+
+void ConnectionRecords::requestConnection(const QString& typedMail, RequestDone done) {
+    const QString mail = trimTrailingBlanks(typedMail).toLower();
+    if (!mail.contains(u'@')) {
+        done(QStringLiteral("invalid_mail"));
+        return;
+    }
+    const std::optional<QString> uid = store_.uid();
+    const std::optional<QString> email = store_.email();
+    if (!uid || !email) {
+        // Only a signed-in user with an e-mail can be found by the other side.
+        done(QStringLiteral("login_failed"));
+        return;
+    }
+    const QString bucket =
+        mail.toUcs4().size() >= 3 ? AccountRecords::userBucketKey(mail) : QStringLiteral("other");
+    database_.readOnce(QStringLiteral("userbuckets/") + bucket,
+                       [this, mail, uid = *uid, email = *email, done](
+                           const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+                           if (error || !snapshot.exists) {
+                               done(QStringLiteral("login_failed"));
+                               return;
+                           }
+                           const QString wanted = EmailAddress::comparisonForm(mail);
+                           const QVariantMap entries = snapshot.map();
+                           for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                               if (it.value().typeId() != QMetaType::QString ||
+                                   EmailAddress::comparisonForm(it.value().toString()) != wanted) {
+                                   continue;
+                               }
+                               if (it.key() == uid) {
+                                   done(QStringLiteral("no_self_connection"));
+                                   return;
+                               }
+                               writeRequest(it.key(), it.value().toString(), uid, email, done);
+                               return;
+                           }
+                           done(QStringLiteral("user_not_known"));
+                       });
+}
+
+void ConnectionRecords::writeRequest(const QString& other, const QString& otherMail,
+                                     const QString& uid, const QString& email, RequestDone done) {
+    // Asking a user who is connected already would turn the pair back to an open request.
+    QPointer<MealPlan> store(&store_);
+    database_.readOnce(
+        recordPath(uid, other) + QStringLiteral("/status"),
+        [this, store, other, otherMail, uid, email, done](const std::optional<QString>&,
+                                                          const DatabaseSnapshot& status) {
+            if (status.text() != approved) {
+                database_.setValue(recordPath(uid, other), record(requested, other, otherMail));
+                database_.setValue(recordPath(other, uid), record(pending, uid, email));
+                if (store && store->uid() == uid) {
+                    store->sendListsTo(other);
+                }
+            }
+            done(QString());
+        });
+}
+
+void ConnectionRecords::setStatus(const QString& owner, const QString& other,
+                                  const QString& status) {
+    database_.setValue(recordPath(owner, other) + QStringLiteral("/status"), status);
+}
+
+void ConnectionRecords::writeApproved(const QString& owner, const QString& other,
+                                      const QString& otherMail) {
+    database_.setValue(recordPath(owner, other), record(approved, other, otherMail));
+}
+
+void ConnectionRecords::approveConnectionRequest(const QString& requester,
+                                                 const QString& requesterMail) {
+    const std::optional<QString> uid = store_.uid();
+    if (!uid || requester.isEmpty()) {
+        return;
+    }
+    setStatus(*uid, requester, approved);
+    setStatus(requester, *uid, approved);
+    // The requester's lists that came with the request are joined into this user's, and the
+    // joined lists go back: neither user loses a list by connecting.
+    store_.mergeWaitingListsOf(requester);
+    mergeConnectionGroups(requester, requesterMail);
+}
+
+void ConnectionRecords::declineConnectionRequest(const QString& requester) {
+    const std::optional<QString> uid = store_.uid();
+    if (!uid || requester.isEmpty()) {
+        return;
+    }
+    setStatus(*uid, requester, disapproved);
+    setStatus(requester, *uid, disapproved);
+}
+
+void ConnectionRecords::mergeConnectionGroups(const QString& requester,
+                                              const QString& requesterMail) {
+    const std::optional<QString> uid = store_.uid();
+    const std::optional<QString> email = store_.email();
+    if (!uid) {
+        return;
+    }
+    // This user's circle as it stands: everyone in it is joined to the requester.
+    QList<std::pair<QString, QString>> circle;
+    for (const QString& member : store_.connections()) {
+        if (member != requester && store_.connectionMailMapping().contains(member)) {
+            const QString mail = store_.connectionMailMapping().value(member);
+            circle << std::pair{member, mail};
+            writeApproved(member, requester, requesterMail);
+            writeApproved(requester, member, mail);
+        }
+    }
+    const QString me = *uid;
+    const QString myMail = email.value_or(QString());
+    database_.readOnce(QStringLiteral("connections/") + requester,
+                       [this, me, myMail, circle](const std::optional<QString>& error,
+                                                  const DatabaseSnapshot& snapshot) {
+                           if (error || !snapshot.exists) {
+                               return;
+                           }
+                           const auto records = recordsOf(snapshot);
+                           for (auto it = records.cbegin(); it != records.cend(); ++it) {
+                               const QString& member = it.key();
+                               if (textField(it.value(), "status") != approved ||
+                                   !hasTextField(it.value(), "user_to_mail") || member == me) {
+                                   continue;
+                               }
+                               const QString mail = textField(it.value(), "user_to_mail");
+                               writeApproved(me, member, mail);
+                               writeApproved(member, me, myMail);
+                               // Members of both circles are joined with each other too, or
+                               // they would overwrite each other's lists unseen.
+                               for (const auto& [ownMember, ownMail] : circle) {
+                                   if (ownMember != member) {
+                                       writeApproved(ownMember, member, mail);
+                                       writeApproved(member, ownMember, ownMail);
+                                   }
+                               }
+                           }
+                       });
+}
+
+void ConnectionRecords::loadMyConnections(RowsLoaded done) {
+    const std::optional<QString> uid = store_.uid();
+    if (!uid) {
+        return;
+    }
+    database_.readOnce(
+        QStringLiteral("connections/") + *uid,
+        [done](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+            if (error || !snapshot.exists) {
+                return;
+            }
+            QList<Row> rows;
+            const auto records = recordsOf(snapshot);
+            for (auto it = records.cbegin(); it != records.cend(); ++it) {
+                const QString status = textField(it.value(), "status");
+                const QString action = status == pending ? QStringLiteral("disapprove")
+                                       : status == requested || status == approved
+                                           ? QStringLiteral("cancel")
+                                           : QString();
+                rows << Row{it.key(), textField(it.value(), "user_to_mail"), status, action};
+            }
+            done(rows);
+        });
+}
+
+void ConnectionRecords::endConnection(const QString& other) {
+    const std::optional<QString> uid = store_.uid();
+    if (!uid || other.isEmpty()) {
+        return;
+    }
+    setStatus(*uid, other, disapproved);
+    setStatus(other, *uid, disapproved);
+}

@@ -1,0 +1,237 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrova.Sharing
+import Kestrova.Platform
+
+// The connections screen, pushed over the shopping tab: the confirmation after a request, the
+// list of the user's connections with an add button, or the form that asks for a connection by
+// e-mail.
+Rectangle {
+    id: view
+    color: Theme.background
+
+    property ConnectionViewModel model
+    readonly property ConnectionViewModel sharing: model
+    // The screen is done; the root view pops it.
+    signal closed()
+
+    // A new visit: initial values, and the rows when the list is what shows.
+    Component.onCompleted: {
+        model.reset()
+        if (model.content === "list")
+            model.loadMyConnections()
+    }
+    Connections {
+        target: view.model
+        function onCloseRequested() { view.closed() }
+    }
+
+    // The navigation bar: back on the leading side, "+" on the trailing side over the list.
+    RowLayout {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: Theme.margin / 2
+        height: 44
+        Icon {
+            objectName: "closeButton"
+            name: "xmark"
+            size: 26
+            color: Theme.tint
+            TapHandler { onTapped: view.closed() }
+        }
+        Item { Layout.fillWidth: true }
+        Icon {
+            objectName: "addButton"
+            visible: sharing.content === "list"
+            name: "plus"
+            size: 28
+            color: Theme.tint
+            bold: true
+            TapHandler { onTapped: sharing.addNewConnection = true }
+        }
+    }
+
+    // 1. The confirmation of a request sent from the form.
+    Text {
+        objectName: "confirmationText"
+        visible: sharing.content === "confirmation"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.margin, 420)
+        text: Texts.tr("connection_requested_message")
+        color: Theme.text
+        font.pixelSize: 17
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    // 2. The list of connections.
+    ColumnLayout {
+        objectName: "connectionList"
+        visible: sharing.content === "list"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.margin
+        spacing: 12
+        onVisibleChanged: if (visible && sharing) sharing.loadMyConnections()
+
+        readonly property color outline: Theme.dark ? "white" : "black"
+        readonly property color headerColor: "#8e44ad"
+
+        Text {
+            text: Texts.tr("sharing_connections")
+            color: Theme.text
+            font.pixelSize: 28
+            font.bold: true
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 40
+            radius: height / 2
+            color: "transparent"
+            border.width: 1
+            border.color: parent.outline
+            RowLayout {
+                id: header
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 0
+                Text {
+                    Layout.preferredWidth: header.width * 0.45
+                    text: Texts.tr("connected_person")
+                    color: "#8e44ad"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                Text {
+                    Layout.preferredWidth: header.width * 0.22
+                    text: Texts.tr("status")
+                    color: "#8e44ad"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: Texts.tr("action")
+                    color: "#8e44ad"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 22
+            color: "transparent"
+            border.width: 1
+            border.color: parent.outline
+            ListView {
+                id: rows
+                objectName: "connectionRows"
+                anchors.fill: parent
+                anchors.margins: 8
+                clip: true
+                model: sharing.myConnections
+                delegate: RowLayout {
+                    id: row
+                    required property int index
+                    required property string mail
+                    required property string status
+                    required property string action
+                    // The same columns as the header, whose row is inset the same way.
+                    readonly property real columns: rows.width - 16
+                    width: rows.width
+                    height: Theme.rowHeight
+                    spacing: 0
+                    Text {
+                        Layout.preferredWidth: row.columns * 0.45
+                        Layout.leftMargin: 8
+                        text: row.mail
+                        color: Theme.text
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.preferredWidth: row.columns * 0.22
+                        text: row.status
+                        color: Theme.secondaryText
+                        font.pixelSize: 13
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 10
+                    }
+                    TextButton {
+                        objectName: "rowAction" + row.index
+                        visible: row.action !== ""
+                        text: row.action
+                        onClicked: sharing.endConnection(row.index)
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+    }
+
+    // 3. The form.
+    ColumnLayout {
+        objectName: "connectionForm"
+        visible: sharing.content === "form"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.margin, 420)
+        spacing: 12
+
+        Text {
+            Layout.fillWidth: true
+            text: Texts.tr("enter_email")
+            color: Theme.text
+            font.pixelSize: 17
+            wrapMode: Text.WordWrap
+        }
+        RoundedTextField {
+            objectName: "mailField"
+            Layout.fillWidth: true
+            placeholderText: Texts.tr("email")
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            enabled: !sharing.busy
+            text: sharing.connectionMail
+            onTextEdited: sharing.connectionMail = text
+            onAccepted: sharing.request()
+        }
+        Text {
+            objectName: "errorText"
+            Layout.fillWidth: true
+            visible: sharing.error !== ""
+            text: sharing.error
+            color: Theme.destructive
+            font.pixelSize: 15
+            font.bold: true
+            wrapMode: Text.WordWrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            TextButton {
+                objectName: "cancelButton"
+                text: Texts.tr("cancel")
+                onClicked: sharing.cancel()
+            }
+            Item { Layout.fillWidth: true }
+            BusyIndicator {
+                running: sharing.busy
+                visible: running
+                implicitWidth: 28
+                implicitHeight: 28
+            }
+            TextButton {
+                objectName: "okButton"
+                text: Texts.tr("ok")
+                enabled: !sharing.busy
+                onClicked: sharing.request()
+            }
+        }
+    }
+}

@@ -1,0 +1,163 @@
+#include "sync/ChangePayloads.h"
+
+#include "store/TextFormat.h"
+
+namespace ChangePayloads {
+
+namespace {
+
+const QString prefixes[KindCount] = {
+    QStringLiteral("ShoppingItems+"), QStringLiteral("FridgeItems+"),    QStringLiteral("Stores+"),
+    QStringLiteral("Sections+"),      QStringLiteral("FridgeSections+"),
+};
+
+// The names of a list body: one per line, neither empty nor "null".
+TextList namesOf(const QString& body) {
+    TextList names;
+    for (const QString& line : body.split(TextFormat::lineSeparator)) {
+        if (!line.isEmpty() && line != QLatin1String("null")) {
+            names << line;
+        }
+    }
+    return names;
+}
+
+void appendMissing(TextList& list, const TextList& names) {
+    for (const QString& name : names) {
+        if (!list.contains(name)) {
+            list << name;
+        }
+    }
+}
+
+// De-duplicated, with "[none]" first once the list has any entry.
+TextList sectionList(TextList sections) {
+    sections.removeAll(noSection);
+    if (!sections.isEmpty()) {
+        sections.prepend(noSection);
+    }
+    return sections;
+}
+
+// Shopping rows are the same item when name, store and section agree; at-home rows when name and
+// section agree.
+QStringList shoppingIdentity(const Row& row) {
+    return {row.value(0), row.value(1), row.value(3)};
+}
+QStringList homeIdentity(const Row& row) {
+    return {row.value(0), row.value(2)};
+}
+
+void appendMissingRows(Table& table, const Table& rows, QStringList (*identity)(const Row&)) {
+    QList<QStringList> known;
+    for (const Row& row : std::as_const(table)) {
+        known << identity(row);
+    }
+    for (const Row& row : rows) {
+        if (!known.contains(identity(row))) {
+            known << identity(row);
+            table << row;
+        }
+    }
+}
+
+} // namespace
+
+QString prefix(Kind kind) {
+    return kind < KindCount ? prefixes[kind] : QString();
+}
+
+Kind kindOf(const QString& payload) {
+    for (int kind = 0; kind < KindCount; ++kind) {
+        if (payload.startsWith(prefixes[kind])) {
+            return Kind(kind);
+        }
+    }
+    return Unknown;
+}
+
+bool replacesList(Kind kind) {
+    return kind == ShoppingItems || kind == FridgeItems || kind == Sections ||
+           kind == FridgeSections;
+}
+
+QStringList changePayloads(const MealPlanSnapshot& state) {
+    using namespace TextFormat;
+    return {
+        prefixes[ShoppingItems] + encodeTable(state.shoppingList),
+        prefixes[FridgeItems] + encodeHomeTable(state.fridgeList),
+        prefixes[Stores] + encodeList(state.stores),
+        prefixes[Sections] + encodeList(state.shoppingSections),
+        prefixes[FridgeSections] + encodeList(state.fridgeSections),
+    };
+}
+
+bool applyChangePayload(const QString& payload, MealPlanSnapshot& state) {
+    using namespace TextFormat;
+    const Kind kind = kindOf(payload);
+    if (kind == Unknown) {
+        return false;
+    }
+    const QString body = payload.mid(prefixes[kind].size());
+    switch (kind) {
+    case ShoppingItems:
+        state.shoppingList = decodeTable(body, FillRule::Shopping);
+        return true;
+    case FridgeItems:
+        state.fridgeList = decodeTable(body, FillRule::Home);
+        return true;
+    case Stores:
+        appendMissing(state.stores, namesOf(body));
+        return true;
+    case Sections:
+    case FridgeSections: {
+        // A sender always has "[none]" at least; an empty body changes nothing rather than leave
+        // the receiver without any section.
+        TextList sections;
+        appendMissing(sections, namesOf(body));
+        if (sections.isEmpty()) {
+            return false;
+        }
+        (kind == Sections ? state.shoppingSections : state.fridgeSections) = sectionList(sections);
+        return true;
+    }
+    case KindCount:
+    case Unknown:
+        break;
+    }
+    return false;
+}
+
+bool mergeChangePayload(const QString& payload, MealPlanSnapshot& state) {
+    using namespace TextFormat;
+    const Kind kind = kindOf(payload);
+    if (kind == Unknown) {
+        return false;
+    }
+    const QString body = payload.mid(prefixes[kind].size());
+    switch (kind) {
+    case ShoppingItems:
+        appendMissingRows(state.shoppingList, decodeTable(body, FillRule::Shopping),
+                          shoppingIdentity);
+        return true;
+    case FridgeItems:
+        appendMissingRows(state.fridgeList, decodeTable(body, FillRule::Home), homeIdentity);
+        return true;
+    case Stores:
+        appendMissing(state.stores, namesOf(body));
+        return true;
+    case Sections:
+    case FridgeSections: {
+        TextList& sections = kind == Sections ? state.shoppingSections : state.fridgeSections;
+        appendMissing(sections, namesOf(body));
+        sections = sectionList(sections);
+        return true;
+    }
+    case KindCount:
+    case Unknown:
+        break;
+    }
+    return false;
+}
+
+} // namespace ChangePayloads
