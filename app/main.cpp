@@ -73,17 +73,16 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Render the window to FILE (PNG) and exit."),
                       QStringLiteral("FILE")});
-    parser.addOption(
-        {QStringLiteral("scene"),
-         QStringLiteral(
-             "Open a panel at start (for screenshots): edit (the editor of "
-             "the first item) or sections (the section sheet) of the "
-             "shopping tab; home (the at-home tab), home-edit or "
-             "home-sections; login (the sign-in screen); connections (the connections screen); menu, share, review (the menu, the "
-             "share dialog, the review popup); onboarding-1 to "
-             "onboarding-5 (a page of the first-launch pager, on a "
-             "fresh profile)."),
-         QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("scene"),
+                      QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
+                                     "the first item) or sections (the section sheet) of the "
+                                     "shopping tab; home (the at-home tab), home-edit or "
+                                     "home-sections; login (the sign-in screen); connections (the "
+                                     "connections screen); menu, share, review (the menu, the "
+                                     "share dialog, the review popup); onboarding-1 to "
+                                     "onboarding-5 (a page of the first-launch pager, on a "
+                                     "fresh profile)."),
+                      QStringLiteral("NAME")});
     parser.addOption(
         {QStringLiteral("size"),
          QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
