@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
-  -DKESTROVA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+# -O1, as usual for sanitizer builds: every report stays, and the tests run faster than at -O0.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+  -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 # The test programs and the programs they start; the app and its views are tested in the plain
 # build.
 cmake --build build-asan --target kestrova-tests

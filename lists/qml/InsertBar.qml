@@ -139,6 +139,8 @@ Column {
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
+            // Enter adds, as the "+" does.
+            onAccepted: bar.entry.addPressed()
             onActiveFocusChanged: {
                 if (bar.entry.newIngredientFocused !== activeFocus)
                     bar.entry.newIngredientFocused = activeFocus
@@ -152,6 +154,7 @@ Column {
             placeholderText: Texts.tr("quantity")
             text: bar.entry.newQuantity
             onTextEdited: bar.entry.newQuantity = text
+            onAccepted: bar.entry.addPressed()
         }
         TextButton {
             Accessible.role: Accessible.Button

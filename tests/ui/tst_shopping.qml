@@ -84,6 +84,21 @@ Item {
             verify(findChild(view, "shoppingRow_0") !== null, "the row is drawn")
         }
 
+        function test_enterInEitherFieldAddsAndKeepsTheFocusForTheNextItem() {
+            openTab()
+            model.entry.insertBarShown()
+            typeInto(findChild(view, "itemField"), "Milk")
+            keyClick(Qt.Key_Return)
+            settle()
+            compare(store.shoppingList.map(r => r[0]), ["Milk"])
+            verify(findChild(view, "itemField").activeFocus, "the next item can be typed at once")
+            keyClick("T"); keyClick("e"); keyClick("a")
+            typeInto(findChild(view, "quantityField"), "2")
+            keyClick(Qt.Key_Enter)
+            settle()
+            compare(store.shoppingList.map(r => r[0] + "/" + r[2]), ["Milk/", "Tea/2"])
+        }
+
         function test_rowsKeepTheirDelegatesWhenListsArrive() {
             openTab()
             const rows = []
