@@ -66,7 +66,8 @@ TEST_F(Photos, APhotoTravelsToTheConnectedPhoneAndIsDownloadedOnce) {
     const QString reference = added.json().toString();
     ASSERT_TRUE(reference.startsWith("file:///")) << added.out.constData();
     const QString anneFile = QUrl(reference).toLocalFile();
-    EXPECT_EQ(QFileInfo(anneFile).absolutePath(), QDir(folder.filePath("a")).absolutePath());
+    EXPECT_EQ(QFileInfo(anneFile).absolutePath(),
+              QDir(folder.filePath("a/Documents")).absolutePath());
     EXPECT_EQ(QImage(anneFile).size(), QSize(64, 48)); // neither scaled nor cropped
     EXPECT_EQ(dump("a")["imageMapping"].toObject()["milk"].toString(), reference);
     EXPECT_EQ(storedObjects(), 1);
@@ -77,17 +78,21 @@ TEST_F(Photos, APhotoTravelsToTheConnectedPhoneAndIsDownloadedOnce) {
     ASSERT_EQ(referenceOn("b", "Milk"), reference);
     const QString bertFile = ok("b", {"photo-show", "Milk"}).json().toString();
     ASSERT_FALSE(bertFile.isEmpty());
-    EXPECT_EQ(QFileInfo(bertFile).absolutePath(), QDir(folder.filePath("b")).absolutePath());
+    EXPECT_EQ(QFileInfo(bertFile).absolutePath(),
+              QDir(folder.filePath("b/Documents")).absolutePath());
     EXPECT_NE(QFileInfo(bertFile).fileName(), QFileInfo(anneFile).fileName());
     EXPECT_EQ(QImage(bertFile).size(), QSize(64, 48));
     EXPECT_EQ(dump("b")["imageSyncMapping"].toObject()[reference].toString(),
               QUrl::fromLocalFile(bertFile).toString());
 
-    // Shown again: from the local copy, without a request (the server is gone by then), and
-    // showing a downloaded photo never uploaded it.
+    // Showing a downloaded photo never uploaded it. Shown again, it comes from the local copy:
+    // the server no longer has the bytes, so a download could only fail.
     EXPECT_EQ(storedObjects(), 1);
-    server.reset();
-    EXPECT_EQ(cli("b", {"photo-show", "Milk"}).json().toString(), bertFile);
+    const QDir objects(QString::fromStdString(serverData.path()) + "/objects");
+    for (const QString& blob : objects.entryList(QDir::Files)) {
+        ASSERT_TRUE(QFile::remove(objects.filePath(blob)));
+    }
+    EXPECT_EQ(ok("b", {"photo-show", "Milk"}).json().toString(), bertFile);
     EXPECT_EQ(shoppingList("b").toArray().at(0)[4].toString(), reference);
 }
 
