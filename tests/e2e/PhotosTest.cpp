@@ -109,8 +109,8 @@ TEST_F(Photos, ASignedOutPhoneShowsNoPhotoAndKeepsTheReference) {
     EXPECT_EQ(shoppingList("a").toArray().at(0)[4].toString(), reference);
 }
 
+// On a phone of its own (nobody signed in): the name's memory is local.
 TEST_F(Photos, RemovingAndAddingTheItemAgainBringsThePhotoBack) {
-    signUp("a", "anna@example.com");
     ok("a", {"add", "Milk"});
     const QString reference = ok("a", {"photo-add", "Milk", picture()}).json().toString();
     ok("a", {"photo-remove", "Milk"});

@@ -71,9 +71,13 @@ Item {
             verify(reference.startsWith("file:///") && reference.endsWith(".jpg"), reference)
             // The new photo is shown from its file, decoded to cover 60 × 60 pixels only.
             const thumbnail = findChild(control(), "thumbnailImage")
-            tryCompare(thumbnail, "status", Image.Ready, 5000)
-            compare(thumbnail.implicitWidth, 80)
+            tryVerify(() => {
+                TestClock.runUntilIdle()
+                return thumbnail.status === Image.Ready
+            }, 5000)
             compare(thumbnail.implicitHeight, 60)
+            compare(thumbnail.implicitWidth, Math.round(60 * grabbed.width / grabbed.height))
+            verify(grabbed.height > 200, "the picture itself is much larger")
             verify(findChild(control(), "photoThumbnail").visible)
             verify(!menuButton.visible)
 
@@ -82,7 +86,7 @@ Item {
             const full = findChild(control(), "fullScreenImage")
             tryCompare(findChild(control(), "fullScreenPhoto"), "opened", true)
             tryCompare(full, "status", Image.Ready, 5000)
-            fuzzyCompare(full.paintedWidth / full.paintedHeight, 4 / 3, 0.02)
+            fuzzyCompare(full.paintedWidth / full.paintedHeight, grabbed.width / grabbed.height, 0.02)
             verify(full.paintedWidth <= full.width + 0.5 && full.paintedHeight <= full.height + 0.5)
             mouseClick(findChild(control(), "closeFullScreenPhoto"))
             tryCompare(findChild(control(), "fullScreenPhoto"), "visible", false)
