@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/Texts.h"
 #include "platform/UrlOpener.h"
+#include "shopping/ShoppingPhotos.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
 #include "store/SyncLayer.h"
@@ -57,6 +58,8 @@ public:
         // The clock that stamps change messages, when it is not `scheduler`'s: the CLI runs its
         // own delays on a virtual clock, but its messages must compare with other phones'.
         const Scheduler* wallClock = nullptr;
+        // Encodes a picked picture file as a photo (JPEG); without it no photo can be added.
+        ShoppingPhotos::FileEncoder photoEncoder;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.
@@ -73,6 +76,7 @@ public:
     AuthService& auth() const { return *parts_.auth; }
     RealtimeDatabase* database() const { return parts_.database.get(); }
     FileStore* fileStore() const { return parts_.fileStore.get(); }
+    const ShoppingPhotos::FileEncoder& photoEncoder() const { return parts_.photoEncoder; }
     SyncLayer& sync() const { return *parts_.sync; }
     ReviewPolicy& review() const {
         return parts_.review ? *parts_.review : static_cast<ReviewPolicy&>(*reviewPrompt_);

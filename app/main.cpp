@@ -7,6 +7,8 @@
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
 #include "platform/qml/PlatformQmlTypes.h"
+#include "shopping/PhotoCodec.h"
+#include "shopping/qml/ShoppingThumbnailProvider.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -75,8 +77,9 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("scene"),
                       QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
-                                     "the first item) or sections (the section sheet) of the "
-                                     "shopping tab; home (the at-home tab), home-edit or "
+                                     "the first item), sections (the section sheet) or photo (the "
+                                     "first row's photo full screen) of the shopping tab; home "
+                                     "(the at-home tab), home-edit or "
                                      "home-sections; login (the sign-in screen); connections (the "
                                      "connections screen); menu, share, review (the menu, the "
                                      "share dialog, the review popup); onboarding-1 to "
@@ -121,6 +124,7 @@ int main(int argc, char* argv[]) {
     }
     wireBackend(parts, config, *profile, backend);
     parts.urlOpener = std::make_unique<DesktopUrlOpener>();
+    parts.photoEncoder = PhotoCodec::encodePictureFile;
     if (parser.isSet(QStringLiteral("dark"))) {
         QGuiApplication::setPalette(darkPalette());
     } else if (parser.isSet(QStringLiteral("light"))) {
@@ -137,6 +141,7 @@ int main(int argc, char* argv[]) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(ShoppingThumbnailProvider::id, new ShoppingThumbnailProvider);
     engine.rootContext()->setContextProperty(QStringLiteral("startScene"),
                                              parser.value(QStringLiteral("scene")));
     QObject::connect(

@@ -10,6 +10,7 @@
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
 #include "cli/LookupCommands.h"
+#include "cli/PhotoCommands.h"
 #include "cli/ReviewCommands.h"
 #include "cli/SharingCommands.h"
 #include "cli/ShoppingCommands.h"
@@ -17,6 +18,7 @@
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "platform/VirtualScheduler.h"
+#include "shopping/PhotoCodec.h"
 #include "store/MealPlan.h"
 #include "sync/CloudSync.h"
 
@@ -50,6 +52,7 @@ QList<CliCommand> allCommands() {
     commands << homeCommands();
     commands << lookupCommands();
     commands << shoppingCommands();
+    commands << photoCommands();
     commands << accountCommands();
     commands << reviewCommands();
     commands << sharingCommands();
@@ -145,6 +148,7 @@ int main(int argc, char* argv[]) {
     // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
     parts.review = std::make_unique<NoReviewPolicy>();
     parts.wallClock = &networkClock;
+    parts.photoEncoder = PhotoCodec::encodePictureFile;
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
         parts.localizer = std::make_unique<Localizer>(

@@ -27,6 +27,8 @@ inline constexpr std::chrono::milliseconds ratingPromptCheck = 2000ms;
 inline constexpr std::chrono::milliseconds saveAfterPhotoUpload = 2000ms;
 // A failed photo upload is retried after this long.
 inline constexpr std::chrono::milliseconds photoUploadRetry = 3000ms;
+// A failed photo download is retried after this long.
+inline constexpr std::chrono::milliseconds photoDownloadRetry = 1000ms;
 // A save uploads its state to the backup node after this long.
 inline constexpr std::chrono::milliseconds deferredBackup = 180000ms;
 // Signing out waits at most this long for the upload of what the phone saved.

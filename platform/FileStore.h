@@ -13,6 +13,9 @@ public:
     using UrlCompletion =
         std::function<void(const std::optional<QString>& error, const QUrl& address)>;
 
+    // The error of an object that does not exist; every other error leaves that open.
+    static inline const QString notFoundError = QStringLiteral("HTTP_404");
+
     virtual ~FileStore() = default;
 
     virtual void upload(const QString& localPath, const QString& objectPath,

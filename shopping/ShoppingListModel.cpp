@@ -220,6 +220,11 @@ void ShoppingListModel::editItem(const QStringList& item, const QString& section
     editor_->open(findShoppingRow(item, section));
 }
 
+void ShoppingListModel::setPhotos(ShoppingPhotos* photos) {
+    photos_ = photos;
+    Q_EMIT photosChanged();
+}
+
 void ShoppingListModel::updateImageItem(const QStringList& item, const QString& section,
                                         const QVariant& image, bool withMessages) {
     const int index = findShoppingRow(item, section);

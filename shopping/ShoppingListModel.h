@@ -2,6 +2,7 @@
 
 #include "lists/ListTab.h"
 #include "shopping/ShoppingEditModel.h"
+#include "shopping/ShoppingPhotos.h"
 #include "shopping/ShoppingRows.h"
 
 #include <QSet>
@@ -30,6 +31,8 @@ class ShoppingListModel : public ListTab {
     // The bare name of the item just checked off, while the latest step on the undo stack is
     // that check-off; empty once any other change, a load or an undo followed.
     Q_PROPERTY(QString lastCheckedOff READ lastCheckedOff NOTIFY lastCheckedOffChanged)
+    // The photos of the rows; set by the root view once the services are known.
+    Q_PROPERTY(ShoppingPhotos* photos READ photos NOTIFY photosChanged)
 
 public:
     // The setting that keeps the store switch's position.
@@ -48,6 +51,8 @@ public:
     bool firstShoppingItemAdded() const { return firstShoppingItemAdded_; }
     void setFirstShoppingItemAdded(bool value);
     QString lastCheckedOff() const { return lastCheckedOff_; }
+    ShoppingPhotos* photos() const { return photos_; }
+    void setPhotos(ShoppingPhotos* photos);
     // The "Undo" of the bar after a check-off: takes the check-off back, as long as it is still
     // the latest step.
     Q_INVOKABLE void undoCheckOff();
@@ -88,6 +93,7 @@ Q_SIGNALS:
     void storeToFilterChanged();
     void firstShoppingItemAddedChanged();
     void lastCheckedOffChanged();
+    void photosChanged();
 
 protected:
     Grouping grouping() override;
@@ -106,6 +112,7 @@ private:
     QString storeToFilter_;
     bool firstShoppingItemAdded_ = false;
     QString lastCheckedOff_;
+    ShoppingPhotos* photos_ = nullptr;
     // The check-off waiting for its undo step to be recorded.
     QString pendingCheckOff_;
     // The rows of `shoppingList` when the shown grouping was made, as drawn.

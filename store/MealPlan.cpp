@@ -280,6 +280,7 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
         return;
     }
     context_.sync.stopWatching();
+    connectionsKnown = false;
     awaitingFirstBackupCheck_ = false;
     keepsSignedOutLists_ = false;
     setUid(uid);

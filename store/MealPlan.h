@@ -102,6 +102,9 @@ public:
     TextList processedMessageIds;
     TextList messagesToPurge;
     bool isProcessingMessages = false;
+    // The connections watcher has answered for the signed-in user: an empty `connections` then
+    // means no connections rather than not known yet.
+    bool connectionsKnown = false;
 
     // A copy for background work: the ten lists, `uid` and `connections`, nothing else.
     MealPlanSnapshot makeSnapshot() const;

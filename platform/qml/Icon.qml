@@ -48,6 +48,7 @@ Text {
         "exclamationmark.triangle": "warning",
         "house.fill": "home",
         "trash.fill": "delete",
+        "trash.circle": "delete_outline",
         "cart.fill": "shopping_cart",
         "camera.fill": "photo_camera",
         "photo.fill": "image",

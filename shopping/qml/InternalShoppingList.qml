@@ -6,9 +6,9 @@ import Kestrova.Lists
 
 // The grouped shopping list: a header where each section starts (empty for items without
 // section), drawn as the name is written, then its items; each row shows a check circle, the
-// item's text, its store while the store switch is on, and keeps the row's end for the photo
-// control. A tap on a row checks it off: the circle fills and the text is struck through for a
-// moment, then the row goes into the history. Swiping from the trailing edge offers check off
+// item's text, its store while the store switch is on, and ends in the photo control
+// (ShoppingImage). A tap on a row checks it off: the circle fills and the text is struck through
+// for a moment, then the row goes into the history. Swiping from the trailing edge offers check off
 // (full swipe), move home (house) and edit (pencil). Rows keep their delegates across
 // regroupings (the model's rows have stable keys).
 ListView {
@@ -27,6 +27,8 @@ ListView {
         required property string section
         required property string display
         required property string store
+        required property string imageUrl
+        required property string product
         required property bool firstInSection
         width: ListView.view.width
         // The row was tapped and is on its way into the history.
@@ -117,11 +119,15 @@ ListView {
                     color: Theme.secondaryText
                     font.pixelSize: 15
                 }
-                // The place of the photo control at the row's end.
-                Item {
-                    objectName: "photoControlPlace"
-                    Layout.preferredWidth: 32
-                    Layout.preferredHeight: 32
+                ShoppingImage {
+                    objectName: "photoControl"
+                    photos: list.shopping.photos
+                    item: [entry.display, entry.store]
+                    section: entry.section
+                    product: entry.product
+                    imageUrl: entry.imageUrl
+                    openOnStart: entry.index === 0 && typeof startScene !== "undefined"
+                                 && startScene === "photo"
                 }
             }
             Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }

@@ -14,6 +14,13 @@ struct ShoppingListModelForeign {
     QML_UNCREATABLE("The shopping tab belongs to its root view")
 };
 
+struct ShoppingPhotosForeign {
+    Q_GADGET
+    QML_FOREIGN(ShoppingPhotos)
+    QML_NAMED_ELEMENT(ShoppingPhotos)
+    QML_UNCREATABLE("The photos belong to the shopping tab")
+};
+
 struct ShoppingEditModelForeign {
     Q_GADGET
     QML_FOREIGN(ShoppingEditModel)

@@ -7,6 +7,8 @@
 #include "app/qml/ViewModules.h"
 #include "platform/VirtualScheduler.h"
 #include "platform/qml/PlatformQmlTypes.h"
+#include "shopping/PhotoCodec.h"
+#include "shopping/qml/ShoppingThumbnailProvider.h"
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestClock.h"
 #include "tests/ui/TestSharing.h"
@@ -24,6 +26,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->addImageProvider(ShoppingThumbnailProvider::id, new ShoppingThumbnailProvider);
         // A new profile per test file, so files and settings never leak between them.
         profileDir_ = std::make_unique<QTemporaryDir>();
         AppServices::Parts parts;
@@ -39,6 +42,7 @@ public Q_SLOTS:
         auto opener = std::make_unique<TestUrlOpener>();
         TestUrlOpener* testOpener = opener.get();
         parts.urlOpener = std::move(opener);
+        parts.photoEncoder = PhotoCodec::encodePictureFile;
         services_ =
             std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);

@@ -63,8 +63,9 @@ Item {
                 texts.push(model.sectionGrouping.get(i).display)
             return texts
         }
+        // Starts left of the photo control at the row's end.
         function fullSwipe(row) {
-            mouseDrag(row, row.width - 10, row.height / 2, -row.width * 0.8, 0)
+            mouseDrag(row, row.width - 80, row.height / 2, -row.width * 0.8, 0)
         }
 
         function test_addThroughInsertBar() {
@@ -143,7 +144,7 @@ Item {
 
             // A short drag only opens the buttons; the house moves the item home.
             const row = findChild(view, "shoppingRow_0")
-            mouseDrag(row, row.width - 10, row.height / 2, -150, 0)
+            mouseDrag(row, row.width - 80, row.height / 2, -150, 0)
             tryCompare(row, "offset", -row.revealWidth)
             mouseClick(findChild(row, "swipeAction_home"))
             settle()

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Kestrova.Shopping
+import Kestrova.Platform
+
+// The photo control at the end of a shopping row. Without a photo: a menu to add a picture. With
+// one: its 30 × 30 thumbnail (decoded at that size, off the UI thread), which opens the photo full
+// screen, and a button that takes the photo off the row. A row that refers to a photo finds it on
+// this phone or downloads it each time it is shown; until then it shows nothing.
+Item {
+    id: control
+    property ShoppingPhotos photos
+    // [display name, store] of the row, its group's name and the bare name.
+    property var item: []
+    property string section
+    property string product
+    property string imageUrl
+    property string addPicture: Texts.tr("add_image").replace(/<\/?u>/g, "")
+    // The local file the photo is shown from; empty while there is none.
+    property string localPath
+    // The full-screen view is open.
+    property bool showFullScreenImage: false
+    // Opens the full-screen view as soon as the photo is there (the "photo" start scene).
+    property bool openOnStart: false
+
+    implicitWidth: imageUrl === "" ? 32 : 66
+    implicitHeight: 32
+
+    function load() {
+        localPath = ""
+        if (photos && imageUrl !== "")
+            photos.showPhoto(item, section, imageUrl)
+    }
+    function thumbnailSource(path, _) {
+        return path === "" ? "" : "image://shoppingphoto/" + encodeURIComponent(path)
+    }
+
+    Component.onCompleted: load()
+    onLocalPathChanged: if (openOnStart && localPath !== "") showFullScreenImage = true
+    onImageUrlChanged: load()
+    onPhotosChanged: load()
+
+    Connections {
+        target: control.photos
+        function onPhotoShown(reference, path) {
+            if (reference === control.imageUrl)
+                control.localPath = path
+        }
+    }
+
+    // No photo: the menu.
+    AbstractButton {
+        id: menuButton
+        objectName: "photoMenuButton"
+        visible: control.imageUrl === ""
+        anchors.centerIn: parent
+        width: 32
+        height: 32
+        Accessible.name: control.addPicture
+        contentItem: Icon { name: "photo"; color: Theme.tint; size: 24 }
+        onClicked: photoMenu.open()
+
+        Menu {
+            id: photoMenu
+            objectName: "photoMenu"
+            y: menuButton.height
+            MenuItem {
+                objectName: "addPictureEntry"
+                text: control.addPicture
+                icon.name: "photo"
+                onTriggered: pictureDialog.open()
+            }
+        }
+    }
+
+    FileDialog {
+        id: pictureDialog
+        objectName: "photoPictureDialog"
+        nameFilters: ["Pictures (*.jpg *.jpeg *.png *.heic *.webp *.bmp *.gif)"]
+        onAccepted: control.photos.storePictureFile(control.item, control.section,
+                                                    control.product, selectedFile.toString())
+    }
+
+    // A photo: the thumbnail and the trash button.
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        spacing: 4
+        visible: control.localPath !== ""
+
+        AbstractButton {
+            objectName: "photoThumbnail"
+            width: 30
+            height: 30
+            Accessible.name: control.product
+            onClicked: control.showFullScreenImage = true
+            contentItem: Image {
+                objectName: "thumbnailImage"
+                clip: true
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                // Twice the points, for sharp thumbnails on dense screens.
+                sourceSize: Qt.size(60, 60)
+                source: control.thumbnailSource(control.localPath)
+            }
+        }
+        AbstractButton {
+            objectName: "photoTrashButton"
+            width: 30
+            height: 30
+            padding: 3
+            contentItem: Icon { name: "trash.circle"; color: Theme.destructive; size: 24 }
+            onClicked: control.photos.removeShoppingPhoto(control.item, control.section)
+        }
+    }
+
+    // The photo full screen, resizable with the window, its aspect kept.
+    Popup {
+        id: fullScreen
+        objectName: "fullScreenPhoto"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        modal: true
+        padding: 0
+        visible: control.showFullScreenImage
+        onClosed: control.showFullScreenImage = false
+        background: Rectangle { color: Theme.background }
+
+        Image {
+            objectName: "fullScreenImage"
+            anchors.fill: parent
+            anchors.margins: 8
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            // Decoded at the screen's size: sharp, without holding the whole photo.
+            sourceSize: Qt.size(Math.max(1, width * Screen.devicePixelRatio),
+                                Math.max(1, height * Screen.devicePixelRatio))
+            source: fullScreen.visible ? control.thumbnailSource(control.localPath) : ""
+        }
+        AbstractButton {
+            objectName: "closeFullScreenPhoto"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 16
+            width: 40
+            height: 40
+            Accessible.name: Texts.tr("close")
+            contentItem: Icon { name: "xmark.circle.fill"; color: Theme.secondaryText; size: 32 }
+            onClicked: control.showFullScreenImage = false
+        }
+        // A tap anywhere else closes it too.
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            onClicked: control.showFullScreenImage = false
+        }
+    }
+}
