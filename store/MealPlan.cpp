@@ -128,7 +128,10 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         StoreContext context = self->context_;
         // Until a user new to this phone has had their backup checked, their saves stay local.
         const bool held = self->awaitingFirstBackupCheck_;
-        const qint64 earliestStamp = std::exchange(self->earliestNextStamp_, 0);
+        // Times are whole seconds: a save is stamped after the state it replaces (its own last
+        // save or a restored backup), even within the same second, or the user's other phones
+        // would take the new state for the one they already have and never fetch it.
+        const qint64 earliestStamp = self->internalTimestamp + 1;
         context.scheduler.inBackground([self, share, completion, context, held, earliestStamp,
                                         snapshot = self->makeSnapshot()]() mutable {
             const qint64 now = std::max(context.scheduler.nowSeconds(), earliestStamp);
@@ -352,9 +355,6 @@ void MealPlan::takeOverRestoredLists(const MealPlanSnapshot& restored) {
     becomeOwner();
     takeOverLists(merged);
     if (appended > 0) {
-        // The merged lists must count as newer than the backup they extend, even within the
-        // same second, or the user's other phones would never fetch them.
-        earliestNextStamp_ = internalTimestamp + 1;
         save(standardCompletion());
     }
 }

@@ -226,5 +226,4 @@ private:
     bool shoppingUpdated_ = false;
     bool awaitingFirstBackupCheck_ = false;
     bool keepsSignedOutLists_ = false;
-    qint64 earliestNextStamp_ = 0;
 };

@@ -10,6 +10,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(messageLog, "kestrova.messages")
 
 using namespace ChangePayloads;
@@ -290,6 +292,8 @@ void MessageSync::processMessages(const Batch& batch) {
     live.isProcessingMessages = true;
     live.setIsDownloading(true);
     MealPlanSnapshot copy = live.makeSnapshot();
+    // Written lists are stamped after the state they replace, as every save is.
+    const qint64 earliestStamp = live.internalTimestamp + 1;
     const QStringList purge = live.messagesToPurge;
     live.messagesToPurge.clear();
     const QString uid = live.uidText();
@@ -333,12 +337,13 @@ void MessageSync::processMessages(const Batch& batch) {
         finish();
         return;
     }
-    clock_.inBackground([this, store, copy, toApply, newest, finish]() mutable {
+    clock_.inBackground([this, store, copy, toApply, newest, finish, earliestStamp]() mutable {
         bool changed = false;
         for (const QString& payload : toApply) {
             changed = applyChangePayload(payload, copy) || changed;
         }
-        if (const auto error = files_.writeAll(copy, clock_.nowSeconds())) {
+        const qint64 stamp = std::max(clock_.nowSeconds(), earliestStamp);
+        if (const auto error = files_.writeAll(copy, stamp)) {
             qCWarning(messageLog) << "writing received lists failed:" << *error;
         } else {
             backup_.scheduleAfterSave(copy);

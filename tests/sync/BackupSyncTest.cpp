@@ -306,3 +306,20 @@ TEST_F(ListOwnerTest, SigningOutEndsTheWatcherAtOnceAndTheSignOutUploadReportsWh
     EXPECT_EQ(names(), QStringList{"Jam"});
     EXPECT_EQ(database.reads.count(node), 0);
 }
+
+TEST_F(BackupSyncTest, ASaveInTheSecondOfTheRestoredBackupIsStillNewerThanIt) {
+    // Another phone uploaded in this very second; this phone restores it and saves at once.
+    const qint64 now = clock.nowSeconds();
+    database.setValue(node, backupAt(now, "\nMilk;;;"));
+    signIn();
+    clock.runDue();
+    ASSERT_EQ(store.internalTimestamp, now);
+    ASSERT_EQ(store.shoppingList().value(0).value(0), "Milk");
+
+    saveRow("Bread");
+    EXPECT_EQ(store.internalTimestamp, now + 1);
+    clock.advance(180s);
+    // The other phone sees a newer backup and fetches the change.
+    EXPECT_EQ(uploadedTimestamp(), now + 1);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread;;;");
+}
