@@ -15,6 +15,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   qml6-module-qt-labs-folderlistmodel \
   libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri xvfb xauth \
   libzxing-dev libboost-dev libboost-system-dev libsqlite3-dev libsodium-dev libssl-dev libicu-dev \
+  libpq-dev postgresql \
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-color-emoji barcode imagemagick \
   redis-server \

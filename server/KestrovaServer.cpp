@@ -6,8 +6,10 @@
 #include "http/ApiRouter.h"
 #include "http/HttpServer.h"
 #include "rules/RulesTable.h"
+#include "storage/ChangeFeed.h"
 #include "storage/CommitQueue.h"
 #include "storage/ObjectStore.h"
+#include "storage/PostgresDatabase.h"
 #include "storage/SqliteDatabase.h"
 #include "tree/TreeService.h"
 
@@ -82,6 +84,23 @@ net::ip::tcp::endpoint resolveListen(net::io_context& io, const std::string& hos
     return results.begin()->endpoint();
 }
 
+// Every instance that shares a database must hold the same secret, or tokens signed by one
+// would fail on another and sealed addresses would not open. The database keeps a fingerprint
+// derived from the secret (never the secret), set by the first instance.
+void checkSharedSecret(Database& db, const ServerSecret& secret) {
+    const Key256 mark = secret.derive("installation fingerprint");
+    const std::string fingerprint = toHex(mark.data(), mark.size());
+    db.prepare("INSERT INTO settings (name, value) VALUES ('secret_fingerprint', ?1) "
+               "ON CONFLICT (name) DO NOTHING")
+        ->bind(1, fingerprint)
+        .run();
+    const auto stored = db.prepare("SELECT value FROM settings WHERE name = 'secret_fingerprint'");
+    if (!stored->step() || stored->columnText(0) != fingerprint) {
+        throw std::runtime_error("this instance's secret.key differs from the one the database "
+                                 "was first used with; give every instance the same secret.key");
+    }
+}
+
 } // namespace
 
 int runServer(const ServerConfig& config) {
@@ -97,22 +116,55 @@ int runServer(const ServerConfig& config) {
                      config.dataDir.c_str());
         return 1;
     }
-    const int lockFd = lockDataDir(config.dataDir);
-    if (lockFd < 0) {
+    // With PostgreSQL several instances share the data folder (photos, secret) by design.
+    const bool shared = !config.store.empty();
+    const int lockFd = shared ? -2 : lockDataDir(config.dataDir);
+    if (lockFd == -1) {
         std::fprintf(stderr, "kestrova-server: the data folder %s is in use by another server\n",
                      config.dataDir.c_str());
         return 1;
     }
     try {
-        SqliteDatabase db(config.dataDir + "/kestrova.sqlite3");
         const ServerSecret secret = ServerSecret::loadOrCreate(config.dataDir);
-        AccountStore accounts(db, secret);
+        std::unique_ptr<Database> db;
+        std::unique_ptr<ChangeFeed> feed;
+        if (shared) {
+            auto postgres = std::make_unique<PostgresDatabase>(config.store);
+            postgres->migrate();
+            checkSharedSecret(*postgres, secret);
+            feed = std::make_unique<ChangeFeed>(*postgres, config.store);
+            db = std::move(postgres);
+            logLine(LogLevel::Info, "storage: PostgreSQL, shared with other instances");
+        } else {
+            db = std::make_unique<SqliteDatabase>(config.dataDir + "/kestrova.sqlite3");
+        }
+        // The stores load what they hold in memory from one snapshot; the feed applies
+        // everything committed after it.
+        if (feed) {
+            feed->beginSnapshot();
+        }
+        AccountStore accounts(*db, secret, feed.get());
         const RulesTable rules(accounts);
-        CommitQueue commits(db);
-        TreeService tree(db, commits, rules);
-        ObjectStore objects(db, commits, config.dataDir + "/objects", config.storageQuotaBytes);
+        CommitQueue commits(*db);
+        TreeService tree(*db, commits, rules, feed.get());
+        ObjectStore objects(*db, commits, config.dataDir + "/objects", config.storageQuotaBytes,
+                            feed.get());
+        AuthService auth(accounts, commits, tree, secret, config.auth, feed.get());
+        // The feed's thread calls into the stores: it ends before they go, also on an error.
+        struct FeedStop {
+            ChangeFeed* feed;
+            ~FeedStop() {
+                if (feed) {
+                    feed->stop();
+                }
+            }
+        } feedStop{feed.get()};
+        if (feed) {
+            feed->endSnapshot();
+            commits.setGate(feed.get());
+            feed->start();
+        }
         commits.start();
-        AuthService auth(accounts, commits, tree, secret, config.auth);
         ApiRouter router(tree, auth, objects, rules);
 
         const unsigned threads =
@@ -152,13 +204,21 @@ int runServer(const ServerConfig& config) {
         }
         auth.stop();
         commits.stop();
-        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (feed) {
+            feed->stop();
+        } else {
+            db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrova-server: %s\n", e.what());
-        ::close(lockFd);
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
         return 1;
     }
-    ::close(lockFd);
+    if (lockFd >= 0) {
+        ::close(lockFd);
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "storage/PostgresDatabase.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -15,11 +17,16 @@ bool parseNumber(std::string_view text, long long& out) {
 } // namespace
 
 const char* ServerConfig::usage() {
-    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR] [limits]\n"
+    return "usage: kestrova-server [--listen ADDR:PORT] [--data DIR] [--store URL] [limits]\n"
            "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8790; port 0 picks a\n"
            "                      free port, printed at start)\n"
            "  --data DIR          data folder (default $XDG_DATA_HOME/kestrova-server or\n"
-           "                      ~/.local/share/kestrova-server)\n"
+           "                      ~/.local/share/kestrova-server); holds the photos and the\n"
+           "                      secret, so several instances share one folder\n"
+           "  --store URL         keep the tree and the accounts in PostgreSQL instead of\n"
+           "                      SQLite in the data folder: postgresql://USER@HOST:PORT/DBNAME;\n"
+           "                      several instances may share it. The password comes from\n"
+           "                      PGPASSFILE or PGPASSWORD, never from the URL\n"
            "  --storage-quota-mb N  what one user's photos may take together (default 200)\n"
            "  --trusted-proxy ADDR[/BITS]  a reverse proxy whose X-Forwarded-For names the\n"
            "                      client (repeat for several); per-address limits then count\n"
@@ -77,6 +84,12 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             config.port = static_cast<unsigned short>(port);
         } else if (flag == "--data") {
             config.dataDir = std::string(value);
+        } else if (flag == "--store") {
+            config.store = std::string(value);
+            if (const std::string why = PostgresDatabase::checkUrl(config.store); !why.empty()) {
+                error = why;
+                return std::nullopt;
+            }
         } else if (flag == "--log-level") {
             if (value == "debug") {
                 config.logLevel = LogLevel::Debug;

@@ -9,7 +9,8 @@
 
 namespace kestrova::server {
 
-// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR] and the limits usage() lists.
+// Command line: kestrova-server [--listen ADDR:PORT] [--data DIR] [--store URL] and the limits
+// usage() lists.
 // Hidden flags shorten the timing of streams, tokens and rate limits for tests: --keepalive-ms,
 // --token-lifetime-ms, --auth-window-ms, --header-timeout-ms, --idle-timeout-ms,
 // --write-timeout-ms, --max-connections, --threads, --log-level.
@@ -17,6 +18,8 @@ struct ServerConfig {
     std::string host = "127.0.0.1";
     unsigned short port = 8790;
     std::string dataDir;
+    // Empty: SQLite in the data folder. Else a PostgreSQL URL shared by several instances.
+    std::string store;
     unsigned threads = 0; // 0: one per core
     LogLevel logLevel = LogLevel::Info;
     // What one user's photos may take together.

@@ -2,9 +2,13 @@
 
 #include "Log.h"
 #include "auth/EmailAddress.h"
+#include "storage/ChangeFeed.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sodium.h>
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -23,41 +27,68 @@ std::string randomBase62(std::size_t length) {
     return out;
 }
 
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
-AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
+AccountStore::AccountStore(Database& db, const ServerSecret& secret, ChangeFeed* feed)
     : db_(db)
+    , feed_(feed)
     , indexKey_(secret.derive("account e-mail index"))
     , sealKey_(secret.derive("account e-mail seal")) {
-    db_.exec("CREATE TABLE IF NOT EXISTS accounts (uid TEXT PRIMARY KEY, email_key TEXT NOT NULL "
-             "UNIQUE, email_sealed BLOB NOT NULL, password_hash TEXT NOT NULL, created_at INTEGER "
-             "NOT NULL)");
-    db_.exec("CREATE TABLE IF NOT EXISTS refresh_tokens (token_hash TEXT PRIMARY KEY, uid TEXT NOT "
-             "NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at INTEGER NOT NULL)");
-    db_.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
-    insertAccount_ = std::make_unique<SqliteStatement>(
-        db_.handle(), "INSERT INTO accounts (uid, email_key, email_sealed, password_hash, "
-                      "created_at) VALUES (?1, ?2, ?3, ?4, unixepoch())");
-    insertToken_ = std::make_unique<SqliteStatement>(
-        db_.handle(),
-        "INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?1, ?2, unixepoch())");
-    deleteAccount_ =
-        std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM accounts WHERE uid = ?1");
-    findEmail_ = std::make_unique<SqliteStatement>(db_.handle(),
-                                                   "SELECT 1 FROM accounts WHERE email_key = ?1");
+    const bool sqlite = db_.engine() == Database::Engine::Sqlite;
+    if (sqlite) {
+        db_.exec("CREATE TABLE IF NOT EXISTS accounts (uid TEXT PRIMARY KEY, email_key TEXT NOT "
+                 "NULL UNIQUE, email_sealed BLOB NOT NULL, password_hash TEXT NOT NULL, "
+                 "created_at INTEGER NOT NULL)");
+        db_.exec("CREATE TABLE IF NOT EXISTS refresh_tokens (token_hash TEXT PRIMARY KEY, uid "
+                 "TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at INTEGER "
+                 "NOT NULL)");
+        db_.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
+    }
+    insertAccount_ = db_.prepare("INSERT INTO accounts (uid, email_key, email_sealed, "
+                                 "password_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    insertToken_ =
+        db_.prepare("INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?1, ?2, ?3)");
+    deleteAccount_ = db_.prepare("DELETE FROM accounts WHERE uid = ?1");
+    findEmail_ = db_.prepare("SELECT 1 FROM accounts WHERE email_key = ?1");
 
-    SqliteStatement accounts(db_.handle(),
-                             "SELECT uid, email_key, email_sealed, password_hash FROM accounts");
-    while (accounts.step()) {
-        Account account{accounts.columnText(0), accounts.columnText(1),
-                        unseal(accounts.columnText(2)), accounts.columnText(3)};
+    const auto accounts =
+        db_.prepare("SELECT uid, email_key, email_sealed, password_hash FROM accounts");
+    while (accounts->step()) {
+        Account account{accounts->columnText(0), accounts->columnText(1),
+                        unseal(accounts->columnBlob(2)), accounts->columnText(3)};
         uidByEmailKey_[account.emailKey] = account.uid;
         byUid_[account.uid] = std::move(account);
     }
-    rekeyAddresses();
-    SqliteStatement tokens(db_.handle(), "SELECT token_hash, uid FROM refresh_tokens");
-    while (tokens.step()) {
-        uidByTokenHash_[tokens.columnText(0)] = tokens.columnText(1);
+    // Only SQLite files may hold addresses keyed by an older server.
+    if (sqlite) {
+        rekeyAddresses();
+    }
+    const auto tokens = db_.prepare("SELECT token_hash, uid FROM refresh_tokens");
+    while (tokens->step()) {
+        uidByTokenHash_[tokens->columnText(0)] = tokens->columnText(1);
+    }
+    if (feed_) {
+        feed_->on("account", [this](const std::string& payload) {
+            const auto change = nlohmann::json::parse(payload);
+            std::string sealed;
+            if (!fromBase64Url(change.at("sealed").get<std::string>(), sealed)) {
+                throw std::runtime_error("a shared account change is damaged");
+            }
+            cacheAccount({change.at("uid").get<std::string>(),
+                          change.at("emailKey").get<std::string>(), unseal(sealed),
+                          change.at("passwordHash").get<std::string>()});
+        });
+        feed_->on("token", [this](const std::string& payload) {
+            const auto change = nlohmann::json::parse(payload);
+            cacheRefreshToken(change.at("hash").get<std::string>(),
+                              change.at("uid").get<std::string>());
+        });
     }
 }
 
@@ -85,10 +116,10 @@ void AccountStore::rekeyAddresses() {
     if (changes.empty()) {
         return;
     }
-    SqliteStatement update(db_.handle(), "UPDATE accounts SET email_key = ?1 WHERE uid = ?2");
-    db_.exec("BEGIN IMMEDIATE");
+    const auto update = db_.prepare("UPDATE accounts SET email_key = ?1 WHERE uid = ?2");
+    db_.beginWrite();
     for (const auto& [uid, key] : changes) {
-        update.bind(1, key).bind(2, uid).run();
+        update->bind(1, key).bind(2, uid).run();
         auto& account = byUid_.at(uid);
         uidByEmailKey_.erase(account.emailKey);
         account.emailKey = key;
@@ -190,15 +221,31 @@ void AccountStore::insertAccount(const Account& account) {
         .bind(2, account.emailKey)
         .bindBlob(3, sealed.data(), sealed.size())
         .bind(4, account.passwordHash)
+        .bind(5, nowSeconds())
         .run();
+    if (feed_) {
+        feed_->append("account", account.uid,
+                      nlohmann::json{{"uid", account.uid},
+                                     {"emailKey", account.emailKey},
+                                     {"sealed", base64Url(sealed)},
+                                     {"passwordHash", account.passwordHash}}
+                          .dump());
+    }
 }
 
 void AccountStore::insertRefreshToken(const std::string& tokenHash, const std::string& uid) {
-    insertToken_->bind(1, tokenHash).bind(2, uid).run();
+    insertToken_->bind(1, tokenHash).bind(2, uid).bind(3, nowSeconds()).run();
+    if (feed_) {
+        feed_->append("token", uid, nlohmann::json{{"hash", tokenHash}, {"uid", uid}}.dump());
+    }
 }
 
 void AccountStore::deleteAccount(const std::string& uid) {
     deleteAccount_->bind(1, uid).run();
+    if (feed_) {
+        // Applied by AuthService, which also ends the user's streams.
+        feed_->append("account_deleted", uid, uid);
+    }
 }
 
 void AccountStore::cacheAccount(const Account& account) {

@@ -2,7 +2,7 @@
 
 #include "auth/ServerSecret.h"
 #include "rules/Principal.h"
-#include "storage/SqliteDatabase.h"
+#include "storage/Database.h"
 
 #include <memory>
 #include <optional>
@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 namespace kestrova::server {
+
+class ChangeFeed;
 
 struct Account {
     std::string uid;
@@ -24,7 +26,9 @@ struct Account {
 // methods run on the commit thread and the cache follows after the commit.
 class AccountStore : public AccountDirectory {
 public:
-    AccountStore(SqliteDatabase& db, const ServerSecret& secret);
+    // With a `feed`, the write methods also record their change for the other instances, and
+    // the cache follows theirs.
+    AccountStore(Database& db, const ServerSecret& secret, ChangeFeed* feed = nullptr);
     ~AccountStore() override;
 
     std::string emailKey(std::string_view email) const;
@@ -54,13 +58,14 @@ private:
     std::string seal(const std::string& email) const;
     std::string unseal(const std::string& sealed) const;
 
-    SqliteDatabase& db_;
+    Database& db_;
+    ChangeFeed* feed_;
     Key256 indexKey_;
     Key256 sealKey_;
-    std::unique_ptr<SqliteStatement> insertAccount_;
-    std::unique_ptr<SqliteStatement> insertToken_;
-    std::unique_ptr<SqliteStatement> deleteAccount_;
-    std::unique_ptr<SqliteStatement> findEmail_;
+    std::unique_ptr<Statement> insertAccount_;
+    std::unique_ptr<Statement> insertToken_;
+    std::unique_ptr<Statement> deleteAccount_;
+    std::unique_ptr<Statement> findEmail_;
 
     mutable std::shared_mutex mutex_;
     std::unordered_map<std::string, Account> byUid_;

@@ -2,6 +2,7 @@
 
 #include "ServiceError.h"
 #include "auth/EmailAddress.h"
+#include "storage/ChangeFeed.h"
 #include "tree/Path.h"
 #include "tree/TreeService.h"
 
@@ -91,14 +92,34 @@ std::string formField(std::string_view body, std::string_view name) {
 } // namespace
 
 AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeService& tree,
-                         const ServerSecret& secret, const AuthSettings& settings)
+                         const ServerSecret& secret, const AuthSettings& settings, ChangeFeed* feed)
     : accounts_(accounts)
     , commits_(commits)
     , tree_(tree)
+    , feed_(feed)
     , signer_(secret.derive("id token signature"), settings.tokenLifetime)
     , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
     , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow)
-    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {}
+    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {
+    if (feed_) {
+        feed_->on("account_deleted", [this](const std::string& uid) {
+            accounts_.forgetAccount(uid);
+            tree_.endStreamsOf(uid, true);
+        });
+    }
+}
+
+bool AuthService::catchUp() const {
+    if (!feed_) {
+        return false;
+    }
+    try {
+        feed_->catchUp();
+    } catch (const std::exception&) {
+        throw ServiceError(503, "Storage unavailable");
+    }
+    return true;
+}
 
 std::string AuthService::sessionAnswer(const Account& account,
                                        const std::string& refreshToken) const {
@@ -208,6 +229,9 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         auto account = accounts_.findByEmail(email);
+        if (!account && catchUp()) {
+            account = accounts_.findByEmail(email);
+        }
         const bool queued = hashWorker_.post(
             HashWorker::Queue::SignIn, [this, account, password, emailKey, addressKey, reply] {
                 const bool ok = account ? hasher_.verify(account->passwordHash, password)
@@ -249,7 +273,7 @@ AuthService::Identity AuthService::authenticate(std::string_view idToken) const 
         throw ServiceError(401, why == TokenSigner::Failure::Expired ? "TOKEN_EXPIRED"
                                                                      : "INVALID_ID_TOKEN");
     }
-    if (!accounts_.exists(claims->uid)) {
+    if (!accounts_.exists(claims->uid) && !(catchUp() && accounts_.exists(claims->uid))) {
         throw ServiceError(401, "USER_NOT_FOUND");
     }
     return {Principal{claims->uid}, claims->expires};
@@ -307,7 +331,10 @@ void AuthService::refresh(const std::string& body, std::string_view contentType,
         if (token.empty()) {
             throw ServiceError(400, "MISSING_REFRESH_TOKEN");
         }
-        const auto uid = accounts_.uidForRefreshToken(token);
+        auto uid = accounts_.uidForRefreshToken(token);
+        if (!uid && catchUp()) {
+            uid = accounts_.uidForRefreshToken(token);
+        }
         const auto account = uid ? accounts_.findByUid(*uid) : std::nullopt;
         if (!account) {
             throw ServiceError(400, "INVALID_REFRESH_TOKEN");

@@ -11,6 +11,7 @@
 
 namespace kestrova::server {
 
+class ChangeFeed;
 class TreeService;
 
 struct AuthSettings {
@@ -31,8 +32,12 @@ public:
         std::chrono::system_clock::time_point expires;
     };
 
+    // With a `feed` (several instances), an account deleted through another instance is
+    // revoked here too, and an unknown user or token is looked for in what the others wrote
+    // before it is refused. Rate limits count per instance.
     AuthService(AccountStore& accounts, CommitQueue& commits, TreeService& tree,
-                const ServerSecret& secret, const AuthSettings& settings);
+                const ServerSecret& secret, const AuthSettings& settings,
+                ChangeFeed* feed = nullptr);
 
     void signUp(const std::string& body, const std::string& clientAddress, Reply reply);
     void signIn(const std::string& body, const std::string& clientAddress, Reply reply);
@@ -48,10 +53,13 @@ private:
     std::string tokenFromRequest(const std::string& body, std::string_view bearer) const;
     std::string sessionAnswer(const Account& account, const std::string& refreshToken) const;
     void issueSession(const Account& account, bool newAccount, Reply reply);
+    // Applies what other instances wrote; false when this is the only instance.
+    bool catchUp() const;
 
     AccountStore& accounts_;
     CommitQueue& commits_;
     TreeService& tree_;
+    ChangeFeed* feed_;
     TokenSigner signer_;
     PasswordHasher hasher_;
     RateLimiter emailFailures_;

@@ -54,7 +54,7 @@ ServerSecret ServerSecret::loadOrCreate(const std::string& dataDir) {
         throw std::runtime_error("cannot open the secret file: " + file);
     }
     randombytes_buf(secret.data(), secret.size());
-    const std::string temp = file + ".new";
+    const std::string temp = file + ".new." + std::to_string(::getpid());
     ::unlink(temp.c_str());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 ||
@@ -66,9 +66,21 @@ ServerSecret ServerSecret::loadOrCreate(const std::string& dataDir) {
         throw std::runtime_error("cannot write the secret file: " + file);
     }
     ::close(fd);
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        throw std::runtime_error("cannot write the secret file: " + file);
+    // link, unlike rename, never replaces: when instances sharing the folder start together,
+    // the first secret written stays, and the others read it.
+    // (A file system without hard links gets the rename.)
+    if (::link(temp.c_str(), file.c_str()) != 0) {
+        if (errno == EEXIST) {
+            ::unlink(temp.c_str());
+            return loadOrCreate(dataDir);
+        }
+        if (::rename(temp.c_str(), file.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            throw std::runtime_error("cannot write the secret file: " + file);
+        }
+        return ServerSecret(secret);
     }
+    ::unlink(temp.c_str());
     return ServerSecret(secret);
 }
 

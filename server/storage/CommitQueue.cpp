@@ -5,7 +5,7 @@
 
 namespace kestrova::server {
 
-CommitQueue::CommitQueue(SqliteDatabase& db, std::size_t maxBatch) : db_(db), maxBatch_(maxBatch) {}
+CommitQueue::CommitQueue(Database& db, std::size_t maxBatch) : db_(db), maxBatch_(maxBatch) {}
 
 CommitQueue::~CommitQueue() {
     stop();
@@ -61,12 +61,26 @@ void CommitQueue::runBatch(std::deque<CommitJob>& batch) {
         listener->batchStarted();
     }
     std::vector<CommitJob*> accepted;
+    bool begun = false;
     try {
-        db_.exec("BEGIN IMMEDIATE");
+        db_.beginWrite();
+        begun = true;
+        if (gate_) {
+            gate_->batchBegun();
+        }
     } catch (const std::exception& e) {
         logLine(LogLevel::Error, std::string("cannot begin a transaction: ") + e.what());
+        if (begun) {
+            try {
+                db_.exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
         for (auto& job : batch) {
             job.failed(std::make_exception_ptr(ServiceError(503, "Storage unavailable")));
+        }
+        if (gate_) {
+            gate_->batchFinished(false);
         }
         for (auto* listener : listeners_) {
             listener->batchEnded();
@@ -107,6 +121,9 @@ void CommitQueue::runBatch(std::deque<CommitJob>& batch) {
         } else {
             job->failed(std::make_exception_ptr(ServiceError(503, "Storage unavailable")));
         }
+    }
+    if (gate_) {
+        gate_->batchFinished(committed);
     }
     for (auto* listener : listeners_) {
         listener->batchEnded();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/SqliteDatabase.h"
+#include "storage/Database.h"
 
 #include <condition_variable>
 #include <deque>
@@ -29,15 +29,26 @@ public:
     virtual void batchEnded() = 0;
 };
 
-// The single writer of the database file. Jobs that arrive while a commit is syncing are
-// grouped into the next transaction, so many concurrent writes share one sync (group commit).
-// A job is acknowledged only after its transaction committed.
+// Hooks around each batch's transaction, for writers shared with other instances.
+class WriteGate {
+public:
+    virtual ~WriteGate() = default;
+    // Inside the transaction, before the first job; throws to fail the batch.
+    virtual void batchBegun() = 0;
+    // After the transaction ended and every job was answered; also after a failed start.
+    virtual void batchFinished(bool committed) = 0;
+};
+
+// The single writer of this instance's database connection. Jobs that arrive while a commit is
+// syncing are grouped into the next transaction, so many concurrent writes share one sync (group
+// commit). A job is acknowledged only after its transaction committed.
 class CommitQueue {
 public:
-    explicit CommitQueue(SqliteDatabase& db, std::size_t maxBatch = 512);
+    explicit CommitQueue(Database& db, std::size_t maxBatch = 512);
     ~CommitQueue();
 
     void addListener(BatchListener* listener) { listeners_.push_back(listener); }
+    void setGate(WriteGate* gate) { gate_ = gate; }
     void start();
     // Runs every job already queued, then ends the thread. Later submissions fail.
     void stop();
@@ -48,7 +59,8 @@ private:
     void loop();
     void runBatch(std::deque<CommitJob>& batch);
 
-    SqliteDatabase& db_;
+    Database& db_;
+    WriteGate* gate_ = nullptr;
     const std::size_t maxBatch_;
     std::vector<BatchListener*> listeners_;
     std::mutex mutex_;

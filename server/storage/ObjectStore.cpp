@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "ServiceError.h"
+#include "storage/ChangeFeed.h"
 #include "tree/Path.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,8 @@
 namespace kestrova::server {
 
 namespace {
+
+using Json = nlohmann::json;
 
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -77,37 +80,58 @@ void replyError(const ObjectStore::Reply& reply, std::exception_ptr error) {
 
 } // namespace
 
-ObjectStore::ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir,
-                         std::int64_t quotaBytes)
+ObjectStore::ObjectStore(Database& db, CommitQueue& commits, std::string objectsDir,
+                         std::int64_t quotaBytes, ChangeFeed* feed)
     : commits_(commits)
+    , feed_(feed)
     , dir_(std::move(objectsDir))
     , quotaBytes_(quotaBytes) {
     ::mkdir(dir_.c_str(), 0700);
-    db.exec("CREATE TABLE IF NOT EXISTS objects (name TEXT PRIMARY KEY, blob_id TEXT NOT NULL, "
-            "size INTEGER NOT NULL, content_type TEXT NOT NULL, updated_ms INTEGER NOT NULL)");
-    upsert_ = std::make_unique<SqliteStatement>(
-        db.handle(), "INSERT OR REPLACE INTO objects (name, blob_id, size, content_type, "
-                     "updated_ms) VALUES (?1, ?2, ?3, ?4, ?5)");
-    deleteOne_ =
-        std::make_unique<SqliteStatement>(db.handle(), "DELETE FROM objects WHERE name = ?1");
-    deleteRange_ = std::make_unique<SqliteStatement>(
-        db.handle(), "DELETE FROM objects WHERE name >= ?1 AND name < ?2");
+    if (db.engine() == Database::Engine::Sqlite) {
+        db.exec("CREATE TABLE IF NOT EXISTS objects (name TEXT PRIMARY KEY, blob_id TEXT NOT "
+                "NULL, size INTEGER NOT NULL, content_type TEXT NOT NULL, updated_ms INTEGER "
+                "NOT NULL)");
+    }
+    upsert_ = db.prepare("INSERT INTO objects (name, blob_id, size, content_type, updated_ms) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (name) DO UPDATE SET "
+                         "blob_id = excluded.blob_id, size = excluded.size, content_type = "
+                         "excluded.content_type, updated_ms = excluded.updated_ms");
+    deleteOne_ = db.prepare("DELETE FROM objects WHERE name = ?1");
+    deleteRange_ = db.prepare("DELETE FROM objects WHERE name >= ?1 AND name < ?2");
     // Names never end in "/", so a folder's objects are exactly the names in ["name/", "name0").
-    selectRange_ = std::make_unique<SqliteStatement>(
-        db.handle(), "SELECT name FROM objects WHERE name = ?1 OR (name >= ?2 AND name < ?3)");
+    selectRange_ =
+        db.prepare("SELECT name FROM objects WHERE name = ?1 OR (name >= ?2 AND name < ?3)");
     // What a user's folder holds besides the object about to be replaced: the folder's own
     // name and everything below it.
-    folderSize_ = std::make_unique<SqliteStatement>(
-        db.handle(), "SELECT COALESCE(SUM(size), 0) FROM objects WHERE (name = ?1 OR (name >= ?2 "
-                     "AND name < ?3)) AND name != ?4");
-    SqliteStatement all(db.handle(),
-                        "SELECT name, blob_id, size, content_type, updated_ms FROM objects");
-    while (all.step()) {
-        ObjectMeta meta{all.columnText(0), all.columnText(1), all.columnInt(2), all.columnText(3),
-                        all.columnInt(4)};
+    folderSize_ =
+        db.prepare("SELECT COALESCE(SUM(size), 0) FROM objects WHERE (name = ?1 OR (name >= ?2 "
+                   "AND name < ?3)) AND name != ?4");
+    const auto all =
+        db.prepare("SELECT name, blob_id, size, content_type, updated_ms FROM objects");
+    while (all->step()) {
+        ObjectMeta meta{all->columnText(0), all->columnText(1), all->columnInt(2),
+                        all->columnText(3), all->columnInt(4)};
         byName_[meta.name] = std::move(meta);
     }
     sweepOrphans();
+    if (feed_) {
+        feed_->on("object", [this](const std::string& payload) {
+            const Json meta = Json::parse(payload);
+            std::unique_lock lock(mutex_);
+            const std::string name = meta.at("name").get<std::string>();
+            byName_[name] = ObjectMeta{name, meta.at("blobId").get<std::string>(),
+                                       meta.at("size").get<std::int64_t>(),
+                                       meta.at("contentType").get<std::string>(),
+                                       meta.at("updatedMs").get<std::int64_t>()};
+        });
+        feed_->on("objects_removed", [this](const std::string& payload) {
+            const Json names = Json::parse(payload);
+            std::unique_lock lock(mutex_);
+            for (const auto& name : names) {
+                byName_.erase(name.get<std::string>());
+            }
+        });
+    }
 }
 
 ObjectStore::~ObjectStore() = default;
@@ -160,6 +184,13 @@ void ObjectStore::sweepOrphans() {
         if (file == "." || file == ".." || known.count(file) != 0) {
             continue;
         }
+        struct stat info {};
+        if (feed_ && ::stat(blobPath(file).c_str(), &info) == 0 &&
+            std::chrono::system_clock::now() -
+                    std::chrono::system_clock::from_time_t(info.st_mtime) <
+                sharedSweepAge) {
+            continue;
+        }
         ::unlink(blobPath(file).c_str());
     }
     ::closedir(dir);
@@ -201,6 +232,15 @@ void ObjectStore::upload(const std::string& name, const std::string& bytes, std:
             .bind(4, meta->contentType)
             .bind(5, meta->updatedMs)
             .run();
+        if (feed_) {
+            feed_->append("object", meta->name,
+                          Json{{"name", meta->name},
+                               {"blobId", meta->blobId},
+                               {"size", meta->size},
+                               {"contentType", meta->contentType},
+                               {"updatedMs", meta->updatedMs}}
+                              .dump());
+        }
     };
     job.committed = [this, meta, replaced, reply] {
         {
@@ -236,6 +276,9 @@ void ObjectStore::remove(const std::string& name, Reply reply) {
         }
         deleteOne_->bind(1, name).run();
         deleteRange_->bind(1, name + "/").bind(2, name + "0").run();
+        if (feed_) {
+            feed_->append("objects_removed", name, Json(*removed).dump());
+        }
     };
     job.committed = [this, removed, reply] {
         std::vector<std::string> blobs;
@@ -259,6 +302,14 @@ void ObjectStore::remove(const std::string& name, Reply reply) {
 }
 
 std::optional<ObjectMeta> ObjectStore::find(const std::string& name) const {
+    if (feed_) {
+        try {
+            feed_->catchUp(); // an upload through another instance a moment ago
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, std::string("cannot read the change log: ") + e.what());
+            throw ServiceError(503, "Storage unavailable");
+        }
+    }
     std::shared_lock lock(mutex_);
     const auto it = byName_.find(name);
     return it == byName_.end() ? std::nullopt : std::optional<ObjectMeta>(it->second);

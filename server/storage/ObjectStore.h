@@ -2,12 +2,16 @@
 
 #include "storage/CommitQueue.h"
 
+#include <chrono>
+
 #include <functional>
 #include <map>
 #include <optional>
 #include <shared_mutex>
 
 namespace kestrova::server {
+
+class ChangeFeed;
 
 struct ObjectMeta {
     std::string name;
@@ -24,11 +28,15 @@ class ObjectStore {
 public:
     static constexpr std::size_t maxObjectBytes = 20 * 1024 * 1024;
     static constexpr std::size_t maxNameBytes = 1024;
+    static constexpr std::chrono::hours sharedSweepAge{1};
     using Reply = std::function<void(int status, std::string body)>;
 
     // `quotaBytes`: what all objects of one user's folder (shared/<uid>) may hold together.
-    ObjectStore(SqliteDatabase& db, CommitQueue& commits, std::string objectsDir,
-                std::int64_t quotaBytes);
+    // With a `feed`, the objects folder is shared by several instances: each records its
+    // changes there and follows the others', and files are swept only once older than
+    // `sharedSweepAge` (another instance may be about to commit a file it just wrote).
+    ObjectStore(Database& db, CommitQueue& commits, std::string objectsDir, std::int64_t quotaBytes,
+                ChangeFeed* feed = nullptr);
     ~ObjectStore();
 
     // Splits a name at "/" after checking it: no empty segment, no "." or "..", no backslash,
@@ -53,12 +61,13 @@ private:
     void sweepOrphans();
 
     CommitQueue& commits_;
+    ChangeFeed* feed_;
     std::string dir_;
-    std::unique_ptr<SqliteStatement> upsert_;
-    std::unique_ptr<SqliteStatement> deleteOne_;
-    std::unique_ptr<SqliteStatement> deleteRange_;
-    std::unique_ptr<SqliteStatement> selectRange_;
-    std::unique_ptr<SqliteStatement> folderSize_;
+    std::unique_ptr<Statement> upsert_;
+    std::unique_ptr<Statement> deleteOne_;
+    std::unique_ptr<Statement> deleteRange_;
+    std::unique_ptr<Statement> selectRange_;
+    std::unique_ptr<Statement> folderSize_;
     const std::int64_t quotaBytes_;
     mutable std::shared_mutex mutex_;
     std::map<std::string, ObjectMeta> byName_;

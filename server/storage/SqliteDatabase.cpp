@@ -80,6 +80,12 @@ std::int64_t SqliteStatement::columnInt(int index) const {
     return sqlite3_column_int64(stmt_, index);
 }
 
+std::string SqliteStatement::columnBlob(int index) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+    const int size = sqlite3_column_bytes(stmt_, index);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
 SqliteDatabase::SqliteDatabase(const std::string& file) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -95,6 +101,10 @@ SqliteDatabase::SqliteDatabase(const std::string& file) {
 
 SqliteDatabase::~SqliteDatabase() {
     sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<Statement> SqliteDatabase::prepare(std::string_view sql) {
+    return std::make_unique<SqliteStatement>(db_, sql);
 }
 
 void SqliteDatabase::exec(const char* sql) {

@@ -2,24 +2,23 @@
 
 namespace kestrova::server {
 
-TreeTable::TreeTable(SqliteDatabase& db) : db_(db) {
-    db_.exec("CREATE TABLE IF NOT EXISTS tree (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
-             "WITHOUT ROWID");
-    deleteExact_ =
-        std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM tree WHERE path = ?1");
-    deleteRange_ = std::make_unique<SqliteStatement>(
-        db_.handle(), "DELETE FROM tree WHERE path >= ?1 AND path < ?2");
-    deleteAll_ = std::make_unique<SqliteStatement>(db_.handle(), "DELETE FROM tree");
-    insert_ = std::make_unique<SqliteStatement>(db_.handle(),
-                                                "INSERT INTO tree (path, value) VALUES (?1, ?2)");
+TreeTable::TreeTable(Database& db) : db_(db) {
+    if (db_.engine() == Database::Engine::Sqlite) {
+        db_.exec("CREATE TABLE IF NOT EXISTS tree (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
+                 "WITHOUT ROWID");
+    }
+    deleteExact_ = db_.prepare("DELETE FROM tree WHERE path = ?1");
+    deleteRange_ = db_.prepare("DELETE FROM tree WHERE path >= ?1 AND path < ?2");
+    deleteAll_ = db_.prepare("DELETE FROM tree");
+    insert_ = db_.prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)");
 }
 
 TreeTable::~TreeTable() = default;
 
 void TreeTable::loadInto(JsonTree& tree) {
-    SqliteStatement select(db_.handle(), "SELECT path, value FROM tree");
-    while (select.step()) {
-        const std::string joined = select.columnText(0);
+    const auto select = db_.prepare("SELECT path, value FROM tree");
+    while (select->step()) {
+        const std::string joined = select->columnText(0);
         Path path;
         std::size_t start = 0;
         while (!joined.empty()) {
@@ -30,7 +29,7 @@ void TreeTable::loadInto(JsonTree& tree) {
             }
             start = slash + 1;
         }
-        tree.set(path, Json::parse(select.columnText(1)));
+        tree.set(path, Json::parse(select->columnText(1)));
     }
 }
 

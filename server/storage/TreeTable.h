@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/SqliteDatabase.h"
+#include "storage/Database.h"
 #include "tree/JsonTree.h"
 #include "tree/TreeWrite.h"
 
@@ -12,7 +12,7 @@ namespace kestrova::server {
 // descendants are the rows in ["path/", "path0"), since keys never hold "/".
 class TreeTable {
 public:
-    explicit TreeTable(SqliteDatabase& db);
+    explicit TreeTable(Database& db);
     ~TreeTable();
 
     void loadInto(JsonTree& tree);
@@ -22,11 +22,11 @@ public:
 private:
     void insertLeaves(const Json& value, std::string& path);
 
-    SqliteDatabase& db_;
-    std::unique_ptr<SqliteStatement> deleteExact_;
-    std::unique_ptr<SqliteStatement> deleteRange_;
-    std::unique_ptr<SqliteStatement> deleteAll_;
-    std::unique_ptr<SqliteStatement> insert_;
+    Database& db_;
+    std::unique_ptr<Statement> deleteExact_;
+    std::unique_ptr<Statement> deleteRange_;
+    std::unique_ptr<Statement> deleteAll_;
+    std::unique_ptr<Statement> insert_;
 };
 
 } // namespace kestrova::server

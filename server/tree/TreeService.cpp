@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "ServiceError.h"
+#include "storage/ChangeFeed.h"
 
 #include <chrono>
 #include <mutex>
@@ -24,14 +25,53 @@ std::int64_t nowMs() {
         .count();
 }
 
+// A write as the change log carries it to the other instances.
+std::string encodeWrite(const TreeWrite& write) {
+    Json sets = Json::array();
+    for (const auto& set : write.sets) {
+        sets.push_back(Json::array({set.path, set.value}));
+    }
+    return Json{{"kind", static_cast<int>(write.kind)},
+                {"target", write.target},
+                {"sets", std::move(sets)},
+                {"patch", write.patchData}}
+        .dump();
+}
+
+TreeWrite decodeWrite(const std::string& text) {
+    const Json json = Json::parse(text);
+    TreeWrite write;
+    write.kind = static_cast<WriteKind>(json.at("kind").get<int>());
+    write.target = json.at("target").get<Path>();
+    for (const auto& set : json.at("sets")) {
+        write.sets.push_back({set.at(0).get<Path>(), set.at(1)});
+    }
+    write.patchData = json.at("patch");
+    return write;
+}
+
 } // namespace
 
-TreeService::TreeService(SqliteDatabase& db, CommitQueue& commits, const RulesTable& rules)
+TreeService::TreeService(Database& db, CommitQueue& commits, const RulesTable& rules,
+                         ChangeFeed* feed)
     : commits_(commits)
     , rules_(rules)
+    , feed_(feed)
     , table_(db) {
     table_.loadInto(tree_);
     commits_.addListener(this);
+    if (feed_) {
+        feed_->on("tree", [this](const std::string& payload) { apply(decodeWrite(payload)); });
+    }
+}
+
+void TreeService::apply(const TreeWrite& write) {
+    std::unique_lock lock(treeMutex_);
+    for (const auto& set : write.sets) {
+        tree_.set(set.path, set.value);
+    }
+    hub_.publish(write);
+    cancelStreamsThatLostAccess(write);
 }
 
 void TreeService::logDecision(const char* op, const Principal& who, const Path& path,
@@ -45,7 +85,19 @@ void TreeService::logDecision(const char* op, const Principal& who, const Path& 
                                  decision.reason + ")");
 }
 
+void TreeService::catchUp() const {
+    if (feed_) {
+        try {
+            feed_->catchUp();
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, std::string("cannot read the change log: ") + e.what());
+            throw ServiceError(503, "Storage unavailable");
+        }
+    }
+}
+
 std::string TreeService::read(const Principal& who, const Path& path) const {
+    catchUp();
     std::shared_lock lock(treeMutex_);
     const RuleDecision decision = rules_.canRead(who, path, tree_);
     logDecision("read", who, path, decision);
@@ -57,6 +109,7 @@ std::string TreeService::read(const Principal& who, const Path& path) const {
 }
 
 void TreeService::requireRead(const Principal& who, const Path& path) const {
+    // A pre-check: openStream() checks again after catching up.
     std::shared_lock lock(treeMutex_);
     const RuleDecision decision = rules_.canRead(who, path, tree_);
     if (!decision.allowed) {
@@ -96,16 +149,12 @@ void TreeService::write(const Principal& who, TreeWrite request,
         for (const auto& set : write.sets) {
             pending_.add(set.path, set.value);
         }
+        if (feed_) {
+            feed_->append("tree", joinPath(write.target), encodeWrite(write));
+        }
     };
     job.committed = [this, state] {
-        {
-            std::unique_lock lock(treeMutex_);
-            for (const auto& set : state->write.sets) {
-                tree_.set(set.path, set.value);
-            }
-            hub_.publish(state->write);
-            cancelStreamsThatLostAccess(state->write);
-        }
+        apply(state->write);
         if (state->answer.empty()) {
             switch (state->write.kind) {
             case WriteKind::Patch:
@@ -160,6 +209,7 @@ std::uint64_t TreeService::openStream(const Principal& who, const Path& path,
                                       const std::shared_ptr<EventSink>& sink) {
     // Under the shared lock no write is applied, so the first put and the registration see the
     // same state: the stream gets every later change exactly once.
+    catchUp();
     std::shared_lock lock(treeMutex_);
     const RuleDecision decision = rules_.canRead(who, path, tree_);
     logDecision("stream", who, path, decision);
@@ -196,6 +246,7 @@ void TreeService::closeAllStreams() {
 }
 
 RuleDecision TreeService::decide(const std::function<RuleDecision(const TreeView&)>& check) const {
+    catchUp();
     std::shared_lock lock(treeMutex_);
     return check(tree_);
 }

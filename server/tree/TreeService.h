@@ -13,6 +13,8 @@
 
 namespace kestrova::server {
 
+class ChangeFeed;
+
 // The answer to a write: an HTTP status and the JSON body.
 struct WriteOutcome {
     int status = 200;
@@ -23,7 +25,10 @@ struct WriteOutcome {
 // event streams fed in the order the writes were applied.
 class TreeService : public BatchListener {
 public:
-    TreeService(SqliteDatabase& db, CommitQueue& commits, const RulesTable& rules);
+    // With a `feed`, writes are recorded for the other instances and theirs are applied and
+    // published here as if they had been made through this one.
+    TreeService(Database& db, CommitQueue& commits, const RulesTable& rules,
+                ChangeFeed* feed = nullptr);
 
     // The value at `path` as JSON text. Throws ServiceError 401/403 when the rules deny it.
     std::string read(const Principal& who, const Path& path) const;
@@ -54,9 +59,14 @@ private:
     void logDecision(const char* op, const Principal& who, const Path& path,
                      const RuleDecision& decision) const;
     void cancelStreamsThatLostAccess(const TreeWrite& write);
+    // Applies a committed write to the tree in memory and sends its events.
+    void apply(const TreeWrite& write);
+    // Before a read: applies what other instances committed (nothing with one instance).
+    void catchUp() const;
 
     CommitQueue& commits_;
     const RulesTable& rules_;
+    ChangeFeed* feed_;
     TreeTable table_;
     JsonTree tree_;
     mutable std::shared_mutex treeMutex_;

@@ -215,8 +215,12 @@ TEST_F(AccountsTest, DataFolderHoldsNoSecretInTheClear) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_size, 32);
     std::string everything;
-    for (const char* file : {"kestrova.sqlite3", "kestrova.sqlite3-wal"}) {
-        everything += readFile(dir.path() + "/data/" + file);
+    if (server.store().empty()) {
+        for (const char* file : {"kestrova.sqlite3", "kestrova.sqlite3-wal"}) {
+            everything += readFile(dir.path() + "/data/" + file);
+        }
+    } else {
+        everything = runProgram({"pg_dump", "--dbname=" + server.store()});
     }
     ASSERT_FALSE(everything.empty());
     for (const std::string& secret : {std::string("Frank.Secret"), std::string("frank.secret"),

@@ -6,6 +6,7 @@
 #include "auth/RateLimiter.h"
 #include "auth/TokenSigner.h"
 #include "http/TrustedProxies.h"
+#include "storage/SqliteDatabase.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

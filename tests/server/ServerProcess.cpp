@@ -1,5 +1,6 @@
 #include "ServerProcess.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,9 +29,79 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string runProgram(const std::vector<std::string>& args) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        std::vector<char*> argv;
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(args.front() + " failed");
+    }
+    return output;
+}
+
+bool testingPostgres() {
+    const char* base = std::getenv("KESTROVA_TEST_STORE");
+    return base && *base;
+}
+
+std::string newTestStore() {
+    if (!testingPostgres()) {
+        return {};
+    }
+    static std::atomic<int> counter{0};
+    std::string base = std::getenv("KESTROVA_TEST_STORE");
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    const std::string name = "kt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    runProgram({"createdb", "--maintenance-db=" + base + "/postgres", name});
+    return base + "/" + name;
+}
+
 ServerProcess::ServerProcess(std::string dataDir, std::vector<std::string> extraArgs)
     : dataDir_(std::move(dataDir))
     , extraArgs_(std::move(extraArgs)) {
+    for (std::size_t i = 0; i + 1 < extraArgs_.size(); ++i) {
+        if (extraArgs_[i] == "--store") {
+            store_ = extraArgs_[i + 1];
+        }
+    }
+    if (store_.empty()) {
+        store_ = newTestStore();
+        if (!store_.empty()) {
+            extraArgs_.push_back("--store");
+            extraArgs_.push_back(store_);
+        }
+    }
     stderrFile_ = dataDir_ + ".stderr";
     start();
 }

@@ -18,7 +18,17 @@ private:
     std::string path_;
 };
 
-// The real kestrova-server binary on a free loopback port with its own data folder.
+// The store the protocol tests run against: empty for SQLite in the data folder (the default),
+// or, when KESTROVA_TEST_STORE names a PostgreSQL server (postgresql://USER@HOST:PORT, no
+// database), a new empty database on it for each call.
+std::string newTestStore();
+bool testingPostgres();
+
+// Runs a program and returns what it wrote to standard output; throws unless it exits with 0.
+std::string runProgram(const std::vector<std::string>& args);
+
+// The real kestrova-server binary on a free loopback port with its own data folder. Without a
+// --store among `extraArgs`, the store is newTestStore().
 class ServerProcess {
 public:
     explicit ServerProcess(std::string dataDir, std::vector<std::string> extraArgs = {});
@@ -38,6 +48,8 @@ public:
     // restarted server looks to its clients.
     void startOnSamePort();
     const std::string& stderrFile() const { return stderrFile_; }
+    // The --store URL it runs with, or empty for SQLite.
+    const std::string& store() const { return store_; }
 
 private:
     void start();
@@ -45,6 +57,7 @@ private:
 
     std::string dataDir_;
     std::vector<std::string> extraArgs_;
+    std::string store_;
     std::string stderrFile_;
     int pid_ = -1;
     unsigned short port_ = 0;

@@ -1,0 +1,177 @@
+#include "storage/ChangeFeed.h"
+
+#include "Log.h"
+
+#include <libpq-fe.h>
+
+#include <poll.h>
+
+namespace kestrova::server {
+
+namespace {
+
+// The one lock all writers of all instances share for the length of a transaction.
+constexpr const char* writeLock = "SELECT pg_advisory_xact_lock(7348120002)";
+// With no notification, the log is read this often anyway (a lost notification, a reconnect).
+constexpr int pollIntervalMs = 500;
+constexpr auto pruneInterval = std::chrono::minutes(1);
+
+} // namespace
+
+ChangeFeed::ChangeFeed(PostgresDatabase& writer, const std::string& url)
+    : writer_(writer)
+    , reader_(url)
+    , listener_(url) {
+    append_ = writer_.prepare(
+        "INSERT INTO change_log (kind, path, payload) VALUES (?1, ?2, ?3) RETURNING seq");
+    prune_ = writer_.prepare("DELETE FROM change_log WHERE created_at < now() - "
+                             "make_interval(mins => ?1::integer)");
+    read_ = reader_.prepare(
+        "SELECT seq, kind, payload FROM change_log WHERE seq > ?1 ORDER BY seq LIMIT 1000");
+    lastRead_ = lastPrune_ = std::chrono::steady_clock::now();
+}
+
+ChangeFeed::~ChangeFeed() {
+    stop();
+}
+
+void ChangeFeed::on(const std::string& kind, Handler handler) {
+    handlers_[kind] = std::move(handler);
+}
+
+void ChangeFeed::beginSnapshot() {
+    // Listening before the snapshot is taken: a change committed after it is notified.
+    listener_.exec("LISTEN kestrova_changes");
+    writer_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    auto last = writer_.prepare("SELECT COALESCE(MAX(seq), 0) FROM change_log");
+    last->step();
+    lastApplied_ = last->columnInt(0);
+}
+
+void ChangeFeed::endSnapshot() {
+    writer_.exec("COMMIT");
+}
+
+void ChangeFeed::start() {
+    catchUp();
+    thread_ = std::thread([this] { listen(); });
+}
+
+void ChangeFeed::stop() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void ChangeFeed::append(std::string_view kind, std::string_view path, std::string_view payload) {
+    append_->bind(1, kind).bind(2, path).bind(3, payload);
+    append_->step();
+    batchLastSeq_ = std::max(batchLastSeq_, append_->columnInt(0));
+    append_->reset();
+}
+
+void ChangeFeed::catchUp() {
+    const auto called = std::chrono::steady_clock::now();
+    std::lock_guard lock(applyMutex_);
+    if (lastReadStarted_ > called) {
+        return; // a read of the log that began after this call already applied everything
+    }
+    catchUpLocked();
+}
+
+void ChangeFeed::catchUpLocked() {
+    reader_.ensureConnected();
+    lastReadStarted_ = std::chrono::steady_clock::now();
+    while (true) {
+        read_->bind(1, lastApplied_);
+        std::size_t rows = 0;
+        while (read_->step()) {
+            ++rows;
+            const std::int64_t seq = read_->columnInt(0);
+            const std::string kind = read_->columnText(1);
+            const auto handler = handlers_.find(kind);
+            if (handler == handlers_.end()) {
+                logLine(LogLevel::Error, "change log: no handler for " + kind);
+            } else {
+                try {
+                    handler->second(read_->columnText(2));
+                } catch (const std::exception& e) {
+                    logLine(LogLevel::Error, "change log: cannot apply change " +
+                                                 std::to_string(seq) + ": " + e.what());
+                }
+            }
+            lastApplied_ = seq;
+        }
+        read_->reset();
+        if (rows < 1000) {
+            break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRead_ > retention / 2) {
+        // Rows this instance never read may have been pruned meanwhile: what it holds in
+        // memory can no longer be brought up to date. Acknowledged writes are in the database;
+        // a restart loads them.
+        logLine(LogLevel::Error, "lost the shared database's change log for too long; exiting");
+        std::_Exit(75);
+    }
+    lastRead_ = now;
+}
+
+void ChangeFeed::batchBegun() {
+    writer_.exec(writeLock);
+    batchLock_ = std::unique_lock(applyMutex_);
+    batchLastSeq_ = 0;
+    catchUpLocked();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPrune_ > pruneInterval) {
+        lastPrune_ = now;
+        prune_->bind(1, static_cast<std::int64_t>(retention.count())).run();
+    }
+}
+
+void ChangeFeed::batchFinished(bool committed) {
+    if (committed) {
+        // Under the write lock no other instance committed between the catch-up and this
+        // batch: its rows are the next ones, and it applied them itself.
+        lastApplied_ = std::max(lastApplied_, batchLastSeq_);
+    }
+    batchLastSeq_ = 0;
+    if (batchLock_.owns_lock()) {
+        batchLock_.unlock();
+    }
+}
+
+void ChangeFeed::listen() {
+    bool listening = true;
+    while (!stopping_) {
+        if (!listening) {
+            try {
+                listener_.ensureConnected();
+                listener_.exec("LISTEN kestrova_changes");
+                listening = true;
+            } catch (const std::exception& e) {
+                logLine(LogLevel::Warning, std::string("change log: ") + e.what());
+                std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+                continue;
+            }
+        }
+        PGconn* conn = listener_.handle();
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        ::poll(&p, 1, pollIntervalMs);
+        if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
+            listening = false;
+        }
+        while (PGnotify* note = PQnotifies(conn)) {
+            PQfreemem(note);
+        }
+        try {
+            catchUp();
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Warning, std::string("change log: ") + e.what());
+        }
+    }
+}
+
+} // namespace kestrova::server

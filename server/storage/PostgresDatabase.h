@@ -1,0 +1,93 @@
+#pragma once
+
+#include "storage/Database.h"
+
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kestrova::server {
+
+class PostgresDatabase;
+
+// A statement prepared on the server (PQprepare) and run with its parameters apart from the SQL
+// text (PQexecPrepared). Prepared again after the connection was re-established.
+class PostgresStatement : public Statement {
+public:
+    PostgresStatement(PostgresDatabase& db, std::string_view sql);
+    ~PostgresStatement() override;
+    PostgresStatement(const PostgresStatement&) = delete;
+    PostgresStatement& operator=(const PostgresStatement&) = delete;
+
+    PostgresStatement& bind(int index, std::string_view text) override;
+    PostgresStatement& bind(int index, std::int64_t value) override;
+    PostgresStatement& bindBlob(int index, const void* data, std::size_t size) override;
+    bool step() override;
+    void run() override;
+    void reset() override;
+
+    std::string columnText(int index) const override;
+    std::int64_t columnInt(int index) const override;
+    std::string columnBlob(int index) const override;
+
+private:
+    struct Parameter {
+        std::string value;
+        bool bound = false;
+        bool binary = false;
+    };
+    Parameter& parameter(int index);
+    void execute();
+
+    PostgresDatabase& db_;
+    std::string sql_;
+    std::string name_;
+    std::uint64_t preparedFor_ = 0; // the connection generation it was prepared on
+    std::vector<Parameter> parameters_;
+    pg_result* result_ = nullptr;
+    int row_ = -1;
+};
+
+// One connection to a PostgreSQL database, used by one thread at a time. The address is a
+// libpq URL such as postgresql://kestrova@db.example:5432/kestrova; the password comes from
+// libpq's PGPASSFILE or PGPASSWORD, never from the command line.
+class PostgresDatabase : public Database {
+public:
+    explicit PostgresDatabase(std::string url);
+    ~PostgresDatabase() override;
+    PostgresDatabase(const PostgresDatabase&) = delete;
+    PostgresDatabase& operator=(const PostgresDatabase&) = delete;
+
+    Engine engine() const override { return Engine::Postgres; }
+    void exec(const char* sql) override;
+    std::unique_ptr<Statement> prepare(std::string_view sql) override;
+    void beginWrite() override;
+
+    // Re-establishes a lost connection; throws when the server cannot be reached.
+    void ensureConnected();
+    pg_conn* handle() const { return conn_; }
+    std::uint64_t generation() const { return generation_; }
+    std::string nextStatementName();
+
+    // Creates or brings up to date the tables of every store, once for all instances.
+    void migrate();
+
+    // Why `url` cannot be used as --store, or empty when it can: it must be a postgresql:// or
+    // postgres:// URL that libpq understands, without a password in it.
+    static std::string checkUrl(const std::string& url);
+
+private:
+    void connect();
+
+    std::string url_;
+    pg_conn* conn_ = nullptr;
+    std::uint64_t generation_ = 1;
+    std::uint64_t nextStatement_ = 0;
+};
+
+// The message of a failed PostgreSQL call without its detail lines, which may quote stored
+// values.
+std::string postgresError(pg_conn* conn, const pg_result* result);
+
+} // namespace kestrova::server
