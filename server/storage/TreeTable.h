@@ -23,8 +23,8 @@ private:
     void insertLeaves(const Json& value, std::string& path);
 
     Database& db_;
-    std::unique_ptr<Statement> deleteExact_;
-    std::unique_ptr<Statement> deleteRange_;
+    std::unique_ptr<Statement> deleteNode_;      // the node and everything below it
+    std::unique_ptr<Statement> deleteAncestors_; // the root and each ancestor (at most 32)
     std::unique_ptr<Statement> deleteAll_;
     std::unique_ptr<Statement> insert_;
 };
