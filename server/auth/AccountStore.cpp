@@ -49,7 +49,15 @@ AccountStore::AccountStore(Database& db, const ServerSecret& secret, ChangeFeed*
                  "TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at INTEGER "
                  "NOT NULL)");
         db_.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
+        // Users of OpenID providers: the provider's user (issuer, subject) and the account it
+        // signs in to.
+        db_.exec("CREATE TABLE IF NOT EXISTS linked_identities (issuer TEXT NOT NULL, subject "
+                 "TEXT NOT NULL, uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, "
+                 "created_at INTEGER NOT NULL, PRIMARY KEY (issuer, subject))");
+        db_.exec("CREATE INDEX IF NOT EXISTS linked_identities_uid ON linked_identities(uid)");
     }
+    insertIdentity_ = db_.prepare("INSERT INTO linked_identities (issuer, subject, uid, "
+                                  "created_at) VALUES (?1, ?2, ?3, ?4)");
     insertAccount_ = db_.prepare("INSERT INTO accounts (uid, email_key, email_sealed, "
                                  "password_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
     insertToken_ =
@@ -89,6 +97,17 @@ AccountStore::AccountStore(Database& db, const ServerSecret& secret, ChangeFeed*
             cacheRefreshToken(change.at("hash").get<std::string>(),
                               change.at("uid").get<std::string>());
         });
+        feed_->on("identity", [this](const std::string& payload) {
+            const auto change = nlohmann::json::parse(payload);
+            cacheIdentity(change.at("issuer").get<std::string>(),
+                          change.at("subject").get<std::string>(),
+                          change.at("uid").get<std::string>());
+        });
+    }
+    const auto identities = db_.prepare("SELECT issuer, subject, uid FROM linked_identities");
+    while (identities->step()) {
+        uidByIdentity_[identities->columnText(0) + '\n' + identities->columnText(1)] =
+            identities->columnText(2);
     }
 }
 
@@ -101,6 +120,9 @@ AccountStore::~AccountStore() = default;
 void AccountStore::rekeyAddresses() {
     std::vector<std::pair<std::string, std::string>> changes; // uid, new key
     for (const auto& [uid, account] : byUid_) {
+        if (account.email.empty()) {
+            continue; // a provider's user without an address keeps its own key
+        }
         const std::string key = emailKey(account.email);
         if (key == account.emailKey) {
             continue;
@@ -189,8 +211,15 @@ bool AccountStore::hasEmail(const std::string& uid, std::string_view email) cons
     const std::string key = emailKey(email);
     std::shared_lock lock(mutex_);
     const auto it = byUid_.find(uid);
-    return it != byUid_.end() &&
+    return it != byUid_.end() && it->second.emailKey.size() == key.size() &&
            sodium_memcmp(it->second.emailKey.data(), key.data(), key.size()) == 0;
+}
+
+std::optional<std::string> AccountStore::uidForIdentity(const std::string& issuer,
+                                                        const std::string& subject) const {
+    std::shared_lock lock(mutex_);
+    const auto it = uidByIdentity_.find(issuer + '\n' + subject);
+    return it == uidByIdentity_.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 std::string AccountStore::newUid() {
@@ -240,6 +269,16 @@ void AccountStore::insertRefreshToken(const std::string& tokenHash, const std::s
     }
 }
 
+void AccountStore::insertIdentity(const std::string& issuer, const std::string& subject,
+                                  const std::string& uid) {
+    insertIdentity_->bind(1, issuer).bind(2, subject).bind(3, uid).bind(4, nowSeconds()).run();
+    if (feed_) {
+        feed_->append(
+            "identity", uid,
+            nlohmann::json{{"issuer", issuer}, {"subject", subject}, {"uid", uid}}.dump());
+    }
+}
+
 void AccountStore::deleteAccount(const std::string& uid) {
     deleteAccount_->bind(1, uid).run();
     if (feed_) {
@@ -259,6 +298,12 @@ void AccountStore::cacheRefreshToken(const std::string& tokenHash, const std::st
     uidByTokenHash_[tokenHash] = uid;
 }
 
+void AccountStore::cacheIdentity(const std::string& issuer, const std::string& subject,
+                                 const std::string& uid) {
+    std::unique_lock lock(mutex_);
+    uidByIdentity_[issuer + '\n' + subject] = uid;
+}
+
 void AccountStore::forgetAccount(const std::string& uid) {
     std::unique_lock lock(mutex_);
     const auto it = byUid_.find(uid);
@@ -268,6 +313,9 @@ void AccountStore::forgetAccount(const std::string& uid) {
     }
     for (auto t = uidByTokenHash_.begin(); t != uidByTokenHash_.end();) {
         t = (t->second == uid) ? uidByTokenHash_.erase(t) : std::next(t);
+    }
+    for (auto i = uidByIdentity_.begin(); i != uidByIdentity_.end();) {
+        i = (i->second == uid) ? uidByIdentity_.erase(i) : std::next(i);
     }
 }
 

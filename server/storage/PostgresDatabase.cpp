@@ -23,6 +23,10 @@ CREATE TABLE accounts (uid text PRIMARY KEY, email_key text NOT NULL UNIQUE,
 CREATE TABLE refresh_tokens (token_hash text PRIMARY KEY,
   uid text NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at bigint NOT NULL);
 CREATE INDEX refresh_tokens_uid ON refresh_tokens(uid);
+CREATE TABLE linked_identities (issuer text NOT NULL, subject text NOT NULL,
+  uid text NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at bigint NOT NULL,
+  PRIMARY KEY (issuer, subject));
+CREATE INDEX linked_identities_uid ON linked_identities(uid);
 CREATE TABLE objects (name text COLLATE "C" PRIMARY KEY, blob_id text NOT NULL,
   size bigint NOT NULL, content_type text NOT NULL, updated_ms bigint NOT NULL);
 CREATE TABLE settings (name text PRIMARY KEY, value text NOT NULL);
