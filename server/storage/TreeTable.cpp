@@ -7,13 +7,20 @@ TreeTable::TreeTable(Database& db) : db_(db) {
         db_.exec("CREATE TABLE IF NOT EXISTS tree (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
                  "WITHOUT ROWID");
     }
-    // One statement per step, so a write costs few round trips to a database server.
-    deleteNode_ = db_.prepare("DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-    std::string ancestors = "DELETE FROM tree WHERE path IN (";
-    for (std::size_t i = 1; i <= maxPathSegments; ++i) {
-        ancestors += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    if (db_.engine() == Database::Engine::Sqlite) {
+        // In-process: plain statements, each a direct index search, are cheapest.
+        deleteExact_ = db_.prepare("DELETE FROM tree WHERE path = ?1");
+        deleteRange_ = db_.prepare("DELETE FROM tree WHERE path >= ?1 AND path < ?2");
+    } else {
+        // A database server costs a round trip per statement: one for the node and what is
+        // below it, one for all its ancestors.
+        deleteNode_ = db_.prepare("DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+        std::string ancestors = "DELETE FROM tree WHERE path IN (";
+        for (std::size_t i = 1; i <= maxPathSegments; ++i) {
+            ancestors += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        }
+        deleteAncestors_ = db_.prepare(ancestors + ")"); // unbound places are NULL: no match
     }
-    deleteAncestors_ = db_.prepare(ancestors + ")"); // unbound places are NULL: no match
     deleteAll_ = db_.prepare("DELETE FROM tree");
     insert_ = db_.prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)");
 }
@@ -43,21 +50,34 @@ void TreeTable::write(const PathSet& set) {
     if (set.path.empty()) {
         deleteAll_->run();
     } else {
-        deleteNode_->bind(1, key).bind(2, key + "/").bind(3, key + "0").run();
+        if (deleteNode_) {
+            deleteNode_->bind(1, key).bind(2, key + "/").bind(3, key + "0").run();
+        } else {
+            deleteExact_->bind(1, key).run();
+            deleteRange_->bind(1, key + "/").bind(2, key + "0").run();
+        }
         // A scalar stored at an ancestor gives way to the new object around this node. A
         // deletion below a scalar finds nothing to delete and leaves the scalar alone, as the
         // tree in memory does.
         if (!set.value.is_null()) {
             std::string ancestor;
-            deleteAncestors_->bind(1, ancestor);
-            for (std::size_t i = 0; i + 1 < set.path.size(); ++i) {
-                if (i > 0) {
+            for (std::size_t i = 0; i < set.path.size(); ++i) {
+                if (i > 1) {
                     ancestor += '/';
                 }
-                ancestor += set.path[i];
-                deleteAncestors_->bind(static_cast<int>(i) + 2, ancestor);
+                if (i > 0) {
+                    ancestor += set.path[i - 1];
+                }
+                // the root, then each ancestor below it
+                if (deleteAncestors_) {
+                    deleteAncestors_->bind(static_cast<int>(i) + 1, ancestor);
+                } else {
+                    deleteExact_->bind(1, ancestor).run();
+                }
             }
-            deleteAncestors_->run();
+            if (deleteAncestors_) {
+                deleteAncestors_->run();
+            }
         }
     }
     if (!set.value.is_null()) {

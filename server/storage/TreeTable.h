@@ -23,6 +23,10 @@ private:
     void insertLeaves(const Json& value, std::string& path);
 
     Database& db_;
+    // SQLite
+    std::unique_ptr<Statement> deleteExact_;
+    std::unique_ptr<Statement> deleteRange_;
+    // PostgreSQL
     std::unique_ptr<Statement> deleteNode_;      // the node and everything below it
     std::unique_ptr<Statement> deleteAncestors_; // the root and each ancestor (at most 32)
     std::unique_ptr<Statement> deleteAll_;
