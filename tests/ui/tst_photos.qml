@@ -195,5 +195,23 @@ Item {
             mouseClick(findChild(breadControl, "photoThumbnail"))
             tryCompare(breadControl, "showFullScreenImage", true)
         }
+
+        function test_anUpwardDragOnThePhotoControlScrollsTheList() {
+            const rows = []
+            for (let i = 0; i < 30; ++i)
+                rows.push(["Item " + i, "", "", ""])
+            openList(rows)
+            const list = findChild(view, "internalShoppingList")
+            const row = findChild(view, "shoppingRow_2")
+            const start = findChild(control(2), "photoMenuButton")
+            const point = start.mapToItem(list, start.width / 2, start.height / 2)
+            mousePress(list, point.x, point.y)
+            for (let step = 1; step <= 12; ++step)
+                mouseMove(list, point.x, point.y - 20 * step, 5, Qt.LeftButton)
+            mouseRelease(list, point.x, point.y - 240)
+            verify(list.contentY > 100, "the list scrolled by " + list.contentY)
+            compare(row.offset, 0)
+            verify(!findChild(control(2), "photoMenu").opened)
+        }
     }
 }
