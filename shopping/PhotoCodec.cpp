@@ -51,8 +51,8 @@ QImage PhotoCodec::decode(const QString& path, QSize bounds, QSize* original) {
         }
         reader.setScaledSize(scaled);
         // Far smaller than the picture (a thumbnail): the JPEG reader's fast path (a quality
-        // below 50 picks the fast inverse DCT and plain chroma upsampling) saves a fifth of the
-        // time, and nothing of it shows at that size.
+        // below 50 picks the fast inverse DCT and plain chroma upsampling) costs less, and
+        // nothing of it shows at that size.
         if (qint64(scaled.width()) * scaled.height() * 16 <= qint64(full.width()) * full.height()) {
             reader.setQuality(thumbnailReadQuality);
         }

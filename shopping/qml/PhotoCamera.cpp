@@ -14,18 +14,19 @@ PhotoCamera::~PhotoCamera() {
     stop();
 }
 
-QMediaDevices* PhotoCamera::devices() const {
+bool PhotoCamera::available() const {
     if (!devices_) {
+        // Every row's menu asks: the answer is kept until the cameras change.
         auto* self = const_cast<PhotoCamera*>(this);
         devices_ = new QMediaDevices(self);
+        available_ = !QMediaDevices::videoInputs().isEmpty();
         // A camera plugged in or out shows or hides "take photo".
-        connect(devices_, &QMediaDevices::videoInputsChanged, self, &PhotoCamera::availableChanged);
+        connect(devices_, &QMediaDevices::videoInputsChanged, self, [self] {
+            self->available_ = !QMediaDevices::videoInputs().isEmpty();
+            Q_EMIT self->availableChanged();
+        });
     }
-    return devices_;
-}
-
-bool PhotoCamera::available() const {
-    return !devices()->videoInputs().isEmpty();
+    return available_;
 }
 
 bool PhotoCamera::active() const {
@@ -78,6 +79,8 @@ void PhotoCamera::start() {
 }
 
 void PhotoCamera::stop() {
+    // A picture still on its way when the view closes is not wanted any more.
+    target_ = {};
     if (!camera_) {
         return;
     }

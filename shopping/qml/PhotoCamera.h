@@ -71,9 +71,8 @@ private:
     void setErrorString(const QString& text);
 
     // Made on first use: asking for the devices loads the media backend.
-    QMediaDevices* devices() const;
-
     mutable QMediaDevices* devices_ = nullptr;
+    mutable bool available_ = false;
     std::unique_ptr<QMediaCaptureSession> session_;
     QCamera* camera_ = nullptr;
     QImageCapture* imageCapture_ = nullptr;
