@@ -11,6 +11,8 @@
 # scale:   SCALE_STREAMS streams on as many nodes, STREAMS_PER_USER per account (the limit is
 #          raised to that plus FANOUT), the other limits at their defaults; WRITES single writes,
 #          WRITERS writers for SECONDS_WRITING s, FANOUT watchers of one node for FANOUT_WRITES.
+# BASELINE_SERVER: another kestrova-server binary whose restart (without clients) is timed in
+#          turns with this one, on the same data, for a ratio in one run.
 # STORE:   the server's --store value (e.g. postgresql://bench@127.0.0.1:5432/kestrova) for a
 #          server built with that engine; empty for the default SQLite in the data folder.
 # The load generator binds its connections to 127.100.x.y, 200 per address. Both processes get
@@ -32,7 +34,7 @@ WRITERS=${WRITERS:-8}
 SECONDS_WRITING=${SECONDS_WRITING:-5}
 STORE=${STORE:-}
 
-SERVER=$(realpath "$BUILD/bin/kestrova-server")
+SERVER=$(realpath "${SERVER:-$BUILD/bin/kestrova-server}")
 LOAD=$(realpath "$BUILD/bin/kestrova-bench-streams")
 WORK=$(mktemp -d)
 SERVER_PID=
@@ -71,6 +73,7 @@ for scenario in $SCENARIOS; do
     echo "# restart: $RESTART_STREAMS streams, kill -9, back after ${DOWN_MS} ms" >&2
     PORT=$(free_port)
     "$LOAD" --scenario restart --port "$PORT" --users "$RESTART_USERS" --phones "$RESTART_PHONES" \
+      ${BASELINE_SERVER:+--baseline-server "$(realpath "$BASELINE_SERVER")"} \
       --nodes "$RESTART_NODES" --down-ms "$DOWN_MS" -- \
       "$SERVER" --listen "127.0.0.1:$PORT" --data "$WORK/restart" "${STORE_ARGS[@]}" \
       --max-connections "$MAX_CONNECTIONS"
