@@ -59,7 +59,7 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
         QStringLiteral(KESTROVA_VERSION));
     texts_ = std::make_unique<Texts>(*parts_.localizer, parts_.locale);
     store_ = std::make_unique<MealPlan>(
-        StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync});
+        StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync, parts_.wallClock});
     session_ = std::make_unique<Session>(*parts_.auth, *store_);
     // The service's own changes of user (a sign-in, a refresh token it no longer accepts) reach
     // the session at once.

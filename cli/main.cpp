@@ -46,6 +46,18 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
     });
 }
 
+// A change saved before the phone knew its connections is shared once the connections watcher
+// reports; the command waits for that as it waits for its writes, at most as long.
+void waitForSharing(CliContext& cli) {
+    auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
+    if (!cloud || !cli.store.uid() || !cloud->messages().hasUnsharedLists()) {
+        return;
+    }
+    constexpr int sharingWaitMs = 60000;
+    const QDeadlineTimer deadline(sharingWaitMs);
+    cli.waitIdle([&] { return deadline.hasExpired() || !cloud->messages().hasUnsharedLists(); });
+}
+
 QList<CliCommand> allCommands() {
     QList<CliCommand> commands;
     commands << storeCommands();
@@ -172,6 +184,7 @@ int main(int argc, char* argv[]) {
         waitForWatchers(cli, connectionsKnown);
         command->run(cli);
         cli.waitIdle();
+        waitForSharing(cli);
     } catch (const UsageError& usage) {
         std::fprintf(stderr, "usage: kestrova-cli %s\n", qPrintable(command->usage));
         return fail(2, usage.message);

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-40}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(local-files event-stream server-request storage-names lookup)
+  targets=(local-files change-payloads event-stream server-request storage-names lookup)
 fi
 
 # -O1 with line tables only: fast to build, fast enough to fuzz, and the reports name lines.

@@ -74,6 +74,7 @@ MealPlanSnapshot MealPlan::makeSnapshot() const {
     copy.imageSyncMapping = lists_.imageSyncMapping;
     copy.uid = uid_;
     copy.connections = connections_;
+    copy.connectionsKnown = connectionsKnown;
     return copy;
 }
 
@@ -134,7 +135,8 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         const qint64 earliestStamp = self->internalTimestamp + 1;
         context.scheduler.inBackground([self, share, completion, context, held, earliestStamp,
                                         snapshot = self->makeSnapshot()]() mutable {
-            const qint64 now = std::max(context.scheduler.nowSeconds(), earliestStamp);
+            const Scheduler& stamps = context.wallClock ? *context.wallClock : context.scheduler;
+            const qint64 now = std::max(stamps.nowSeconds(), earliestStamp);
             const auto error = context.files.writeAll(snapshot, now);
             if (!error && !held) {
                 context.sync.scheduleBackup(snapshot);

@@ -19,6 +19,9 @@ struct StoreContext {
     LocalFiles& files;
     Settings& settings;
     SyncLayer& sync;
+    // The clock that stamps saves, which other phones compare with theirs; the scheduler's own
+    // when none is given. The CLI runs its delays on a virtual clock that runs minutes ahead.
+    const Scheduler* wallClock = nullptr;
 };
 
 // The one observable store of the app. It lives on the main thread; screens change its list

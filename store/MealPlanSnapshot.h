@@ -22,6 +22,8 @@ struct MealPlanSnapshot {
 
     std::optional<QString> uid;
     TextList connections;
+    // Whether `connections` comes from the connections watcher (false until its first pass).
+    bool connectionsKnown = false;
     qint64 internalTimestamp = 0;
     qint64 dbTimestamp = -1;
     bool backupScheduled = false;

@@ -30,12 +30,15 @@ void appendMissing(TextList& list, const TextList& names) {
     }
 }
 
-// De-duplicated, with "[none]" first once the list has any entry.
+// De-duplicated, with "[none]" first once the list has any entry ("[none]" alone included: a
+// sender without sections of its own must not leave the receiver with none at all, which the
+// next load would fill with the default sections).
 TextList sectionList(TextList sections) {
-    sections.removeAll(noSection);
-    if (!sections.isEmpty()) {
-        sections.prepend(noSection);
+    if (sections.isEmpty()) {
+        return sections;
     }
+    sections.removeAll(noSection);
+    sections.prepend(noSection);
     return sections;
 }
 

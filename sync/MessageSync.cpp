@@ -101,6 +101,7 @@ void MessageSync::useMarkOf(const QString& uid) {
     mark_ = 0;
     settings_.setValue(markUserKey, uid);
     settings_.setValue(markKey, 0);
+    settings_.setValue(unsharedKey, 0);
 }
 
 bool MessageSync::isCurrentUser(const QString& uid) const {
@@ -108,14 +109,13 @@ bool MessageSync::isCurrentUser(const QString& uid) const {
 }
 
 void MessageSync::writeMessages(const QStringList& payloads, const QString& sender,
-                                const QStringList& recipients) {
-    const qint64 now = nowMillis();
-    raiseMark(now);
+                                const QStringList& recipients, qint64 stamp) {
+    raiseMark(stamp);
     for (const QString& payload : payloads) {
         for (const QString& recipient : recipients) {
             database_.setValue(messagesPath(recipient) + u'/' + database_.newKey(),
                                QVariantMap{{QStringLiteral("message"), payload},
-                                           {QStringLiteral("timestamp"), now},
+                                           {QStringLiteral("timestamp"), stamp},
                                            {QStringLiteral("type"), messageType},
                                            {QStringLiteral("user_from"), sender}});
         }
@@ -127,12 +127,42 @@ void MessageSync::broadcastChanges(const MealPlanSnapshot& written) {
         return;
     }
     useMarkOf(*written.uid);
+    if (!written.connectionsKnown) {
+        // Whom to tell is not known yet (the server has not answered since the start): the lists
+        // go out, stamped with this save's time, once the connections watcher has reported. The
+        // setting keeps them owed across a restart.
+        const qint64 savedAt = nowMillis();
+        raiseMark(savedAt);
+        settings_.setValue(unsharedKey, savedAt);
+        clock_.onMain([this] { sendUnsharedLists(); });
+        return;
+    }
     if (written.connections.isEmpty()) {
         // Nobody to tell, but the lists of this moment are newer than anything sent before it.
         raiseMark(nowMillis());
         return;
     }
-    writeMessages(changePayloads(written), *written.uid, written.connections);
+    writeMessages(changePayloads(written), *written.uid, written.connections, nowMillis());
+}
+
+bool MessageSync::hasUnsharedLists() const {
+    return settings_.integer(unsharedKey).value_or(0) != 0;
+}
+
+void MessageSync::sendUnsharedLists() {
+    MealPlan* live = live_;
+    const qint64 savedAt = settings_.integer(unsharedKey).value_or(0);
+    if (!live || !live->uid() || !live->connectionsKnown || savedAt == 0 ||
+        settings_.value(markUserKey).toString() != *live->uid()) {
+        return;
+    }
+    settings_.setValue(unsharedKey, 0);
+    if (live->connections().isEmpty()) {
+        return; // nobody to tell
+    }
+    clock_.inBackground([this, state = live->makeSnapshot(), savedAt] {
+        writeMessages(changePayloads(state), *state.uid, state.connections, savedAt);
+    });
 }
 
 void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
@@ -141,7 +171,7 @@ void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
     }
     useMarkOf(*live.uid());
     clock_.inBackground([this, state = live.makeSnapshot(), recipient] {
-        writeMessages(changePayloads(state), *state.uid, {recipient});
+        writeMessages(changePayloads(state), *state.uid, {recipient}, nowMillis());
     });
 }
 
@@ -180,12 +210,14 @@ void MessageSync::watchMessages(MealPlan& live) {
             onMessagesChanged(snapshot);
         }
     });
+    sendUnsharedLists();
 }
 
 void MessageSync::setSenderStatuses(const QMap<QString, QString>& statuses) {
     const bool changed = !hasStatuses_ || statuses != statuses_;
     hasStatuses_ = true;
     statuses_ = statuses;
+    sendUnsharedLists();
     // Messages that waited for an answer to a request are taken once it is given.
     if (changed && lastMessages_.exists) {
         onMessagesChanged(lastMessages_);
@@ -342,7 +374,7 @@ void MessageSync::processMessages(const Batch& batch) {
         for (const QString& payload : toApply) {
             changed = applyChangePayload(payload, copy) || changed;
         }
-        const qint64 stamp = std::max(clock_.nowSeconds(), earliestStamp);
+        const qint64 stamp = std::max(wallClock_.nowSeconds(), earliestStamp);
         if (const auto error = files_.writeAll(copy, stamp)) {
             qCWarning(messageLog) << "writing received lists failed:" << *error;
         } else {

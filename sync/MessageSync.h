@@ -32,6 +32,9 @@ public:
     // The settings that keep the mark across restarts, and whose lists it belongs to.
     static inline const QString markKey = QStringLiteral("sharedListsTimestamp");
     static inline const QString markUserKey = QStringLiteral("sharedListsUser");
+    // The time (ms) of a save made before the connections were known, whose lists are still to
+    // be sent; 0 when nothing waits.
+    static inline const QString unsharedKey = QStringLiteral("unsharedListsTimestamp");
 
     // `clock` carries the queues and delays; `wallClock` stamps the messages (the CLI's real
     // clock beside its virtual one, so its stamps compare with other phones').
@@ -40,6 +43,8 @@ public:
 
     // On the background queue, after a save that shares its changes.
     void broadcastChanges(const MealPlanSnapshot& written);
+    // Whether a save made before the connections were known still waits to be shared.
+    bool hasUnsharedLists() const;
     // Sends the live store's five lists to one user.
     void sendListsTo(MealPlan& live, const QString& recipient);
     // Watches the signed-in user's message node (one watcher on the node).
@@ -73,8 +78,11 @@ public:
     void processMessages(const Batch& batch);
 
 private:
+    // `stamp` (ms) is the time of the save the payloads come from.
     void writeMessages(const QStringList& payloads, const QString& sender,
-                       const QStringList& recipients);
+                       const QStringList& recipients, qint64 stamp);
+    // The lists of a save made before the connections were known go out once they are.
+    void sendUnsharedLists();
     void removeMessage(const QString& key);
     void removeUnlessConnected(const QString& sender, const QStringList& keys);
     void raiseMark(qint64 timestamp);

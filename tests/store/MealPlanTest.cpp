@@ -37,6 +37,23 @@ TEST_F(MealPlanTest, SaveWritesOnTheBackgroundAndReportsSuccess) {
     EXPECT_EQ(store.internalTimestamp, clock.nowSeconds());
 }
 
+TEST_F(MealPlanTest, ASaveIsStampedByTheWallClockWhenTheStoreHasOne) {
+    // The CLI's virtual clock has run three minutes of delays within a second of real time; its
+    // saves are compared with other phones' and so carry the real time.
+    VirtualScheduler wallClock(clock.now());
+    MealPlan stamped(StoreContext{clock, files, settings, sync, &wallClock});
+    clock.advance(180s);
+    stamped.setShoppingList(oneRow("milk"));
+    stamped.save({});
+    clock.runDue();
+    EXPECT_EQ(settings.integer(LocalFiles::timestampKey), wallClock.nowSeconds());
+    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds());
+    // Still after the state it replaces.
+    stamped.save({});
+    clock.runDue();
+    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds() + 1);
+}
+
 TEST_F(MealPlanTest, BusySaveWaitsOnceDropsLaterRequestsAndWritesTheCurrentState) {
     store.setIsDownloading(true); // a load is running
     int firstCalls = 0, secondCalls = 0;

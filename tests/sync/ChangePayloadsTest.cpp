@@ -58,6 +58,8 @@ TEST(ChangePayloads, EachKindOnTheReceiversLists) {
          [](MealPlanSnapshot& s) {
              s.fridgeSections = {"[none]", "Cellar"};
          }},
+        {"a sender with no sections of its own leaves [none] alone", "Sections+\n[none]", true,
+         [](MealPlanSnapshot& s) { s.shoppingSections = {"[none]"}; }},
         {"sections without any name leave the receiver's", "FridgeSections+\nnull", false,
          [](MealPlanSnapshot&) {}},
         {"a payload of no kind changes nothing", "Shopping\nTea", false, [](MealPlanSnapshot&) {}},

@@ -289,3 +289,35 @@ TEST_F(MessageSyncTest, AnotherUserOnThePhoneStartsWithoutTheMarkAndTheOldWatche
     EXPECT_EQ(sync.messages().mark(), 0);
     EXPECT_EQ(settings.value(MessageSync::markUserKey).toString(), "carl");
 }
+
+TEST_F(MessageSyncTest, ASaveBeforeTheConnectionsAreKnownIsSharedOnceTheyAre) {
+    // The phone saves before the connections watcher has reported (a server that did not
+    // answer yet): whom to tell is unknown, so nothing can be sent at the save.
+    setRecord(anna, "approved");
+    store.setUid(me);
+    store.setShoppingList({{"Bread", "", "", ""}});
+    const qint64 savedAt = nowMs();
+    store.save({});
+    clock.runUntilIdle();
+    EXPECT_TRUE(messagesTo(anna).isEmpty());
+    EXPECT_TRUE(sync.messages().hasUnsharedLists());
+    EXPECT_EQ(settings.integer(MessageSync::unsharedKey), savedAt);
+
+    clock.advance(5s);
+    store.watchConnections({});
+    clock.runUntilIdle();
+    const QVariantMap sent = messagesTo(anna);
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent.first().toMap()["message"].toString(), shopping({"Bread"}));
+    // Stamped with the save's time, so a change anna made after it still wins.
+    for (const QVariant& record : sent) {
+        EXPECT_EQ(record.toMap()["timestamp"].toLongLong(), savedAt);
+    }
+    EXPECT_FALSE(sync.messages().hasUnsharedLists());
+
+    // Sent once: a later pass of the watcher sends nothing more.
+    setRecord("carl", "approved");
+    clock.runUntilIdle();
+    EXPECT_EQ(messagesTo(anna).size(), 5);
+    EXPECT_TRUE(messagesTo("carl").isEmpty());
+}

@@ -1,0 +1,168 @@
+// The change-message payloads another user's phone sends: any text, split at U+0000 into several
+// payloads, applied one after another to a receiver's lists, and joined into them as an approval
+// does.
+#include "fuzz/FuzzCheck.h"
+#include "store/TextFormat.h"
+#include "sync/ChangePayloads.h"
+
+#include <QStringDecoder>
+
+#include <cstdint>
+
+using namespace ChangePayloads;
+
+namespace {
+
+MealPlanSnapshot receiver() {
+    MealPlanSnapshot state;
+    state.shoppingList = {
+        {QStringLiteral("Milk"), QString(), QStringLiteral("1 l"), QStringLiteral(";Dairy")},
+        {QStringLiteral("Bread"), QStringLiteral("Bakery"), QString(), QString()}};
+    state.fridgeList = {{QStringLiteral("Eggs"), QStringLiteral("6"), QStringLiteral("Fridge")}};
+    state.stores = {QStringLiteral("Bakery")};
+    state.shoppingSections = {noSection, QStringLiteral("Dairy")};
+    state.fridgeSections = {noSection, QStringLiteral("Fridge")};
+    return state;
+}
+
+// The five lists a payload may touch.
+bool sameLists(const MealPlanSnapshot& a, const MealPlanSnapshot& b) {
+    return a.shoppingList == b.shoppingList && a.fridgeList == b.fridgeList &&
+           a.stores == b.stores && a.shoppingSections == b.shoppingSections &&
+           a.fridgeSections == b.fridgeSections;
+}
+
+// A section list is empty or "[none]" first, with no repeats and no empty or "null" entry.
+void checkSections(const TextList& sections) {
+    if (sections.isEmpty()) {
+        return;
+    }
+    FUZZ_CHECK(sections.first() == noSection);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        FUZZ_CHECK(!sections[i].isEmpty() && sections[i] != QStringLiteral("null"));
+        FUZZ_CHECK(sections.indexOf(sections[i]) == i);
+    }
+}
+
+// Store names only add: the old names stay in their order, a new name comes once.
+void checkStoresOnlyAdd(const TextList& before, const TextList& after) {
+    FUZZ_CHECK(after.mid(0, before.size()) == before);
+    for (qsizetype i = before.size(); i < after.size(); ++i) {
+        FUZZ_CHECK(!after[i].isEmpty() && after[i] != QStringLiteral("null"));
+        FUZZ_CHECK(after.indexOf(after[i]) == i);
+    }
+}
+
+bool fitsCells(const Table& table, qsizetype cellLimit) {
+    for (const Row& row : table) {
+        if (row.size() > cellLimit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a phone sends of its lists, the receiver applies as the same lists.
+void checkRoundTrip(const MealPlanSnapshot& sender) {
+    MealPlanSnapshot copy;
+    for (const QString& payload : changePayloads(sender)) {
+        applyChangePayload(payload, copy);
+    }
+    // Rows over the encoder's cell count cannot be written as they are.
+    if (fitsCells(sender.shoppingList, 5)) {
+        FUZZ_CHECK(copy.shoppingList == sender.shoppingList);
+    }
+    if (fitsCells(sender.fridgeList, 3)) {
+        FUZZ_CHECK(copy.fridgeList == sender.fridgeList);
+    }
+    FUZZ_CHECK(copy.stores == sender.stores);
+    if (!sender.shoppingSections.isEmpty()) {
+        FUZZ_CHECK(copy.shoppingSections == sender.shoppingSections);
+    }
+    if (!sender.fridgeSections.isEmpty()) {
+        FUZZ_CHECK(copy.fridgeSections == sender.fridgeSections);
+    }
+}
+
+void checkApply(const QString& payload, MealPlanSnapshot& state) {
+    const MealPlanSnapshot before = state;
+    const Kind kind = kindOf(payload);
+    const bool applied = applyChangePayload(payload, state);
+    if (!applied) {
+        FUZZ_CHECK(sameLists(before, state));
+    }
+    FUZZ_CHECK(applied || kind != ShoppingItems);
+    FUZZ_CHECK(applied || kind != FridgeItems);
+    FUZZ_CHECK(!applied || kind != Unknown);
+    // A payload touches its own list only.
+    if (kind != ShoppingItems) {
+        FUZZ_CHECK(state.shoppingList == before.shoppingList);
+    }
+    if (kind != FridgeItems) {
+        FUZZ_CHECK(state.fridgeList == before.fridgeList);
+    }
+    if (kind != Sections) {
+        FUZZ_CHECK(state.shoppingSections == before.shoppingSections);
+    }
+    if (kind != FridgeSections) {
+        FUZZ_CHECK(state.fridgeSections == before.fridgeSections);
+    }
+    checkStoresOnlyAdd(before.stores, state.stores);
+    checkSections(state.shoppingSections);
+    checkSections(state.fridgeSections);
+}
+
+// Joining keeps every row and name the receiver had, and takes every row of the payload.
+void checkMerge(const QString& payload, MealPlanSnapshot& state) {
+    const MealPlanSnapshot before = state;
+    const Kind kind = kindOf(payload);
+    const bool merged = mergeChangePayload(payload, state);
+    FUZZ_CHECK(merged == (kind != Unknown));
+    FUZZ_CHECK(state.shoppingList.mid(0, before.shoppingList.size()) == before.shoppingList);
+    FUZZ_CHECK(state.fridgeList.mid(0, before.fridgeList.size()) == before.fridgeList);
+    checkStoresOnlyAdd(before.stores, state.stores);
+    for (const TextList* sections : {&before.shoppingSections, &before.fridgeSections}) {
+        const TextList& after =
+            sections == &before.shoppingSections ? state.shoppingSections : state.fridgeSections;
+        for (const QString& name : *sections) {
+            FUZZ_CHECK(after.contains(name));
+        }
+    }
+    if (kind == ShoppingItems || kind == FridgeItems) {
+        MealPlanSnapshot sent;
+        applyChangePayload(payload, sent);
+        const Table& rows = kind == ShoppingItems ? sent.shoppingList : sent.fridgeList;
+        const Table& joined = kind == ShoppingItems ? state.shoppingList : state.fridgeList;
+        for (const Row& row : rows) {
+            // The same item by name, store and section (shopping) or name and section (home).
+            const QStringList identity = kind == ShoppingItems
+                                             ? QStringList{row.value(0), row.value(1), row.value(3)}
+                                             : QStringList{row.value(0), row.value(2)};
+            const bool found = std::any_of(joined.cbegin(), joined.cend(), [&](const Row& have) {
+                return (kind == ShoppingItems
+                            ? QStringList{have.value(0), have.value(1), have.value(3)}
+                            : QStringList{have.value(0), have.value(2)}) == identity;
+            });
+            FUZZ_CHECK(found);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text =
+        utf8.decode(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QStringList payloads = text.split(QChar(0));
+
+    MealPlanSnapshot applied = receiver();
+    MealPlanSnapshot joined = receiver();
+    for (const QString& payload : payloads) {
+        checkApply(payload, applied);
+        checkMerge(payload, joined);
+    }
+    checkRoundTrip(applied);
+    checkRoundTrip(joined);
+    return 0;
+}
