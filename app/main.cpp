@@ -4,8 +4,11 @@
 #include "app/BackendWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/ScreenshotWriter.h"
+#include "app/SingleInstance.h"
+#include "app/WindowMemory.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
+#include "platform/QtScheduler.h"
 #include "platform/qml/PlatformQmlTypes.h"
 #include "shopping/PhotoCodec.h"
 #include "shopping/qml/ShoppingThumbnailProvider.h"
@@ -19,6 +22,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 QPalette darkPalette() {
@@ -100,6 +104,38 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kestrova: %s\n", qPrintable(error));
         return 2;
     }
+    // One running app per profile: a second launch brings the running window to the front.
+    auto scheduler = std::make_unique<QtScheduler>();
+    SingleInstance instance(profile->folder(), *scheduler);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(instance.error()));
+        return 1;
+    case SingleInstance::Claim::Held:
+        if (parser.isSet(QStringLiteral("screenshot"))) {
+            std::fprintf(stderr, "kestrova: the profile %s is open in a running Kestrova\n",
+                         qPrintable(profile->folder()));
+            return 1;
+        }
+        QObject::connect(&instance, &SingleInstance::handedOver, &app, [&](bool answered) {
+            if (answered) {
+                std::printf("kestrova: the profile %s is open already; its window was brought "
+                            "to the front\n",
+                            qPrintable(profile->folder()));
+            } else {
+                std::fprintf(stderr,
+                             "kestrova: the profile %s is in use by a Kestrova (process %lld) "
+                             "that does not answer\n",
+                             qPrintable(profile->folder()), instance.holderProcessId());
+            }
+            QCoreApplication::exit(answered ? 0 : 1);
+        });
+        instance.askToRaise();
+        return app.exec();
+    case SingleInstance::Claim::First:
+        break;
+    }
+
     Config config;
     for (const QString& file : {profile->configFile(), parser.value(QStringLiteral("config"))}) {
         if (file.isEmpty()) {
@@ -111,6 +147,7 @@ int main(int argc, char* argv[]) {
         }
     }
     AppServices::Parts parts;
+    parts.scheduler = std::move(scheduler);
     if (parser.isSet(QStringLiteral("locale"))) {
         const QString locale = parser.value(QStringLiteral("locale"));
         parts.locale = LocaleInfo::fromIdentifier(locale);
@@ -153,6 +190,13 @@ int main(int argc, char* argv[]) {
     }
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    std::optional<QSize> requestedSize;
     if (parser.isSet(QStringLiteral("size"))) {
         const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
         const int width = size.value(0).toInt();
@@ -161,12 +205,25 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "kestrova: --size takes WIDTHxHEIGHT, e.g. 320x640\n");
             return 2;
         }
-        window->resize(width, height);
+        requestedSize = QSize(width, height);
     }
+    const QSize defaultSize(390, 844);
     std::unique_ptr<ScreenshotWriter> screenshot;
-    if (parser.isSet(QStringLiteral("screenshot"))) {
-        screenshot = std::make_unique<ScreenshotWriter>(
-            window, parser.value(QStringLiteral("screenshot")), 1500);
+    std::unique_ptr<WindowMemory> windowMemory;
+    if (parser.isSet(QStringLiteral("screenshot")) ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Pictures and windows nobody sees neither use nor change the remembered geometry.
+        window->resize(requestedSize.value_or(defaultSize));
+        window->show();
+        if (parser.isSet(QStringLiteral("screenshot"))) {
+            screenshot = std::make_unique<ScreenshotWriter>(
+                window, parser.value(QStringLiteral("screenshot")), 1500);
+        }
+    } else {
+        windowMemory = std::make_unique<WindowMemory>(*window, services.settings());
+        windowMemory->restoreAndShow(defaultSize, requestedSize);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, windowMemory.get(),
+                         &WindowMemory::remember);
     }
     return app.exec();
 }
