@@ -30,8 +30,11 @@ QString SingleInstance::serverName(const QString& profileFolder) {
                                 .toHex()
                                 .left(24);
     const QString name = QStringLiteral("kestrova-") + QString::fromLatin1(hash);
+    // Without a runtime folder of the session Qt places a bare name in the temporary folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        return name;
+    }
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Without a runtime folder Qt places a bare name in the temporary folder.
     return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 

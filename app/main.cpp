@@ -14,6 +14,7 @@
 #include "shopping/qml/ShoppingThumbnailProvider.h"
 
 #include <QCommandLineParser>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -94,9 +95,24 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("size"),
          QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
          QStringLiteral("WxH")});
+    parser.addOption({QStringLiteral("font-size"),
+                      QStringLiteral("Show text at POINTS points (the system's font size "
+                                     "otherwise; text sizes follow it)."),
+                      QStringLiteral("POINTS")});
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("font-size"))) {
+        const double points = parser.value(QStringLiteral("font-size")).toDouble();
+        if (points < 4 || points > 72) {
+            std::fprintf(stderr, "kestrova: --font-size takes points from 4 to 72, e.g. 13.5\n");
+            return 2;
+        }
+        QFont font = QGuiApplication::font();
+        font.setPointSizeF(points);
+        QGuiApplication::setFont(font);
+    }
 
     QString error;
     const auto profile = Profile::fromArguments(app.arguments(), &error);

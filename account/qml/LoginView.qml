@@ -17,6 +17,8 @@ Rectangle {
     signal finished(bool signedIn)
 
     Component.onCompleted: model.reset()
+    // Escape leaves the screen as "cancel" does (not while a sign-in runs).
+    Keys.onEscapePressed: if (!loginModel.busy) loginModel.cancel()
     Connections {
         target: view.model
         function onFinished(signedIn) { view.finished(signedIn) }
@@ -42,7 +44,7 @@ Rectangle {
             Layout.bottomMargin: 8
             text: Texts.tr("login")
             color: Theme.text
-            font.pixelSize: 28
+            font.pixelSize: Theme.textSize(28)
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
         }
@@ -75,7 +77,7 @@ Rectangle {
             visible: loginModel.errorKey !== ""
             text: loginModel.errorKey !== "" ? Texts.tr(loginModel.errorKey) : ""
             color: Theme.destructive
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             wrapMode: Text.WordWrap
         }
         Button {
@@ -84,10 +86,13 @@ Rectangle {
             Layout.topMargin: 4
             enabled: loginModel.canSubmit
             onClicked: loginModel.signIn()
+            text: Texts.tr("login")
+            Keys.onReturnPressed: loginModel.signIn()
+            Keys.onEnterPressed: loginModel.signIn()
             contentItem: Text {
-                text: Texts.tr("login")
+                text: parent.text
                 color: "white"
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -97,6 +102,7 @@ Rectangle {
                 radius: Theme.corner
                 color: Theme.tint
                 opacity: parent.enabled ? (parent.down ? 0.7 : 1) : 0.4
+                FocusRing { visible: parent.parent.visualFocus }
             }
         }
         TextButton {

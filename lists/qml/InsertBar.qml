@@ -44,32 +44,47 @@ Column {
     RowLayout {
         width: bar.width
         spacing: 8
-        RowLayout {
+        // The scan button: its symbol and, where there is room, its label; one stop of the tab
+        // order.
+        Item {
             objectName: "scanButton"
             Layout.margins: 4
-            spacing: 2
-            Icon {
-                name: "barcode.viewfinder"; color: Theme.tint; size: 20
-                Accessible.role: Accessible.Button
-                Accessible.name: bar.scan.barCodeScanText
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -8
-                    onClicked: bar.scan.scanButtonPressed()
+            Layout.minimumWidth: 24
+            Layout.preferredWidth: scanRow.implicitWidth
+            implicitHeight: scanRow.implicitHeight
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.scan.barCodeScanText
+            Accessible.focusable: true
+            Accessible.onPressAction: bar.scan.scanButtonPressed()
+            Keys.onReturnPressed: bar.scan.scanButtonPressed()
+            Keys.onEnterPressed: bar.scan.scanButtonPressed()
+            Keys.onSpacePressed: bar.scan.scanButtonPressed()
+            FocusRing {}
+            RowLayout {
+                id: scanRow
+                anchors.fill: parent
+                spacing: 2
+                Icon {
+                    name: "barcode.viewfinder"; color: Theme.tint; size: 20
+                }
+                TextButton {
+                    id: scanLabel
+                    visible: bar.roomForScanLabel
+                    focusable: false
+                    Accessible.ignored: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: implicitWidth
+                    text: bar.scan.barCodeScanText
+                    size: 15
+                    padding: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
-            TextButton {
-                id: scanLabel
-                visible: bar.roomForScanLabel
-                Layout.minimumWidth: 0
-                Layout.preferredWidth: implicitWidth
-                text: bar.scan.barCodeScanText
-                size: 15
-                padding: 2
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                Accessible.role: Accessible.Button
-                Accessible.name: text
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
                 onClicked: bar.scan.scanButtonPressed()
             }
         }
@@ -81,7 +96,7 @@ Column {
             Layout.preferredWidth: implicitWidth
             text: Texts.tr("category")
             color: Theme.secondaryText
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             elide: Text.ElideRight
         }
         SectionPickerBox {
@@ -97,18 +112,12 @@ Column {
             onChosen: index => bar.entry.selectedCategory = index
         }
         Item { Layout.fillWidth: true; visible: bar.entry.sectionIdices.length === 0 }
-        Icon {
+        IconButton {
             objectName: "editSectionsButton"
             Layout.margins: 4
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.tr("category")
+            accessibleName: Texts.tr("edit_sections")
             name: "pencil"
-            color: Theme.tint
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                onClicked: bar.entry.openSectionSheet()
-            }
+            onClicked: bar.entry.openSectionSheet()
         }
     }
 
@@ -123,7 +132,7 @@ Column {
             Layout.minimumWidth: 80
             Layout.fillWidth: true
             Layout.rightMargin: 4
-            font.pixelSize: 20
+            font.pixelSize: Theme.textSize(20)
             placeholderText: Texts.tr("store")
             text: bar.storeFieldVisible ? bar.entry.newStore : ""
             onTextEdited: bar.entry.newStore = text
@@ -135,7 +144,7 @@ Column {
             Layout.maximumWidth: bar.storeFieldVisible ? 150 : 100000
             Layout.minimumWidth: 80
             Layout.fillWidth: true
-            font.pixelSize: 20
+            font.pixelSize: Theme.textSize(20)
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
@@ -148,18 +157,18 @@ Column {
         }
         RoundedTextField {
             objectName: "quantityField"
-            Layout.preferredWidth: 70
+            // Wide enough for its placeholder at the system's font size.
+            Layout.preferredWidth: Theme.textSize(70)
             Layout.minimumWidth: 56
-            font.pixelSize: 12
+            font.pixelSize: Theme.textSize(12)
             placeholderText: Texts.tr("quantity")
             text: bar.entry.newQuantity
             onTextEdited: bar.entry.newQuantity = text
             onAccepted: bar.entry.addPressed()
         }
         TextButton {
-            Accessible.role: Accessible.Button
-            Accessible.name: "+"
             objectName: "addButton"
+            accessibleName: Texts.tr("add_item")
             text: "+"
             size: 28
             topPadding: 5
@@ -178,7 +187,7 @@ Column {
         text: Texts.tr("unknown_code_hint")
         wrapMode: Text.Wrap
         color: Theme.secondaryText
-        font.pixelSize: 14
+        font.pixelSize: Theme.textSize(14)
     }
 
     Connections {

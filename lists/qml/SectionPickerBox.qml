@@ -43,7 +43,7 @@ ComboBox {
         return -1
     }
     onActivated: index => box.chosen(entries[index].tag)
-    font.pixelSize: 15
+    font.pixelSize: Theme.textSize(15)
     Accessible.name: Texts.tr("category") + ": " + displayText
 
     contentItem: Text {

@@ -30,7 +30,7 @@ ListView {
             elide: Text.ElideRight
             text: modelData
             color: Theme.text
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
         }
         Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }
         MouseArea {

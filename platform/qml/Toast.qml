@@ -45,7 +45,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr(toast.messageKey)
             color: Theme.text
-            font.pixelSize: 16
+            font.pixelSize: Theme.textSize(16)
             font.bold: true
             width: Math.min(implicitWidth, toast.parent ? toast.parent.width - 120 : implicitWidth)
             wrapMode: Text.Wrap

@@ -23,6 +23,8 @@ Item {
     property bool showFullScreenImage: false
     // Opens the full-screen view as soon as the photo is there (the "photo" start scene).
     property bool openOnStart: false
+    // Whether its buttons are in the tab order (a list puts only its current row's there).
+    property bool inTabOrder: true
 
     implicitWidth: imageUrl === "" ? 32 : 66
     implicitHeight: 32
@@ -58,6 +60,8 @@ Item {
         width: 32
         height: 32
         Accessible.name: control.addPicture
+        focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+        FocusRing { visible: parent.visualFocus }
         contentItem: Icon { name: "photo"; color: Theme.tint; size: 24 }
         onClicked: photoMenu.open()
 
@@ -94,6 +98,8 @@ Item {
             width: 30
             height: 30
             Accessible.name: control.product
+            focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+            FocusRing { visible: parent.visualFocus }
             onClicked: control.showFullScreenImage = true
             contentItem: Image {
                 objectName: "thumbnailImage"
@@ -110,6 +116,9 @@ Item {
             width: 30
             height: 30
             padding: 3
+            Accessible.name: Texts.tr("remove_photo")
+            focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+            FocusRing { visible: parent.visualFocus }
             contentItem: Icon { name: "trash.circle"; color: Theme.destructive; size: 24 }
             onClicked: control.photos.removeShoppingPhoto(control.item, control.section)
         }
@@ -125,6 +134,8 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
+        // Escape closes it while it has the focus.
+        focus: true
         padding: 0
         visible: control.showFullScreenImage
         onClosed: control.showFullScreenImage = false
