@@ -106,6 +106,7 @@ Item {
                 }
 
                 SuggestionList {
+                    id: homeSuggestions
                     objectName: "homeSuggestions"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 200
@@ -121,6 +122,7 @@ Item {
                     Layout.margins: 4
                     entry: screen.model.entry
                     scan: screen.model.scan
+                    suggestionList: homeSuggestions
                 }
             }
         }

@@ -22,6 +22,8 @@ Column {
     property EntryRow entry
     property ScanState scan
     property bool storeFieldVisible: false
+    // The tab's suggestion list, which the item field's arrow keys and Enter drive.
+    property SuggestionList suggestionList: null
 
     // On narrow windows the first row keeps the picker readable: first the caption "category"
     // goes (the picker says it to assistive technology), then the scan button's label (the
@@ -148,8 +150,23 @@ Column {
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
-            // Enter adds, as the "+" does.
-            onAccepted: bar.entry.addPressed()
+            // Enter takes the suggestion highlighted with the arrow keys, else adds as "+" does.
+            onAccepted: {
+                if (!bar.suggestionList || !bar.suggestionList.pickCurrent())
+                    bar.entry.addPressed()
+            }
+            Keys.onDownPressed: event => {
+                if (bar.suggestionList && bar.suggestionList.visible)
+                    bar.suggestionList.step(1)
+                else
+                    event.accepted = false
+            }
+            Keys.onUpPressed: event => {
+                if (bar.suggestionList && bar.suggestionList.visible)
+                    bar.suggestionList.step(-1)
+                else
+                    event.accepted = false
+            }
             onActiveFocusChanged: {
                 if (bar.entry.newIngredientFocused !== activeFocus)
                     bar.entry.newIngredientFocused = activeFocus

@@ -87,6 +87,7 @@ Item {
                     spacing: 6
 
                     SuggestionList {
+                        id: suggestionList
                         objectName: "suggestionList"
                         width: listArea.width
                         visible: screen.model.entry.filteredIngredients.length > 0
@@ -114,6 +115,7 @@ Item {
                         id: insertBar
                         width: listArea.width
                         shopping: screen.model
+                        suggestionList: suggestionList
                     }
                 }
             }

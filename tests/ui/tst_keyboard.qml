@@ -187,6 +187,37 @@ TestCase {
         verify(Services.store.fridgeList.some(r => r[0] === name), name + " is at home")
     }
 
+    function test_suggestionsWithTheArrowKeys_data() {
+        return [{ tag: "shopping", tab: 0, list: "suggestionList" },
+                { tag: "at home", tab: 1, list: "homeSuggestions" }]
+    }
+    function test_suggestionsWithTheArrowKeys(data) {
+        const view = openView(data.tab)
+        const entry = data.tab === 0 ? view.model.shopping.entry : view.model.home.entry
+        Services.store.shoppingSuggestions = ["Tomatoes", "Potatoes", "tofu"]
+        focusOn("itemField")
+        keyClick("t")
+        keyClick("o")
+        TestClock.runUntilIdle()
+        const suggestions = findChild(view, data.list)
+        tryVerify(() => suggestions.visible)
+        compare(entry.filteredIngredients, ["Tomatoes", "tofu"])
+        // Down twice highlights "tofu", Up goes back to "Tomatoes", Enter takes it.
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(suggestions.currentIndex, 1)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        TestClock.runUntilIdle()
+        compare(entry.newIngredient, "Tomatoes")
+        // With nothing highlighted Enter adds, as "+" does.
+        focusOn("itemField")
+        keyClick(Qt.Key_Return)
+        TestClock.runUntilIdle()
+        const list = data.tab === 0 ? Services.store.shoppingList : Services.store.fridgeList
+        verify(list.some(row => row[0] === "Tomatoes"), "Tomatoes was added")
+    }
+
     function test_menuWithTheKeyboard() {
         const view = openView(0)
         focusOn("menuButton")
