@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "auth/IdentityProviders.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -29,7 +31,12 @@ const char* ServerConfig::usage() {
            "  --max-streams-per-user N  event streams one user, or one address without a\n"
            "                      token, may hold (default 64)\n"
            "  --max-signups-per-address N  sign-ups one client address may start within\n"
-           "                      15 minutes (default 20)\n";
+           "                      15 minutes (default 20)\n"
+           "  --identity-providers FILE  OpenID providers whose users may sign in, a JSON file:\n"
+           "                      {\"issuers\": [{\"issuer\": URL, \"clientIds\": [ID, ...],\n"
+           "                      \"jwksUri\": URL (optional)}]}\n"
+           "  --allow-insecure-issuer  let http issuers on the loopback interface pass (a test\n"
+           "                      provider); never for real providers\n";
 }
 
 std::string ServerConfig::defaultDataDir() {
@@ -43,11 +50,17 @@ std::string ServerConfig::defaultDataDir() {
 std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::string& error) {
     ServerConfig config;
     config.dataDir = defaultDataDir();
+    std::string providersFile;
+    auto& identityProviders = config.auth.identityProviders;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--help" || flag == "-h") {
             error = usage();
             return std::nullopt;
+        }
+        if (flag == "--allow-insecure-issuer") {
+            identityProviders.allowInsecureIssuer = true;
+            continue;
         }
         if (i + 1 >= argc) {
             error = "missing value for " + std::string(flag);
@@ -140,6 +153,12 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             if (!needNumber())
                 return std::nullopt;
             config.storageQuotaBytes = number * 1024 * 1024;
+        } else if (flag == "--identity-providers") {
+            providersFile = std::string(value);
+        } else if (flag == "--idp-refetch-interval-ms") {
+            if (!needNumber())
+                return std::nullopt;
+            identityProviders.minRefetchInterval = std::chrono::milliseconds(number);
         } else if (flag == "--threads") {
             if (!needNumber())
                 return std::nullopt;
@@ -148,6 +167,14 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             error = "unknown option " + std::string(flag) + "\n" + usage();
             return std::nullopt;
         }
+    }
+    if (!providersFile.empty()) {
+        auto providers =
+            loadIdentityProviders(providersFile, identityProviders.allowInsecureIssuer, error);
+        if (!providers) {
+            return std::nullopt;
+        }
+        identityProviders.providers = std::move(*providers);
     }
     return config;
 }

@@ -12,7 +12,7 @@ namespace kestrova::server {
 // Command line: kestrova-server [--listen ADDR:PORT] [--data DIR] and the limits usage() lists.
 // Hidden flags shorten the timing of streams, tokens and rate limits for tests: --keepalive-ms,
 // --token-lifetime-ms, --auth-window-ms, --header-timeout-ms, --idle-timeout-ms,
-// --write-timeout-ms, --max-connections, --threads, --log-level.
+// --write-timeout-ms, --max-connections, --threads, --log-level, --idp-refetch-interval-ms.
 struct ServerConfig {
     std::string host = "127.0.0.1";
     unsigned short port = 8790;

@@ -35,6 +35,15 @@ AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
     db_.exec("CREATE TABLE IF NOT EXISTS refresh_tokens (token_hash TEXT PRIMARY KEY, uid TEXT NOT "
              "NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at INTEGER NOT NULL)");
     db_.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid)");
+    // Users of OpenID providers: the provider's user (issuer, subject) and the account it signs
+    // in to.
+    db_.exec("CREATE TABLE IF NOT EXISTS linked_identities (issuer TEXT NOT NULL, subject TEXT "
+             "NOT NULL, uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE, created_at "
+             "INTEGER NOT NULL, PRIMARY KEY (issuer, subject))");
+    db_.exec("CREATE INDEX IF NOT EXISTS linked_identities_uid ON linked_identities(uid)");
+    insertIdentity_ = std::make_unique<SqliteStatement>(
+        db_.handle(), "INSERT INTO linked_identities (issuer, subject, uid, created_at) VALUES "
+                      "(?1, ?2, ?3, unixepoch())");
     insertAccount_ = std::make_unique<SqliteStatement>(
         db_.handle(), "INSERT INTO accounts (uid, email_key, email_sealed, password_hash, "
                       "created_at) VALUES (?1, ?2, ?3, ?4, unixepoch())");
@@ -59,6 +68,11 @@ AccountStore::AccountStore(SqliteDatabase& db, const ServerSecret& secret)
     while (tokens.step()) {
         uidByTokenHash_[tokens.columnText(0)] = tokens.columnText(1);
     }
+    SqliteStatement identities(db_.handle(), "SELECT issuer, subject, uid FROM linked_identities");
+    while (identities.step()) {
+        uidByIdentity_[identities.columnText(0) + '\n' + identities.columnText(1)] =
+            identities.columnText(2);
+    }
 }
 
 AccountStore::~AccountStore() = default;
@@ -70,6 +84,9 @@ AccountStore::~AccountStore() = default;
 void AccountStore::rekeyAddresses() {
     std::vector<std::pair<std::string, std::string>> changes; // uid, new key
     for (const auto& [uid, account] : byUid_) {
+        if (account.email.empty()) {
+            continue; // a provider's user without an address keeps its own key
+        }
         const std::string key = emailKey(account.email);
         if (key == account.emailKey) {
             continue;
@@ -158,8 +175,15 @@ bool AccountStore::hasEmail(const std::string& uid, std::string_view email) cons
     const std::string key = emailKey(email);
     std::shared_lock lock(mutex_);
     const auto it = byUid_.find(uid);
-    return it != byUid_.end() &&
+    return it != byUid_.end() && it->second.emailKey.size() == key.size() &&
            sodium_memcmp(it->second.emailKey.data(), key.data(), key.size()) == 0;
+}
+
+std::optional<std::string> AccountStore::uidForIdentity(const std::string& issuer,
+                                                        const std::string& subject) const {
+    std::shared_lock lock(mutex_);
+    const auto it = uidByIdentity_.find(issuer + '\n' + subject);
+    return it == uidByIdentity_.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 std::string AccountStore::newUid() {
@@ -197,6 +221,11 @@ void AccountStore::insertRefreshToken(const std::string& tokenHash, const std::s
     insertToken_->bind(1, tokenHash).bind(2, uid).run();
 }
 
+void AccountStore::insertIdentity(const std::string& issuer, const std::string& subject,
+                                  const std::string& uid) {
+    insertIdentity_->bind(1, issuer).bind(2, subject).bind(3, uid).run();
+}
+
 void AccountStore::deleteAccount(const std::string& uid) {
     deleteAccount_->bind(1, uid).run();
 }
@@ -212,6 +241,12 @@ void AccountStore::cacheRefreshToken(const std::string& tokenHash, const std::st
     uidByTokenHash_[tokenHash] = uid;
 }
 
+void AccountStore::cacheIdentity(const std::string& issuer, const std::string& subject,
+                                 const std::string& uid) {
+    std::unique_lock lock(mutex_);
+    uidByIdentity_[issuer + '\n' + subject] = uid;
+}
+
 void AccountStore::forgetAccount(const std::string& uid) {
     std::unique_lock lock(mutex_);
     const auto it = byUid_.find(uid);
@@ -221,6 +256,9 @@ void AccountStore::forgetAccount(const std::string& uid) {
     }
     for (auto t = uidByTokenHash_.begin(); t != uidByTokenHash_.end();) {
         t = (t->second == uid) ? uidByTokenHash_.erase(t) : std::next(t);
+    }
+    for (auto i = uidByIdentity_.begin(); i != uidByIdentity_.end();) {
+        i = (i->second == uid) ? uidByIdentity_.erase(i) : std::next(i);
     }
 }
 

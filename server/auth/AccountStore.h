@@ -33,6 +33,12 @@ public:
     bool exists(const std::string& uid) const;
     std::optional<std::string> uidForRefreshToken(std::string_view token) const;
     bool hasEmail(const std::string& uid, std::string_view email) const override;
+    // The account a provider's user (issuer, subject) signs in to.
+    std::optional<std::string> uidForIdentity(const std::string& issuer,
+                                              const std::string& subject) const;
+    // The index key of an account without an e-mail: unique, and never equal to the key of any
+    // address.
+    static std::string noEmailKey(const std::string& uid) { return "none:" + uid; }
 
     static std::string newUid();
     static std::string newRefreshToken();
@@ -42,11 +48,15 @@ public:
     bool emailTakenInDatabase(const std::string& emailKey);
     void insertAccount(const Account& account);
     void insertRefreshToken(const std::string& tokenHash, const std::string& uid);
+    void insertIdentity(const std::string& issuer, const std::string& subject,
+                        const std::string& uid);
     void deleteAccount(const std::string& uid);
 
     // After the commit.
     void cacheAccount(const Account& account);
     void cacheRefreshToken(const std::string& tokenHash, const std::string& uid);
+    void cacheIdentity(const std::string& issuer, const std::string& subject,
+                       const std::string& uid);
     void forgetAccount(const std::string& uid);
 
 private:
@@ -61,11 +71,14 @@ private:
     std::unique_ptr<SqliteStatement> insertToken_;
     std::unique_ptr<SqliteStatement> deleteAccount_;
     std::unique_ptr<SqliteStatement> findEmail_;
+    std::unique_ptr<SqliteStatement> insertIdentity_;
 
     mutable std::shared_mutex mutex_;
     std::unordered_map<std::string, Account> byUid_;
     std::unordered_map<std::string, std::string> uidByEmailKey_;
     std::unordered_map<std::string, std::string> uidByTokenHash_;
+    // Linked provider identities: issuer, "\n", subject → uid.
+    std::unordered_map<std::string, std::string> uidByIdentity_;
 };
 
 } // namespace kestrova::server

@@ -98,42 +98,54 @@ AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeServi
     , signer_(secret.derive("id token signature"), settings.tokenLifetime)
     , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
     , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow)
-    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {}
+    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow)
+    , idTokens_(settings.identityProviders) {}
 
-std::string AuthService::sessionAnswer(const Account& account,
-                                       const std::string& refreshToken) const {
+std::string AuthService::sessionAnswer(const Account& account, const std::string& refreshToken,
+                                       std::optional<bool> isNewUser) const {
     const auto now = std::chrono::system_clock::now();
-    return Json{
+    Json answer{
         {"idToken", signer_.issue(account.uid, now)},
         {"refreshToken", refreshToken},
         {"expiresIn", std::chrono::duration_cast<std::chrono::seconds>(signer_.lifetime()).count()},
         {"localId", account.uid},
-        {"email", account.email}}
-        .dump();
+        {"email", account.email}};
+    if (isNewUser) {
+        answer["isNewUser"] = *isNewUser;
+    }
+    return answer.dump();
 }
 
-void AuthService::issueSession(const Account& account, bool newAccount, Reply reply) {
+void AuthService::issueSession(const Account& account, bool newAccount, Reply reply,
+                               std::optional<IdTokenVerifier::Identity> linked) {
     auto refreshToken = std::make_shared<std::string>(AccountStore::newRefreshToken());
     auto tokenHash = std::make_shared<std::string>(AccountStore::refreshTokenHash(*refreshToken));
     auto shared = std::make_shared<Account>(account);
     CommitJob job;
-    job.run = [this, shared, tokenHash, newAccount] {
+    job.run = [this, shared, tokenHash, newAccount, linked] {
         if (newAccount) {
             if (accounts_.emailTakenInDatabase(shared->emailKey)) {
                 throw ServiceError(400, "EMAIL_EXISTS");
             }
             accounts_.insertAccount(*shared);
+            if (linked) {
+                accounts_.insertIdentity(linked->issuer, linked->subject, shared->uid);
+            }
         } else if (!accounts_.exists(shared->uid)) {
             throw ServiceError(400, "INVALID_LOGIN_CREDENTIALS");
         }
         accounts_.insertRefreshToken(*tokenHash, shared->uid);
     };
-    job.committed = [this, shared, tokenHash, refreshToken, newAccount, reply] {
+    job.committed = [this, shared, tokenHash, refreshToken, newAccount, reply, linked] {
         if (newAccount) {
             accounts_.cacheAccount(*shared);
+            if (linked) {
+                accounts_.cacheIdentity(linked->issuer, linked->subject, shared->uid);
+            }
         }
         accounts_.cacheRefreshToken(*tokenHash, shared->uid);
-        reply(200, sessionAnswer(*shared, *refreshToken));
+        reply(200, sessionAnswer(*shared, *refreshToken,
+                                 linked ? std::optional<bool>(newAccount) : std::nullopt));
     };
     job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
     commits_.submit(std::move(job));
@@ -210,8 +222,10 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
         auto account = accounts_.findByEmail(email);
         const bool queued = hashWorker_.post(
             HashWorker::Queue::SignIn, [this, account, password, emailKey, addressKey, reply] {
-                const bool ok = account ? hasher_.verify(account->passwordHash, password)
-                                        : (hasher_.verifyDummy(password), false);
+                // An account made through an OpenID provider has no password.
+                const bool ok = account && !account->passwordHash.empty()
+                                    ? hasher_.verify(account->passwordHash, password)
+                                    : (hasher_.verifyDummy(password), false);
                 if (!ok) {
                     reply(400, errorBody(400, "INVALID_LOGIN_CREDENTIALS"));
                     return;
@@ -228,6 +242,59 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
     } catch (...) {
         replyError(reply, std::current_exception());
     }
+}
+
+void AuthService::signInWithIdp(const std::string& body, Reply reply) {
+    try {
+        if (!idTokens_.hasProviders()) {
+            throw ServiceError(400, "OPERATION_NOT_ALLOWED");
+        }
+        const Json request = parseObject(body);
+        const std::string idToken = stringField(request, "idToken");
+        const std::string nonce = stringField(request, "nonce");
+        if (idToken.empty()) {
+            throw ServiceError(400, "MISSING_ID_TOKEN");
+        }
+        if (nonce.empty()) {
+            throw ServiceError(400, "MISSING_NONCE");
+        }
+        const bool queued =
+            idpWorker_.post(HashWorker::Queue::SignIn, [this, idToken, nonce, reply] {
+                try {
+                    const auto identity =
+                        idTokens_.verify(idToken, nonce, std::chrono::system_clock::now());
+                    finishIdpSignIn(identity, reply);
+                } catch (...) {
+                    replyError(reply, std::current_exception());
+                }
+            });
+        if (!queued) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::finishIdpSignIn(const IdTokenVerifier::Identity& identity, Reply reply) {
+    if (const auto uid = accounts_.uidForIdentity(identity.issuer, identity.subject)) {
+        const auto account = accounts_.findByUid(*uid);
+        if (!account) {
+            throw ServiceError(400, "USER_NOT_FOUND");
+        }
+        issueSession(*account, false, reply, identity);
+        return;
+    }
+    // A new user. Its verified address becomes the account's; an address that another account
+    // already has is refused rather than joined to it: that account's owner never proved the
+    // address, so joining would hand the provider's user to whoever signed up with it.
+    Account account{AccountStore::newUid(), {}, identity.email, {}};
+    account.emailKey = identity.email.empty() ? AccountStore::noEmailKey(account.uid)
+                                              : accounts_.emailKey(identity.email);
+    if (!identity.email.empty() && accounts_.findByEmail(identity.email)) {
+        throw ServiceError(400, "EMAIL_EXISTS");
+    }
+    issueSession(account, true, reply, identity);
 }
 
 std::string AuthService::tokenFromRequest(const std::string& body, std::string_view bearer) const {

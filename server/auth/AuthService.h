@@ -2,6 +2,7 @@
 
 #include "auth/AccountStore.h"
 #include "auth/HashWorker.h"
+#include "auth/IdTokenVerifier.h"
 #include "auth/PasswordHasher.h"
 #include "auth/RateLimiter.h"
 #include "auth/TokenSigner.h"
@@ -20,6 +21,8 @@ struct AuthSettings {
     int maxFailuresPerAddress = 20;
     // Sign-ups one client address may start within the window.
     int maxSignUpsPerAddress = 20;
+    // The OpenID providers whose users may sign in (none: only e-mail and password).
+    IdentityProviderSettings identityProviders;
 };
 
 // /auth/v1: accounts, sign-in, ID tokens and refresh tokens.
@@ -36,18 +39,27 @@ public:
 
     void signUp(const std::string& body, const std::string& clientAddress, Reply reply);
     void signIn(const std::string& body, const std::string& clientAddress, Reply reply);
+    // Sign-in with an ID token of a configured OpenID provider: finds or makes the account of
+    // the provider's user.
+    void signInWithIdp(const std::string& body, Reply reply);
     void lookup(const std::string& body, std::string_view bearer, Reply reply);
     void deleteAccount(const std::string& body, std::string_view bearer, Reply reply);
     void refresh(const std::string& body, std::string_view contentType, Reply reply);
 
     // The user behind an ID token; throws ServiceError 401 for a bad, expired or revoked one.
     Identity authenticate(std::string_view idToken) const;
-    void stop() { hashWorker_.stop(); }
+    void stop() {
+        hashWorker_.stop();
+        idpWorker_.stop();
+    }
 
 private:
     std::string tokenFromRequest(const std::string& body, std::string_view bearer) const;
-    std::string sessionAnswer(const Account& account, const std::string& refreshToken) const;
-    void issueSession(const Account& account, bool newAccount, Reply reply);
+    std::string sessionAnswer(const Account& account, const std::string& refreshToken,
+                              std::optional<bool> isNewUser = std::nullopt) const;
+    void issueSession(const Account& account, bool newAccount, Reply reply,
+                      std::optional<IdTokenVerifier::Identity> linked = std::nullopt);
+    void finishIdpSignIn(const IdTokenVerifier::Identity& identity, Reply reply);
 
     AccountStore& accounts_;
     CommitQueue& commits_;
@@ -58,6 +70,10 @@ private:
     RateLimiter addressFailures_;
     RateLimiter addressSignUps_;
     HashWorker hashWorker_;
+    IdTokenVerifier idTokens_;
+    // Checks ID tokens off the network threads: fetching a provider's keys may take seconds.
+    // Only its sign-in queue is used.
+    HashWorker idpWorker_{64, 0};
 };
 
 } // namespace kestrova::server

@@ -1,7 +1,9 @@
 // Token signatures, the rate limiter's windows and password hashes, with time as an input.
 #include "auth/AccountStore.h"
+#include "auth/DocumentFetcher.h"
 #include "auth/EmailAddress.h"
 #include "auth/HashWorker.h"
+#include "auth/IdentityProviders.h"
 #include "auth/PasswordHasher.h"
 #include "auth/RateLimiter.h"
 #include "auth/TokenSigner.h"
@@ -65,6 +67,40 @@ TEST(TokenSignerTest, RejectsTamperedAndForeignTokens) {
         TokenSigner::Failure why{};
         EXPECT_FALSE(signer.verify(c.token, now, &why)) << c.token.substr(0, 40);
         EXPECT_EQ(why, c.why) << c.token.substr(0, 40);
+    }
+}
+
+TEST(IdentityProvidersTest, KeySetLifetimeAndAcceptableAddresses) {
+    struct Lifetime {
+        const char* cacheControl;
+        long long seconds;
+    };
+    for (const Lifetime& c : std::initializer_list<Lifetime>{
+             {"public, max-age=21600, must-revalidate, no-transform", 21600},
+             {"Max-Age=60", 60},
+             {"", 0},
+             {"no-store", 0},
+             {"max-age=60, no-cache", 0},
+             {"max-age=99999999999999999999", 365LL * 24 * 3600}}) {
+        EXPECT_EQ(cacheMaxAge(c.cacheControl), c.seconds) << c.cacheControl;
+    }
+    struct Address {
+        const char* url;
+        bool strict;
+        bool withLoopback;
+    };
+    for (const Address& a :
+         std::initializer_list<Address>{{"https://accounts.example.com", true, true},
+                                        {"http://accounts.example.com", false, false},
+                                        {"http://127.0.0.1:8080", false, true},
+                                        {"http://[::1]:8080/x", false, true},
+                                        {"http://localhost/", false, true},
+                                        {"http://127.0.0.1.example.com", false, false},
+                                        {"http://localhost.example.com", false, false},
+                                        {"https://", false, false},
+                                        {"ftp://127.0.0.1", false, false}}) {
+        EXPECT_EQ(isAcceptableProviderUrl(a.url, false), a.strict) << a.url;
+        EXPECT_EQ(isAcceptableProviderUrl(a.url, true), a.withLoopback) << a.url;
     }
 }
 

@@ -1,0 +1,224 @@
+#include "auth/IdTokenVerifier.h"
+
+#include "Log.h"
+#include "ServiceError.h"
+#include "auth/DocumentFetcher.h"
+#include "auth/ServerSecret.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace kestrova::server {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t maxTokenBytes = 16 * 1024;
+constexpr std::size_t maxNonceBytes = 512;
+constexpr std::size_t maxSubjectBytes = 255;
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw ServiceError(400, "INVALID_IDP_RESPONSE : " + why);
+}
+
+Json decodePart(std::string_view part) {
+    std::string text;
+    if (!fromBase64Url(part, text)) {
+        refuse("malformed token");
+    }
+    Json json = Json::parse(text, nullptr, false);
+    if (!json.is_object()) {
+        refuse("malformed token");
+    }
+    return json;
+}
+
+std::string stringClaim(const Json& claims, const char* name) {
+    const auto it = claims.find(name);
+    return (it != claims.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+IdTokenVerifier::Clock::time_point timeClaim(const Json& claims, const char* name) {
+    const auto it = claims.find(name);
+    if (it == claims.end() || !it->is_number()) {
+        refuse(std::string("no ") + name);
+    }
+    return IdTokenVerifier::Clock::time_point(
+        std::chrono::seconds(static_cast<long long>(it->get<double>())));
+}
+
+// Some providers send booleans as the strings "true" and "false".
+bool booleanClaim(const Json& claims, const char* name) {
+    const auto it = claims.find(name);
+    if (it == claims.end()) {
+        return false;
+    }
+    return (it->is_boolean() && it->get<bool>()) ||
+           (it->is_string() && it->get<std::string>() == "true");
+}
+
+bool audienceMatches(const Json& claims, const std::vector<std::string>& clientIds) {
+    auto ours = [&](const Json& value) {
+        return value.is_string() && std::find(clientIds.begin(), clientIds.end(),
+                                              value.get<std::string>()) != clientIds.end();
+    };
+    const auto aud = claims.find("aud");
+    if (aud == claims.end()) {
+        return false;
+    }
+    bool matched = ours(*aud);
+    if (aud->is_array()) {
+        matched = std::any_of(aud->begin(), aud->end(), ours);
+    }
+    // With several audiences, the party the token was issued to must be us.
+    const auto azp = claims.find("azp");
+    return matched && (azp == claims.end() || ours(*azp));
+}
+
+} // namespace
+
+IdTokenVerifier::IdTokenVerifier(IdentityProviderSettings settings)
+    : settings_(std::move(settings)) {}
+
+const IdentityProvider* IdTokenVerifier::providerFor(const std::string& issuer) const {
+    for (const auto& provider : settings_.providers) {
+        if (provider.issuer == issuer) {
+            return &provider;
+        }
+    }
+    return nullptr;
+}
+
+void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& entry,
+                                Clock::time_point now) {
+    entry.fetchedAt = now;
+    if (entry.jwksUri.empty()) {
+        std::string issuer = provider.issuer;
+        if (!issuer.empty() && issuer.back() == '/') {
+            issuer.pop_back();
+        }
+        const FetchedDocument discovery =
+            fetchDocument(issuer + "/.well-known/openid-configuration",
+                          settings_.allowInsecureIssuer, settings_.fetchTimeout);
+        const Json document = Json::parse(discovery.body, nullptr, false);
+        const std::string jwksUri =
+            document.is_object() ? stringClaim(document, "jwks_uri") : std::string();
+        if (discovery.status != 200 || jwksUri.empty() ||
+            stringClaim(document, "issuer") != provider.issuer ||
+            !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
+            logLine(LogLevel::Warning,
+                    "the discovery document of " + provider.issuer + " is unusable: " +
+                        (discovery.error.empty() ? "status " + std::to_string(discovery.status)
+                                                 : discovery.error));
+            throw ServiceError(503, "IDP_UNAVAILABLE");
+        }
+        entry.jwksUri = jwksUri;
+    }
+    const FetchedDocument document =
+        fetchDocument(entry.jwksUri, settings_.allowInsecureIssuer, settings_.fetchTimeout);
+    auto keys = document.status == 200 ? JsonWebKeySet::parse(document.body) : std::nullopt;
+    if (!keys) {
+        logLine(LogLevel::Warning,
+                "the keys of " + provider.issuer + " could not be fetched: " +
+                    (document.error.empty() ? "status " + std::to_string(document.status)
+                                            : document.error));
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    entry.keys = std::move(*keys);
+    entry.expires = now + std::chrono::seconds(cacheMaxAge(document.cacheControl));
+    entry.fetched = true;
+}
+
+const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
+                                              const std::string& kid, Clock::time_point now) {
+    IssuerKeys& entry = keys_[provider.issuer];
+    if (entry.jwksUri.empty()) {
+        entry.jwksUri = provider.jwksUri;
+    }
+    if (!entry.fetched || now >= entry.expires) {
+        fetchKeys(provider, entry, now);
+    } else if (!entry.keys.has(kid) && now - entry.fetchedAt >= settings_.minRefetchInterval) {
+        // The provider may have rotated its keys since we fetched them.
+        fetchKeys(provider, entry, now);
+    }
+    return entry.keys;
+}
+
+void IdTokenVerifier::spendNonce(const std::string& issuer, const std::string& nonce,
+                                 Clock::time_point tokenExpires, Clock::time_point now) {
+    for (auto it = spentNonces_.begin(); it != spentNonces_.end();) {
+        it = it->second < now ? spentNonces_.erase(it) : std::next(it);
+    }
+    const auto [it, fresh] =
+        spentNonces_.emplace(issuer + '\n' + nonce, tokenExpires + settings_.clockSkew);
+    if (!fresh) {
+        refuse("nonce already used");
+    }
+}
+
+IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const std::string& nonce,
+                                                  Clock::time_point now) {
+    if (token.size() > maxTokenBytes) {
+        refuse("malformed token");
+    }
+    const std::size_t firstDot = token.find('.');
+    const std::size_t lastDot = token.rfind('.');
+    if (firstDot == std::string_view::npos || firstDot == lastDot ||
+        token.substr(firstDot + 1, lastDot - firstDot - 1).find('.') != std::string_view::npos) {
+        refuse("malformed token");
+    }
+    const Json header = decodePart(token.substr(0, firstDot));
+    const Json claims = decodePart(token.substr(firstDot + 1, lastDot - firstDot - 1));
+    std::string signature;
+    if (!fromBase64Url(token.substr(lastDot + 1), signature)) {
+        refuse("malformed token");
+    }
+
+    const IdentityProvider* provider = providerFor(stringClaim(claims, "iss"));
+    if (!provider) {
+        refuse("unknown issuer");
+    }
+    const std::string alg = stringClaim(header, "alg");
+    const std::string kid = stringClaim(header, "kid");
+    if ((alg != "RS256" && alg != "ES256") || kid.empty()) {
+        refuse("unsupported signature algorithm");
+    }
+    const JsonWebKeySet& keys = keysFor(*provider, kid, now);
+    if (!keys.has(kid)) {
+        refuse("unknown signing key");
+    }
+    if (!keys.verify(kid, alg, token.substr(0, lastDot), signature)) {
+        refuse("bad signature");
+    }
+    // Only a signed token gets this far: what follows is the provider's word.
+    if (!audienceMatches(claims, provider->clientIds)) {
+        refuse("wrong audience");
+    }
+    const Clock::time_point expires = timeClaim(claims, "exp");
+    const Clock::time_point issued = timeClaim(claims, "iat");
+    if (now >= expires + settings_.clockSkew) {
+        refuse("token expired");
+    }
+    if (issued > now + settings_.clockSkew) {
+        refuse("token issued in the future");
+    }
+    const std::string tokenNonce = stringClaim(claims, "nonce");
+    if (nonce.empty() || nonce.size() > maxNonceBytes || tokenNonce != nonce) {
+        refuse("nonce does not match");
+    }
+    Identity identity;
+    identity.issuer = provider->issuer;
+    identity.subject = stringClaim(claims, "sub");
+    if (identity.subject.empty() || identity.subject.size() > maxSubjectBytes) {
+        refuse("no subject");
+    }
+    if (booleanClaim(claims, "email_verified")) {
+        identity.email = stringClaim(claims, "email");
+    }
+    spendNonce(provider->issuer, nonce, expires, now);
+    return identity;
+}
+
+} // namespace kestrova::server

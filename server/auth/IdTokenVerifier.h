@@ -1,0 +1,70 @@
+#pragma once
+
+#include "auth/IdentityProviders.h"
+#include "auth/JsonWebKeySet.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrova::server {
+
+struct IdentityProviderSettings {
+    std::vector<IdentityProvider> providers;
+    // http issuers on the loopback interface (a test provider).
+    bool allowInsecureIssuer = false;
+    // How far the provider's clock may be off from ours.
+    std::chrono::seconds clockSkew{60};
+    // A token naming a key we do not know makes us fetch the key set again, but not more often
+    // than this: tokens with made-up key ids must not turn us into a client that hammers the
+    // provider.
+    std::chrono::milliseconds minRefetchInterval{std::chrono::seconds(60)};
+    std::chrono::milliseconds fetchTimeout{std::chrono::seconds(10)};
+};
+
+// Checks an OpenID Connect ID token of a configured issuer: the signature against the issuer's
+// published keys, "iss", "aud" (one of our client ids), "exp" and "iat" within the clock skew,
+// and "nonce" (equal to the one the client made for this sign-in, and never accepted before).
+// Key sets are fetched from the issuer's discovery document (or the configured jwks address)
+// and kept as long as their Cache-Control max-age allows. Not thread-safe: one worker calls it.
+class IdTokenVerifier {
+public:
+    using Clock = std::chrono::system_clock;
+    struct Identity {
+        std::string issuer;
+        std::string subject;
+        std::string email; // empty unless the provider verified it
+    };
+
+    explicit IdTokenVerifier(IdentityProviderSettings settings);
+
+    bool hasProviders() const { return !settings_.providers.empty(); }
+    // The identity the token proves; throws ServiceError (400 INVALID_IDP_RESPONSE with the
+    // reason, 503 IDP_UNAVAILABLE when the keys cannot be fetched).
+    Identity verify(std::string_view idToken, const std::string& nonce, Clock::time_point now);
+
+private:
+    struct IssuerKeys {
+        JsonWebKeySet keys;
+        std::string jwksUri;
+        Clock::time_point fetchedAt{};
+        Clock::time_point expires{};
+        bool fetched = false;
+    };
+
+    const IdentityProvider* providerFor(const std::string& issuer) const;
+    // The key set that holds `kid`, fetching it when it is stale or does not know the key.
+    const JsonWebKeySet& keysFor(const IdentityProvider& provider, const std::string& kid,
+                                 Clock::time_point now);
+    void fetchKeys(const IdentityProvider& provider, IssuerKeys& entry, Clock::time_point now);
+    void spendNonce(const std::string& issuer, const std::string& nonce,
+                    Clock::time_point tokenExpires, Clock::time_point now);
+
+    IdentityProviderSettings settings_;
+    std::map<std::string, IssuerKeys> keys_;
+    // Nonces already accepted, until the token that carried them has expired.
+    std::map<std::string, Clock::time_point> spentNonces_;
+};
+
+} // namespace kestrova::server

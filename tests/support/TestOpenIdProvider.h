@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace kestrova::test {
+
+// An OpenID provider of our own on a loopback port, so no test reaches a real one: discovery
+// document, key set (an RSA and a P-256 key made with OpenSSL at start), authorization endpoint
+// (answers at once with a redirect to the client's loopback address, as a browser would after
+// the user agreed) and token endpoint (authorization code with PKCE S256). Tests also mint ID
+// tokens directly, correct or broken in one way each.
+class TestOpenIdProvider {
+public:
+    static constexpr const char* clientId = "kestrova-test-client";
+
+    struct TokenSpec {
+        std::string subject = "user-1";
+        std::string email = "user1@example.org";
+        bool emailVerified = true;
+        std::string nonce;
+        std::string audience = clientId;
+        std::string issuer;                 // empty: this provider
+        std::chrono::seconds lifetime{600}; // from now; negative: already expired
+        std::chrono::seconds issuedAgo{0};
+        bool elliptic = false;         // ES256 with the P-256 key, else RS256
+        bool signedByStranger = false; // a key this provider does not publish
+    };
+
+    // What the next authorization yields: this user, or the user's refusal.
+    struct NextSignIn {
+        std::string subject = "user-1";
+        std::string email = "user1@example.org";
+        bool emailVerified = true;
+        bool deny = false;
+    };
+
+    TestOpenIdProvider();
+    ~TestOpenIdProvider();
+    TestOpenIdProvider(const TestOpenIdProvider&) = delete;
+    TestOpenIdProvider& operator=(const TestOpenIdProvider&) = delete;
+
+    // "http://127.0.0.1:PORT"
+    std::string issuer() const;
+    unsigned short port() const { return port_; }
+    std::string mint(const TokenSpec& spec);
+    // Replaces the RSA key by a new one with a new key id, as providers rotate their keys.
+    void rotateKeys();
+    void setNextSignIn(const NextSignIn& next);
+    // How often the key set was fetched.
+    int keySetFetches() const { return keySetFetches_; }
+    // The server's configuration file naming this provider, written to `path`.
+    void writeServerConfig(const std::string& path) const;
+
+private:
+    struct Request;
+    void serve();
+    std::string answer(const Request& request);
+    std::string keySetJson();
+    std::string authorize(const std::map<std::string, std::string>& query);
+    std::string exchangeCode(const std::map<std::string, std::string>& form);
+
+    std::shared_ptr<EVP_PKEY> rsaKey_;
+    std::shared_ptr<EVP_PKEY> ecKey_;
+    std::shared_ptr<EVP_PKEY> strangerKey_;
+    std::string rsaKid_ = "rsa-1";
+    int rotations_ = 0;
+    NextSignIn next_;
+    struct PendingCode {
+        std::string clientId, redirectUri, nonce, challenge;
+        NextSignIn user;
+    };
+    std::map<std::string, PendingCode> codes_;
+    std::mutex mutex_;
+    std::atomic<int> keySetFetches_{0};
+
+    int listenFd_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+} // namespace kestrova::test
