@@ -86,6 +86,7 @@ ComboBox {
         required property var modelData
         required property int index
         objectName: "sectionOption_" + index
+        text: modelData.text
         width: ListView.view ? ListView.view.width : box.width
         highlighted: box.highlightedIndex === index
         contentItem: Text {

@@ -28,6 +28,7 @@ Column {
         width: field.width
         text: field.text
         placeholderText: field.placeholder
+        Accessible.name: field.caption
         onTextEdited: field.edited(text)
     }
 }

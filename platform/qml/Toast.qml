@@ -17,6 +17,8 @@ Rectangle {
     color: Theme.dark ? "#2c2c2e" : "#f9f9f9"
     border.color: Theme.separator
     z: 100
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
 
     // Two seconds on the app's clock; a toast shown again meanwhile gets its full two seconds.
     readonly property int duration: 2000
