@@ -14,6 +14,7 @@
 #include "shopping/qml/ShoppingThumbnailProvider.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -82,8 +83,9 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("scene"),
                       QStringLiteral("Open a panel at start (for screenshots): edit (the editor of "
-                                     "the first item), sections (the section sheet) or photo (the "
-                                     "first row's photo full screen) of the shopping tab; home "
+                                     "the first item), sections (the section sheet), photo (the "
+                                     "first row's photo full screen) or camera (the first row's "
+                                     "photo capture view) of the shopping tab; home "
                                      "(the at-home tab), home-edit or "
                                      "home-sections; login (the sign-in screen); connections (the "
                                      "connections screen); menu, share, review (the menu, the "
@@ -194,7 +196,10 @@ int main(int argc, char* argv[]) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(ShoppingThumbnailProvider::id, new ShoppingThumbnailProvider);
+    // Thumbnails of the row photos, kept beside the profile's files (never in its documents).
+    engine.addImageProvider(ShoppingThumbnailProvider::id,
+                            new ShoppingThumbnailProvider(
+                                QDir(profile->folder()).filePath(QStringLiteral("thumbnails"))));
     engine.rootContext()->setContextProperty(QStringLiteral("startScene"),
                                              parser.value(QStringLiteral("scene")));
     QObject::connect(

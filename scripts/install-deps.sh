@@ -11,6 +11,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts \
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs \
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtmultimedia \
+  gstreamer1.0-plugins-good \
   qml6-module-qtquick-shapes qml6-module-qtqml-models \
   qml6-module-qt-labs-folderlistmodel \
   libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri xvfb xauth \

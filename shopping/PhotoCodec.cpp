@@ -4,6 +4,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+namespace {
+constexpr int thumbnailReadQuality = 25;
+} // namespace
+
 std::optional<QByteArray> PhotoCodec::encodeJpeg(const QImage& picture) {
     if (picture.isNull()) {
         return std::nullopt;
@@ -46,6 +50,12 @@ QImage PhotoCodec::decode(const QString& path, QSize bounds, QSize* original) {
             scaled.transpose();
         }
         reader.setScaledSize(scaled);
+        // Far smaller than the picture (a thumbnail): the JPEG reader's fast path (a quality
+        // below 50 picks the fast inverse DCT and plain chroma upsampling) costs less, and
+        // nothing of it shows at that size.
+        if (qint64(scaled.width()) * scaled.height() * 16 <= qint64(full.width()) * full.height()) {
+            reader.setQuality(thumbnailReadQuality);
+        }
     }
     return reader.read();
 }

@@ -91,7 +91,7 @@ Item {
     // The keyboard opens the actions at once, so that the first of them can take the focus.
     property bool instant: false
     Behavior on offset {
-        enabled: !drag.active && !row.instant
+        enabled: !swipe.active && !row.instant
         NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
     }
 
@@ -153,8 +153,10 @@ Item {
         }
     }
 
-    // The face: the drag area lies under the row's content, so that buttons in the content keep
-    // their taps; a drag that starts anywhere else moves the face.
+    // The face. A drag that goes sideways beyond the drag threshold swipes the row wherever it
+    // started, also on a button of the row's content (the photo control): the swipe then takes
+    // the press from the button, which neither clicks nor stays pressed. A tap on a button of the
+    // content is the button's; a tap anywhere else is the row's.
     Rectangle {
         id: face
         x: row.offset
@@ -162,36 +164,19 @@ Item {
         height: row.height
         color: row.faceColor
 
-        MouseArea {
-            id: drag
-            anchors.fill: parent
-            property real startX: 0
+        DragHandler {
+            id: swipe
+            objectName: "swipeDrag"
+            target: null
+            yAxis.enabled: false
+            // Once it moves the row, a vertical flick of the list does not take it over.
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
             property real startOffset: 0
-            property bool active: false
-            onPressed: mouse => {
-                startX = mapToItem(row, mouse.x, mouse.y).x
-                startOffset = row.offset
-                active = false
-            }
-            onPositionChanged: mouse => {
-                const dx = mapToItem(row, mouse.x, mouse.y).x - startX
-                if (!active && Math.abs(dx) > 8) {
-                    active = true
-                    preventStealing = true
-                }
-                if (active)
-                    row.offset = Math.min(0, startOffset + dx)
-            }
-            onReleased: {
-                preventStealing = false
-                if (!active) {
-                    if (row.offset < 0)
-                        row.close()
-                    else
-                        row.tapped()
+            onActiveChanged: {
+                if (active) {
+                    startOffset = row.offset
                     return
                 }
-                active = false
                 if (-row.offset > row.width * row.fullSwipeFraction)
                     row.trigger(0)
                 else if (-row.offset > row.revealWidth / 2)
@@ -199,7 +184,21 @@ Item {
                 else
                     row.close()
             }
-            onCanceled: { preventStealing = false; active = false; row.close() }
+            onTranslationChanged: {
+                if (active)
+                    row.offset = Math.min(0, startOffset + translation.x)
+            }
+        }
+        // Taps on the face outside the content's buttons.
+        MouseArea {
+            id: tapArea
+            anchors.fill: parent
+            onClicked: {
+                if (row.offset < 0)
+                    row.close()
+                else
+                    row.tapped()
+            }
         }
         Item {
             id: faceContent

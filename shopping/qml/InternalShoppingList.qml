@@ -138,6 +138,8 @@ ListView {
                     inTabOrder: entry.ListView.isCurrentItem
                     openOnStart: entry.index === 0 && typeof startScene !== "undefined"
                                  && startScene === "photo"
+                    openCameraOnStart: entry.index === 0 && typeof startScene !== "undefined"
+                                       && startScene === "camera"
                 }
             }
             Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }

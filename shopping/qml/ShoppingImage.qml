@@ -4,10 +4,11 @@ import QtQuick.Dialogs
 import Kestrova.Shopping
 import Kestrova.Platform
 
-// The photo control at the end of a shopping row. Without a photo: a menu to add a picture. With
-// one: its 30 × 30 thumbnail (decoded at that size, off the UI thread), which opens the photo full
-// screen, and a button that takes the photo off the row. A row that refers to a photo finds it on
-// this phone or downloads it each time it is shown; until then it shows nothing.
+// The photo control at the end of a shopping row. Without a photo: a menu to take a photo (where
+// the device has a camera) or to add a picture. With one: its 30 × 30 thumbnail (decoded at that
+// size, off the UI thread), which opens the photo full screen, and a button that takes the photo
+// off the row. A row that refers to a photo finds it on this phone or downloads it each time it is
+// shown; until then it shows nothing.
 Item {
     id: control
     property ShoppingPhotos photos
@@ -16,6 +17,7 @@ Item {
     property string section
     property string product
     property string imageUrl
+    property string takePhoto: Texts.tr("u_take_photo_u").replace(/<\/?u>/g, "")
     property string addPicture: Texts.tr("add_image").replace(/<\/?u>/g, "")
     // The local file the photo is shown from; empty while there is none.
     property string localPath
@@ -25,6 +27,10 @@ Item {
     property bool openOnStart: false
     // Whether its buttons are in the tab order (a list puts only its current row's there).
     property bool inTabOrder: true
+    // Opens the capture view at once (the "camera" start scene).
+    property bool openCameraOnStart: false
+    // The camera's capture view while it is open, else null.
+    readonly property var captureView: captureLoader.item
 
     implicitWidth: imageUrl === "" ? 32 : 66
     implicitHeight: 32
@@ -34,11 +40,19 @@ Item {
         if (photos && imageUrl !== "")
             photos.showPhoto(item, section, imageUrl)
     }
+    // "take photo": the camera's capture view.
+    function openCamera() {
+        captureLoader.active = true
+    }
     function thumbnailSource(path, _) {
         return path === "" ? "" : "image://shoppingphoto/" + encodeURIComponent(path)
     }
 
-    Component.onCompleted: load()
+    Component.onCompleted: {
+        load()
+        if (openCameraOnStart)
+            openCamera()
+    }
     onLocalPathChanged: if (openOnStart && localPath !== "") showFullScreenImage = true
     onImageUrlChanged: load()
     onPhotosChanged: load()
@@ -69,12 +83,35 @@ Item {
             id: photoMenu
             objectName: "photoMenu"
             y: menuButton.height
+            // Only where the device has a camera.
+            MenuItem {
+                objectName: "takePhotoEntry"
+                visible: PhotoCamera.available
+                height: visible ? implicitHeight : 0
+                text: control.takePhoto
+                icon.name: "camera"
+                onTriggered: control.openCamera()
+            }
             MenuItem {
                 objectName: "addPictureEntry"
                 text: control.addPicture
                 icon.name: "photo"
                 onTriggered: pictureDialog.open()
             }
+        }
+    }
+
+    // The capture view exists only while it is open: one camera view, not one per row.
+    Loader {
+        id: captureLoader
+        active: false
+        sourceComponent: PhotoCaptureView {
+            photos: control.photos
+            item: control.item
+            section: control.section
+            product: control.product
+            Component.onCompleted: open()
+            onClosed: Qt.callLater(() => { captureLoader.active = false })
         }
     }
 

@@ -1,20 +1,23 @@
 #include "ShoppingThumbnailProvider.h"
 
-#include "shopping/PhotoCodec.h"
-
 #include <QRunnable>
 #include <QUrl>
 
 namespace {
 class DecodedPhoto : public QQuickImageResponse, public QRunnable {
 public:
-    DecodedPhoto(QString path, QSize size) : path_(std::move(path)), size_(size) {
+    DecodedPhoto(const ThumbnailCache& cache, QString path, QSize size)
+        : cache_(cache)
+        , path_(std::move(path))
+        , size_(size) {
         setAutoDelete(false);
     }
 
     void run() override {
-        image_ = PhotoCodec::decode(path_, size_);
-        Q_EMIT finished();
+        image_ = cache_.thumbnail(path_, size_);
+        // Announced on the thread that asked, at its next turn: by then the asker has connected
+        // to `finished`, however fast the decoding was.
+        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
 
     QQuickTextureFactory* textureFactory() const override {
@@ -26,13 +29,15 @@ public:
     }
 
 private:
+    const ThumbnailCache& cache_;
     QString path_;
     QSize size_;
     QImage image_;
 };
 } // namespace
 
-ShoppingThumbnailProvider::ShoppingThumbnailProvider() {
+ShoppingThumbnailProvider::ShoppingThumbnailProvider(QString cacheFolder)
+    : cache_(std::move(cacheFolder)) {
     // Two decoders keep up with scrolling without taking every core.
     pool_.setMaxThreadCount(2);
 }
@@ -40,7 +45,7 @@ ShoppingThumbnailProvider::ShoppingThumbnailProvider() {
 QQuickImageResponse* ShoppingThumbnailProvider::requestImageResponse(const QString& encodedPath,
                                                                      const QSize& requestedSize) {
     auto* response =
-        new DecodedPhoto(QUrl::fromPercentEncoding(encodedPath.toUtf8()), requestedSize);
+        new DecodedPhoto(cache_, QUrl::fromPercentEncoding(encodedPath.toUtf8()), requestedSize);
     pool_.start(response);
     return response;
 }

@@ -1,6 +1,7 @@
 // Qt Quick Test runner for the views: each test file gets the app's QML module, services over a
 // fresh temporary profile, and the virtual clock as the singleton TestClock; the accounts service
-// (TestAuth) and the URL opener (TestUrlOpener) are test doubles a test drives.
+// (TestAuth), the URL opener (TestUrlOpener) and the camera (TestCamera) are test doubles a test
+// drives.
 
 #include "app/AppServices.h"
 #include "app/qml/AppQmlTypes.h"
@@ -10,6 +11,7 @@
 #include "shopping/PhotoCodec.h"
 #include "shopping/qml/ShoppingThumbnailProvider.h"
 #include "tests/ui/TestAuth.h"
+#include "tests/ui/TestCamera.h"
 #include "tests/ui/TestClock.h"
 #include "tests/ui/TestSharing.h"
 #include "tests/ui/TestUrlOpener.h"
@@ -26,9 +28,11 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->addImageProvider(ShoppingThumbnailProvider::id, new ShoppingThumbnailProvider);
         // A new profile per test file, so files and settings never leak between them.
         profileDir_ = std::make_unique<QTemporaryDir>();
+        engine->addImageProvider(
+            ShoppingThumbnailProvider::id,
+            new ShoppingThumbnailProvider(profileDir_->filePath(QStringLiteral("thumbnails"))));
         AppServices::Parts parts;
         auto scheduler = std::make_unique<VirtualScheduler>();
         TestClock::scheduler = scheduler.get();
@@ -54,6 +58,7 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestClock", &clock_);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestUrlOpener", testOpener);
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestCamera", &camera_);
         sharing_ = std::make_unique<TestSharing>(services_->scheduler(), services_->store(),
                                                  services_->texts());
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestSharing", sharing_.get());
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<ViewClock> viewClock_;
     std::unique_ptr<TestSharing> sharing_;
     TestClock clock_;
+    TestCamera camera_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(kestrova_ui, Setup)
