@@ -4,7 +4,9 @@
 #include "platform/AuthService.h"
 
 #include <QHash>
+
 #include <QPointer>
+#include <algorithm>
 
 LoginViewModel::LoginViewModel(AuthService& auth, RealtimeDatabase* database, QObject* parent)
     : QObject(parent)
@@ -52,6 +54,76 @@ void LoginViewModel::createAccount() {
 }
 
 void LoginViewModel::cancel() {
+    if (waitingForBrowser_) {
+        flow_->cancel();
+        endProviderFlow(QStringLiteral("CANCELLED"));
+        return;
+    }
+    if (!busy_) {
+        Q_EMIT finished(false);
+    }
+}
+
+void LoginViewModel::setProviderSignIn(ProviderSignIn* flow,
+                                       const QList<SignInProvider>& providers) {
+    flow_ = flow;
+    providers_ = flow ? providers : QList<SignInProvider>();
+    Q_EMIT providersChanged();
+}
+
+QStringList LoginViewModel::providers() const {
+    QStringList names;
+    for (const SignInProvider& provider : providers_) {
+        names << provider.name;
+    }
+    return names;
+}
+
+void LoginViewModel::signInWith(const QString& providerName) {
+    const auto provider =
+        std::find_if(providers_.cbegin(), providers_.cend(),
+                     [&](const SignInProvider& p) { return p.name == providerName; });
+    if (busy_ || provider == providers_.cend()) {
+        return;
+    }
+    setErrorKey({});
+    providerError_.clear();
+    providerRunning_ = true;
+    waitingForBrowser_ = true;
+    setBusy(true);
+    QPointer<LoginViewModel> self(this);
+    flow_->start(*provider,
+                 [self](const std::optional<ProviderSignIn::Result>& result, const QString& error) {
+                     if (!self || !self->providerRunning_) {
+                         return;
+                     }
+                     self->waitingForBrowser_ = false;
+                     Q_EMIT self->busyChanged();
+                     if (!result) {
+                         self->endProviderFlow(error);
+                         return;
+                     }
+                     self->auth_.signInWithIdp(result->idToken, result->nonce,
+                                               [self](const std::optional<QString>& signInError) {
+                                                   if (!self || !self->providerRunning_) {
+                                                       return;
+                                                   }
+                                                   if (signInError) {
+                                                       self->endProviderFlow(*signInError);
+                                                       return;
+                                                   }
+                                                   self->providerRunning_ = false;
+                                                   self->signedIn(std::nullopt);
+                                               });
+                 });
+}
+
+// Cancelled or failed: the screen closes and nobody is signed in.
+void LoginViewModel::endProviderFlow(const QString& error) {
+    providerRunning_ = false;
+    waitingForBrowser_ = false;
+    providerError_ = error;
+    setBusy(false);
     Q_EMIT finished(false);
 }
 
@@ -64,21 +136,9 @@ void LoginViewModel::submit(Request request) {
     AuthService& auth = auth_;
     QPointer<LoginViewModel> self(this);
     auto done = [self](const std::optional<QString>& error) {
-        if (!self) {
-            return;
+        if (self) {
+            self->signedIn(error);
         }
-        self->setBusy(false);
-        if (error) {
-            self->setErrorKey(errorKeyFor(*error));
-            return;
-        }
-        const std::optional<AuthUser> user = self->auth_.currentUser();
-        if (user && self->database_) {
-            AccountRecords::recordSignIn(*self->database_, user->uid, user->email);
-        }
-        self->password_.clear();
-        Q_EMIT self->passwordChanged();
-        Q_EMIT self->finished(user.has_value());
     };
     const QString email = email_.trimmed();
     if (request == Request::SignIn) {
@@ -86,6 +146,21 @@ void LoginViewModel::submit(Request request) {
     } else {
         auth.signUp(email, password_, std::move(done));
     }
+}
+
+void LoginViewModel::signedIn(const std::optional<QString>& error) {
+    setBusy(false);
+    if (error) {
+        setErrorKey(errorKeyFor(*error));
+        return;
+    }
+    const std::optional<AuthUser> user = auth_.currentUser();
+    if (user && database_) {
+        AccountRecords::recordSignIn(*database_, user->uid, user->email);
+    }
+    password_.clear();
+    Q_EMIT passwordChanged();
+    Q_EMIT finished(user.has_value());
 }
 
 QString LoginViewModel::errorKeyFor(const QString& serviceError) {

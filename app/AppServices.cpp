@@ -2,6 +2,7 @@
 
 #include "app/BackendAccountActions.h"
 #include "app/Session.h"
+#include "backend/OpenIdBrowserFlow.h"
 #include "backend/RestAuth.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
@@ -44,6 +45,11 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
         } else {
             parts_.sync = std::make_unique<LocalOnlySync>();
         }
+    }
+    if (!parts_.providerSignIn && parts_.database && !config_.signInProviders().isEmpty()) {
+        UrlOpener* opener = parts_.urlOpener.get();
+        parts_.providerSignIn = std::make_unique<OpenIdBrowserFlow>(
+            *parts_.scheduler, [opener](const QUrl& url) { return opener->open(url); });
     }
     addressOpener_ = std::make_unique<AddressOpener>(*parts_.urlOpener);
     reviewPrompt_ = std::make_unique<ReviewPrompt>(

@@ -14,6 +14,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Localizer.h"
 #include "platform/Profile.h"
+#include "platform/ProviderSignIn.h"
 #include "platform/RealtimeDatabase.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
@@ -60,6 +61,9 @@ public:
         const Scheduler* wallClock = nullptr;
         // Encodes a picked picture file as a photo (JPEG); without it no photo can be added.
         ShoppingPhotos::FileEncoder photoEncoder;
+        // The sign-in with OpenID providers; by default, with a backend and providers in the
+        // configuration, the browser flow through `urlOpener`.
+        std::unique_ptr<ProviderSignIn> providerSignIn;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.
@@ -87,6 +91,8 @@ public:
     AddressOpener& addressOpener() const { return *addressOpener_; }
     AccountActions& account() const { return *parts_.account; }
     HttpClient& http() const { return *parts_.http; }
+    // Null when no provider sign-in is possible.
+    ProviderSignIn* providerSignIn() const { return parts_.providerSignIn.get(); }
     LocalFiles& localFiles() const { return *localFiles_; }
     Texts& texts() const { return *texts_; }
     // The one store of the process and the signed-in user.

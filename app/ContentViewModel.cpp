@@ -40,6 +40,7 @@ void ContentViewModel::setServices(AppServices* services) {
     connect(shopping_->scan(), &ScanState::guessOffered, this,
             [this] { setShowActionSheet(true); });
     login_ = new LoginViewModel(services_->auth(), services_->database(), this);
+    login_->setProviderSignIn(services_->providerSignIn(), services_->config().signInProviders());
     if (services_->database()) {
         connectionRecords_ =
             std::make_unique<ConnectionRecords>(*services_->database(), services_->store());

@@ -53,6 +53,12 @@ void RestAuth::signIn(const QString& email, const QString& password, Completion 
          [this, completion](const Answer& answer) { startSession(answer, completion); });
 }
 
+void RestAuth::signInWithIdp(const QString& idToken, const QString& nonce, Completion completion) {
+    post(QStringLiteral("accounts:signInWithIdp"),
+         {{QStringLiteral("idToken"), idToken}, {QStringLiteral("nonce"), nonce}}, {},
+         [this, completion](const Answer& answer) { startSession(answer, completion); });
+}
+
 void RestAuth::startSession(const Answer& answer, Completion completion) {
     if (answer.status != 200) {
         scheduler_.onMain([completion, error = answer.errorCode()] { completion(error); });

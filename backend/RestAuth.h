@@ -25,6 +25,8 @@ public:
     std::optional<AuthUser> currentUser() const override;
     void signUp(const QString& email, const QString& password, Completion completion) override;
     void signIn(const QString& email, const QString& password, Completion completion) override;
+    void signInWithIdp(const QString& idToken, const QString& nonce,
+                       Completion completion) override;
     void signOut() override;
     void deleteCurrentUser(Completion completion) override;
     QString idToken() const override { return idToken_; }

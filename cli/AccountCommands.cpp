@@ -4,6 +4,7 @@
 #include "account/LoginViewModel.h"
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
+#include "backend/OpenIdBrowserFlow.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
 
@@ -76,6 +77,62 @@ void signin(CliContext& cli) {
     signInWith(cli, false);
 }
 
+// Signs in with an OpenID provider: prints the address to open in any browser, waits for the
+// browser to come back to the loopback address, then signs in at the server as the app does.
+void signinIdp(CliContext& cli) {
+    requireBackend(cli);
+    const std::optional<QString> clientId = cli.takeOption(QStringLiteral("client-id"));
+    const QString timeout =
+        cli.takeOption(QStringLiteral("timeout")).value_or(QStringLiteral("600"));
+    const QString wanted = cli.positionals(1).first();
+    bool ok = false;
+    const double seconds = timeout.toDouble(&ok);
+    if (!ok || seconds <= 0) {
+        throw UsageError{QStringLiteral("--timeout needs a number of seconds")};
+    }
+    // The provider as the configuration names it (by issuer or by name), or any issuer with
+    // --client-id.
+    std::optional<SignInProvider> provider;
+    for (const SignInProvider& configured : cli.services.config().signInProviders()) {
+        if (configured.issuer == wanted || configured.name == wanted) {
+            provider = configured;
+        }
+    }
+    if (clientId) {
+        provider = SignInProvider{provider ? provider->name : QStringLiteral("provider"),
+                                  provider ? provider->issuer : wanted, *clientId,
+                                  provider ? provider->clientSecret : QString()};
+    }
+    if (!provider) {
+        throw CommandError{QStringLiteral("no provider ") + wanted +
+                           QStringLiteral(" in signInProviders of the configuration; name its "
+                                          "client id with --client-id")};
+    }
+    OpenIdBrowserFlow flow(cli.scheduler, [](const QUrl& url) {
+        std::fprintf(stderr, "Open this address in a browser to sign in:\n%s\n",
+                     url.toString(QUrl::FullyEncoded).toUtf8().constData());
+        std::fflush(stderr);
+        return true;
+    });
+    LoginViewModel login(cli.services.auth(), cli.services.database());
+    login.setProviderSignIn(&flow, {*provider});
+    std::optional<bool> signedIn;
+    QObject::connect(&login, &LoginViewModel::finished, [&](bool done) { signedIn = done; });
+    login.signInWith(provider->name);
+    const QDeadlineTimer deadline(qint64(seconds * 1000));
+    cli.waitIdle([&] { return signedIn.has_value() || deadline.hasExpired(); });
+    if (!signedIn) {
+        login.cancel();
+        throw CommandError{QStringLiteral("no answer from the browser in time")};
+    }
+    if (!*signedIn) {
+        throw CommandError{QStringLiteral("not signed in: ") + login.lastProviderError()};
+    }
+    cli.root.runStartupSequence();
+    cli.waitIdle();
+    cli.print(whoJson(cli.services));
+}
+
 void signout(CliContext& cli) {
     cli.positionals(0);
     if (!cli.services.auth().currentUser()) {
@@ -146,6 +203,8 @@ QList<CliCommand> accountCommands() {
     return {
         {QStringLiteral("signup"), QStringLiteral("signup EMAIL [--password-file FILE]"), signup},
         {QStringLiteral("signin"), QStringLiteral("signin EMAIL [--password-file FILE]"), signin},
+        {QStringLiteral("signin-idp"),
+         QStringLiteral("signin-idp ISSUER|NAME [--client-id ID] [--timeout SECONDS]"), signinIdp},
         {QStringLiteral("signout"), QStringLiteral("signout"), signout},
         {QStringLiteral("whoami"), QStringLiteral("whoami"), whoami},
         {QStringLiteral("delete-account"), QStringLiteral("delete-account"), deleteAccount},

@@ -2,6 +2,6 @@
 
 #include "cli/CliContext.h"
 
-// Accounts and sync against the configured backend: signup, signin, signout, whoami,
+// Accounts and sync against the configured backend: signup, signin, signin-idp, signout, whoami,
 // delete-account, backup, sync.
 QList<CliCommand> accountCommands();

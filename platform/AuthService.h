@@ -22,6 +22,10 @@ public:
     virtual std::optional<AuthUser> currentUser() const = 0;
     virtual void signUp(const QString& email, const QString& password, Completion completion) = 0;
     virtual void signIn(const QString& email, const QString& password, Completion completion) = 0;
+    // Signs in the user of an OpenID provider with the provider's ID token and the nonce that
+    // the sign-in made for it; the account is made at the first sign-in.
+    virtual void signInWithIdp(const QString& idToken, const QString& nonce,
+                               Completion completion) = 0;
     virtual void signOut() = 0;
     virtual void deleteCurrentUser(Completion completion) = 0;
     // The current user's ID token, for services that need one.
@@ -36,6 +40,9 @@ public:
         completion(QStringLiteral("No sign-in service is configured"));
     }
     void signIn(const QString&, const QString&, Completion completion) override {
+        completion(QStringLiteral("No sign-in service is configured"));
+    }
+    void signInWithIdp(const QString&, const QString&, Completion completion) override {
         completion(QStringLiteral("No sign-in service is configured"));
     }
     void signOut() override {}

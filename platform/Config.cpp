@@ -43,6 +43,25 @@ void Config::set(const QString& key, const QString& value) {
     values_.insert(key, value);
 }
 
+void Config::setJson(const QString& key, const QJsonValue& value) {
+    values_.insert(key, value);
+}
+
 QString Config::value(const QString& key) const {
     return values_.value(key).toString();
+}
+
+QList<SignInProvider> Config::signInProviders() const {
+    const QJsonObject providers = values_.value(QStringLiteral("signInProviders")).toObject();
+    QList<SignInProvider> result;
+    for (const QString& name : {QStringLiteral("google"), QStringLiteral("apple")}) {
+        const QJsonObject entry = providers.value(name).toObject();
+        SignInProvider provider{name, entry.value(QStringLiteral("issuer")).toString(),
+                                entry.value(QStringLiteral("clientId")).toString(),
+                                entry.value(QStringLiteral("clientSecret")).toString()};
+        if (!provider.issuer.isEmpty() && !provider.clientId.isEmpty()) {
+            result << provider;
+        }
+    }
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProviderSignIn.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,6 +16,7 @@ public:
     // when the file exists but is not a JSON object.
     std::optional<QString> loadFile(const QString& filePath);
     void set(const QString& key, const QString& value);
+    void setJson(const QString& key, const QJsonValue& value);
 
     QString value(const QString& key) const;
 
@@ -28,6 +31,11 @@ public:
     QString storeReviewUrl() const { return value(QStringLiteral("storeReviewUrl")); }
     QString iosAppUrl() const { return value(QStringLiteral("iosAppUrl")); }
     QString androidAppUrl() const { return value(QStringLiteral("androidAppUrl")); }
+    // The OpenID providers of the sign-in screen, in its order (Google, then Apple); only those
+    // that "signInProviders" names with an issuer and a client id:
+    //   "signInProviders": {"google": {"issuer": "https://accounts.google.com",
+    //                                  "clientId": "…", "clientSecret": "…"}, "apple": {…}}
+    QList<SignInProvider> signInProviders() const;
 
 private:
     QJsonObject values_;

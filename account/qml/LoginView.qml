@@ -5,8 +5,9 @@ import Kestrova.Account
 import Kestrova.Platform
 
 // The sign-in screen, pushed over the shopping tab: e-mail and password, "sign in" and "create
-// account", the server's answer under the fields, a busy state while it runs. The other sign-in
-// providers get their buttons below the form.
+// account", the server's answer under the fields, a busy state while it runs. Below the form, a
+// button for each OpenID provider the configuration names (Google, then Apple); its sign-in runs
+// in the browser while the screen is busy, and Cancel ends it.
 Rectangle {
     id: view
     color: Theme.background
@@ -17,8 +18,8 @@ Rectangle {
     signal finished(bool signedIn)
 
     Component.onCompleted: model.reset()
-    // Escape leaves the screen as "cancel" does (not while a sign-in runs).
-    Keys.onEscapePressed: if (!loginModel.busy) loginModel.cancel()
+    // Escape leaves the screen as "cancel" does (not while the server answers a sign-in).
+    Keys.onEscapePressed: if (!loginModel.busy || loginModel.waitingForBrowser) loginModel.cancel()
     Connections {
         target: view.model
         function onFinished(signedIn) { view.finished(signedIn) }
@@ -30,7 +31,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: Theme.margin / 2
         text: Texts.tr("cancel")
-        enabled: !loginModel.busy
+        enabled: !loginModel.busy || loginModel.waitingForBrowser
         onClicked: loginModel.cancel()
     }
 
@@ -118,10 +119,55 @@ Rectangle {
             running: loginModel.busy
             visible: running
         }
-        // The Google and Apple sign-in buttons go here.
         ColumnLayout {
             objectName: "providerButtons"
             Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 12
+            visible: loginModel.providers.length > 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+                implicitHeight: 1
+                color: Theme.separator
+            }
+            Repeater {
+                model: loginModel.providers
+                delegate: Button {
+                    id: providerButton
+                    required property string modelData
+                    // Google's button is light with a border, Apple's is the inverse of the page.
+                    readonly property bool inverse: modelData === "apple"
+                    readonly property color fill: inverse ? Theme.text : Theme.surface
+                    objectName: "signInWith_" + modelData
+                    Layout.fillWidth: true
+                    enabled: !loginModel.busy
+                    onClicked: loginModel.signInWith(modelData)
+                    text: Texts.tr("sign_in_with_" + providerButton.modelData)
+                    Accessible.name: text
+                    Keys.onReturnPressed: loginModel.signInWith(modelData)
+                    Keys.onEnterPressed: loginModel.signInWith(modelData)
+                    contentItem: Text {
+                        text: providerButton.text
+                        color: providerButton.inverse ? Theme.background : Theme.text
+                        font.pixelSize: Theme.textSize(17)
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    background: Rectangle {
+                        implicitHeight: 48
+                        radius: Theme.corner
+                        color: providerButton.fill
+                        border.width: providerButton.inverse ? 0 : 1
+                        border.color: Theme.separator
+                        opacity: providerButton.enabled ? (providerButton.down ? 0.7 : 1) : 0.4
+                        FocusRing { visible: providerButton.visualFocus }
+                    }
+                }
+            }
         }
     }
 }

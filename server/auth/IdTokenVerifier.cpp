@@ -42,7 +42,9 @@ std::string stringClaim(const Json& claims, const char* name) {
 
 IdTokenVerifier::Clock::time_point timeClaim(const Json& claims, const char* name) {
     const auto it = claims.find(name);
-    if (it == claims.end() || !it->is_number()) {
+    // Seconds since 1970, within what a clock can hold.
+    if (it == claims.end() || !it->is_number() || !(it->get<double>() >= 0) ||
+        it->get<double>() > 1e11) {
         refuse(std::string("no ") + name);
     }
     return IdTokenVerifier::Clock::time_point(

@@ -6,12 +6,15 @@
 
 namespace kestrova::server {
 
-PasswordHasher::PasswordHasher() {
-    char random[33];
-    unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
-    sodium_bin2hex(random, sizeof random, bytes, sizeof bytes);
-    dummyHash_ = hash(random);
+const std::string& PasswordHasher::dummyHash() const {
+    std::call_once(dummyMade_, [this] {
+        char random[33];
+        unsigned char bytes[16];
+        randombytes_buf(bytes, sizeof bytes);
+        sodium_bin2hex(random, sizeof random, bytes, sizeof bytes);
+        dummyHash_ = hash(random);
+    });
+    return dummyHash_;
 }
 
 std::string PasswordHasher::hash(std::string_view password) const {

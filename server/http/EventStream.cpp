@@ -6,6 +6,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <array>
+
 namespace kestrova::server {
 
 namespace net = boost::asio;
@@ -67,6 +69,8 @@ void EventStream::start(const Principal& who, const Path& path, unsigned httpVer
         });
     }
     armKeepAlive();
+    boost::system::error_code ec;
+    stream_.socket().non_blocking(true, ec); // for the reads of readUntilClosed
     readUntilClosed();
     writeNext();
 }
@@ -203,15 +207,24 @@ void EventStream::armKeepAlive() {
 }
 
 void EventStream::readUntilClosed() {
-    // Clients send nothing on a stream; a read that ends means the peer went away.
-    stream_.async_read_some(net::buffer(readBuffer_),
-                            [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
-                                if (ec) {
-                                    self->closeNow();
-                                    return;
-                                }
-                                self->readUntilClosed();
-                            });
+    // Clients send nothing on a stream; a read that ends means the peer went away. The stream
+    // waits for the socket to become readable and reads into the stack, so a hundred thousand
+    // idle streams hold no read buffers.
+    stream_.socket().async_wait(net::socket_base::wait_read,
+                                [self = shared_from_this()](boost::system::error_code ec) {
+                                    if (ec) {
+                                        self->closeNow();
+                                        return;
+                                    }
+                                    std::array<char, 512> ignored;
+                                    boost::system::error_code readEc;
+                                    self->stream_.socket().read_some(net::buffer(ignored), readEc);
+                                    if (readEc && readEc != net::error::would_block) {
+                                        self->closeNow();
+                                        return;
+                                    }
+                                    self->readUntilClosed();
+                                });
 }
 
 void EventStream::finish() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ChunkQueue.h"
 #include "http/ConnectionSlot.h"
 #include "http/HttpSettings.h"
 #include "tree/EventSink.h"
@@ -8,9 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
-#include <array>
 #include <chrono>
-#include <deque>
 #include <optional>
 
 namespace kestrova::server {
@@ -54,7 +53,7 @@ private:
     // Events not yet fully written. The first is the one being written, from frontOffset_ on;
     // the backlog counts the others. So an event of any size (a large first put) is sent, in
     // pieces, while a client that does not keep up with what comes after it is closed.
-    std::deque<EventChunk> queue_;
+    ChunkQueue queue_;
     std::size_t frontOffset_ = 0;
     std::size_t backlogBytes_ = 0;
     // What the write in flight holds and how far it takes the queue.
@@ -69,7 +68,6 @@ private:
     bool closed_ = false;
     std::uint64_t watchId_ = 0;
     Path path_;
-    std::array<char, 512> readBuffer_{};
 };
 
 } // namespace kestrova::server

@@ -16,6 +16,7 @@ struct ScriptedAuth final : AuthService {
     std::optional<AuthUser> currentUser() const override { return user; }
     void signUp(const QString&, const QString&, Completion) override {}
     void signIn(const QString&, const QString&, Completion) override {}
+    void signInWithIdp(const QString&, const QString&, Completion) override {}
     void signOut() override { user.reset(); }
     void deleteCurrentUser(Completion completion) override {
         if (refusals > 0) {

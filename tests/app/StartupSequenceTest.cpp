@@ -26,6 +26,7 @@ public:
     }
     void signUp(const QString&, const QString&, Completion) override {}
     void signIn(const QString&, const QString&, Completion) override {}
+    void signInWithIdp(const QString&, const QString&, Completion) override {}
     void signOut() override { user.reset(); }
     void deleteCurrentUser(Completion) override {}
     QString idToken() const override { return {}; }

@@ -298,6 +298,14 @@ TEST(PasswordHasherTest, Argon2idHashesVerifyOnlyTheirPassword) {
     EXPECT_FALSE(hasher.verify(hash, "correct horsE"));
     EXPECT_NE(hasher.hash("correct horse"), hash); // salted
     EXPECT_FALSE(hasher.verifyDummy("correct horse"));
+    EXPECT_FALSE(hasher.verifyDummy(""));
+    // An unknown account costs what a known one does: the dummy has the same parameters.
+    EXPECT_EQ(hasher.dummyHash().rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(hasher.dummyHash().c_str(),
+                                             crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    EXPECT_EQ(hasher.dummyHash(), hasher.dummyHash()); // made once, not per check
 }
 
 } // namespace

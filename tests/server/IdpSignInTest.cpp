@@ -86,7 +86,7 @@ TEST_F(IdpSignInTest, RefusesTokensThatAreWrongInAnyWay) {
         Spec spec;
         const char* reason;
     };
-    std::vector<Case> cases(7);
+    std::vector<Case> cases(8);
     cases[0] = {"wrong audience", {}, "wrong audience"};
     cases[0].spec.audience = "somebody-elses-app";
     cases[1] = {"expired", {}, "token expired"};
@@ -104,6 +104,8 @@ TEST_F(IdpSignInTest, RefusesTokensThatAreWrongInAnyWay) {
     cases[6] = {"expired within the clock skew is still good", {}, nullptr};
     cases[6].spec.lifetime = -20s;
     cases[6].spec.issuedAgo = 600s;
+    cases[7] = {"an expiry beyond any clock", {}, "no exp"};
+    cases[7].spec.lifetime = std::chrono::seconds(1'000'000'000'000LL);
     for (const Case& c : cases) {
         const auto result = signIn(c.spec);
         if (!c.reason) {

@@ -19,6 +19,9 @@ public:
     void signIn(const QString& email, const QString&, Completion completion) override {
         start(QStringLiteral("signIn ") + email, std::move(completion));
     }
+    void signInWithIdp(const QString& idToken, const QString&, Completion completion) override {
+        start(QStringLiteral("signInWithIdp ") + idToken, std::move(completion));
+    }
     void signOut() override { user_.reset(); }
     void deleteCurrentUser(Completion completion) override {
         user_.reset();
@@ -36,7 +39,10 @@ public:
     Q_INVOKABLE void answer(const QString& error) {
         Completion completion = std::exchange(pending_, {});
         if (error.isEmpty()) {
-            user_ = AuthUser{QStringLiteral("uid-1"), lastRequest_.section(u' ', 1)};
+            const bool withProvider = lastRequest_.startsWith(QStringLiteral("signInWithIdp"));
+            user_ = AuthUser{QStringLiteral("uid-1"),
+                             withProvider ? std::nullopt
+                                          : std::optional(lastRequest_.section(u' ', 1))};
         }
         Q_EMIT pendingChanged();
         completion(error.isEmpty() ? std::nullopt : std::optional(error));

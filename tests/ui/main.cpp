@@ -1,7 +1,7 @@
 // Qt Quick Test runner for the views: each test file gets the app's QML module, services over a
 // fresh temporary profile, and the virtual clock as the singleton TestClock; the accounts service
-// (TestAuth), the URL opener (TestUrlOpener) and the camera (TestCamera) are test doubles a test
-// drives.
+// (TestAuth), the provider sign-in (TestProviderSignIn), the URL opener (TestUrlOpener) and the
+// camera (TestCamera) are test doubles a test drives.
 
 #include "app/AppServices.h"
 #include "app/qml/AppQmlTypes.h"
@@ -13,11 +13,13 @@
 #include "tests/ui/TestAuth.h"
 #include "tests/ui/TestCamera.h"
 #include "tests/ui/TestClock.h"
+#include "tests/ui/TestProviderSignIn.h"
 #include "tests/ui/TestSharing.h"
 #include "tests/ui/TestUrlOpener.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -47,8 +49,18 @@ public Q_SLOTS:
         TestUrlOpener* testOpener = opener.get();
         parts.urlOpener = std::move(opener);
         parts.photoEncoder = PhotoCodec::encodePictureFile;
-        services_ =
-            std::make_unique<AppServices>(Profile(profileDir_->path()), Config(), std::move(parts));
+        auto providerSignIn = std::make_unique<TestProviderSignIn>();
+        TestProviderSignIn* testProviderSignIn = providerSignIn.get();
+        parts.providerSignIn = std::move(providerSignIn);
+        // The sign-in screen offers both providers.
+        Config config;
+        const QJsonObject provider{{QStringLiteral("issuer"), QStringLiteral("https://id.test")},
+                                   {QStringLiteral("clientId"), QStringLiteral("client")}};
+        config.setJson(
+            QStringLiteral("signInProviders"),
+            QJsonObject{{QStringLiteral("apple"), provider}, {QStringLiteral("google"), provider}});
+        services_ = std::make_unique<AppServices>(Profile(profileDir_->path()), std::move(config),
+                                                  std::move(parts));
         actions_ = std::make_unique<AppActions>(*services_);
         viewClock_ = std::make_unique<ViewClock>(services_->scheduler());
         ServicesForeign::instance = services_.get();
@@ -59,6 +71,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestAuth", testAuth);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestUrlOpener", testOpener);
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestCamera", &camera_);
+        qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestProviderSignIn",
+                                     testProviderSignIn);
         sharing_ = std::make_unique<TestSharing>(services_->scheduler(), services_->store(),
                                                  services_->texts());
         qmlRegisterSingletonInstance("KestrovaTest", 1, 0, "TestSharing", sharing_.get());

@@ -98,6 +98,68 @@ Item {
             compare(findChild(view, "errorText").visible, false)
         }
 
+        function test_providerButtonsFollowTheFormInOrder() {
+            const view = createTemporaryObject(loginComponent, window)
+            const google = findChild(view, "signInWith_google")
+            const apple = findChild(view, "signInWith_apple")
+            verify(google && apple)
+            compare(google.contentItem.text, "Sign in with Google")
+            compare(apple.contentItem.text, "Sign in with Apple")
+            const create = findChild(view, "createAccountButton")
+            verify(google.mapToItem(view, 0, 0).y > create.mapToItem(view, 0, 0).y,
+                   "below the e-mail form")
+            verify(apple.mapToItem(view, 0, 0).y > google.mapToItem(view, 0, 0).y)
+        }
+
+        function test_aProviderSignInIsBusyUntilItEnds_data() {
+            return [
+                { tag: "signed in", provider: "google", browser: "", server: "", signedIn: true },
+                { tag: "declined in the browser", provider: "apple", browser: "CANCELLED",
+                  server: null, signedIn: false },
+                { tag: "refused by the server", provider: "google", browser: "",
+                  server: "INVALID_IDP_RESPONSE", signedIn: false },
+            ]
+        }
+        function test_aProviderSignInIsBusyUntilItEnds(data) {
+            TestAuth.forgetUser()
+            const view = createTemporaryObject(loginComponent, window)
+            const finished = createTemporaryObject(signalSpy, window, { target: view, signalName: "finished" })
+            mouseClick(findChild(view, "signInWith_" + data.provider))
+            verify(TestProviderSignIn.pending)
+            compare(TestProviderSignIn.lastProvider, data.provider)
+            verify(findChild(view, "busyIndicator").running)
+            verify(!findChild(view, "signInWith_google").enabled, "one sign-in at a time")
+            verify(!findChild(view, "emailField").enabled)
+            verify(findChild(view, "closeButton").enabled, "the browser part can be cancelled")
+
+            TestProviderSignIn.answer(data.browser)
+            TestClock.runDue()
+            if (data.server !== null) {
+                compare(TestAuth.lastRequest, "signInWithIdp id-token-of-" + data.provider)
+                verify(findChild(view, "busyIndicator").running, "busy while the server answers")
+                verify(!findChild(view, "closeButton").enabled)
+                TestAuth.answer(data.server)
+                TestClock.runDue()
+            }
+            compare(finished.count, 1, "the flow ends either way")
+            compare(finished.signalArguments[0][0], data.signedIn)
+            verify(!findChild(view, "busyIndicator").running)
+            compare(findChild(view, "errorText").visible, false, "an error is not shown")
+            TestAuth.forgetUser()
+        }
+
+        function test_cancelWhileTheBrowserIsOpenEndsTheFlow() {
+            const view = createTemporaryObject(loginComponent, window)
+            const finished = createTemporaryObject(signalSpy, window, { target: view, signalName: "finished" })
+            mouseClick(findChild(view, "signInWith_google"))
+            verify(TestProviderSignIn.pending)
+            mouseClick(findChild(view, "closeButton"))
+            verify(!TestProviderSignIn.pending, "the flow was cancelled")
+            compare(finished.count, 1)
+            compare(finished.signalArguments[0][0], false)
+            verify(!findChild(view, "busyIndicator").running)
+        }
+
         function test_cancelEndsTheFlowSignedOut() {
             const view = createTemporaryObject(loginComponent, window)
             const finished = createTemporaryObject(signalSpy, window, { target: view, signalName: "finished" })

@@ -65,6 +65,9 @@ std::chrono::steady_clock::duration ServerProcess::start() {
 }
 
 void ServerProcess::killHard() {
+    if (pid_ <= 0) {
+        return; // not running: never signal a process group
+    }
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = 0;

@@ -48,7 +48,8 @@ void StreamClient::open() {
                      sizeof yes);
         socket_.bind({source_, 0}, ec);
     }
-    observer_.attempted(index_);
+    const auto now = std::chrono::steady_clock::now();
+    observer_.attempted(index_, due_.time_since_epoch().count() == 0 ? now - now : now - due_);
     if (ec) {
         fail(0);
         return;
@@ -139,7 +140,9 @@ void StreamClient::fail(int status) {
     if (!reconnect_) {
         return;
     }
-    retry_.expires_after(BackendRetry::delayFor(failures_, random_()));
+    const auto delay = BackendRetry::delayFor(failures_, random_());
+    due_ = std::chrono::steady_clock::now() + delay;
+    retry_.expires_at(due_);
     retry_.async_wait([self = shared_from_this()](boost::system::error_code ec2) {
         if (!ec2) {
             self->open();

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,7 +17,8 @@ namespace kestrova::bench {
 class StreamObserver {
 public:
     virtual ~StreamObserver() = default;
-    virtual void attempted(int stream) = 0;
+    // `late`: how long after its due time the attempt began (this process's own delay).
+    virtual void attempted(int stream, std::chrono::steady_clock::duration late) = 0;
     virtual void connected(int stream) = 0;
     // The connection failed (status 0) or the server answered with something else than a stream.
     virtual void refused(int stream, int status) = 0;
@@ -55,6 +57,7 @@ private:
     EventStreamReader reader_;
     int index_;
     int failures_ = 0;
+    std::chrono::steady_clock::time_point due_{};
     bool open_ = false;
 };
 

@@ -74,6 +74,7 @@ struct Options {
     int writers = 8;
     int seconds = 10;
     int serverPid = 0;
+    std::string baselineServer;
     std::vector<std::string> serverCommand;
 };
 
@@ -200,13 +201,17 @@ public:
             s.firstPutSeq = -2;
         }
         attempts_.clear();
+        lateness_.clear();
         connects_.clear();
         refusedByStatus_.clear();
         reopened_ = 0;
         back = 0;
     }
 
-    void attempted(int) override { attempts_.push_back(nowNs()); }
+    void attempted(int, std::chrono::steady_clock::duration late) override {
+        attempts_.push_back(nowNs());
+        lateness_.push_back(late.count());
+    }
     void connected(int index) override {
         const auto now = nowNs();
         connects_.push_back(now);
@@ -244,6 +249,7 @@ public:
     std::vector<Stream>& streams() { return streams_; }
     const std::vector<std::int64_t>& attempts() const { return attempts_; }
     const std::vector<std::int64_t>& connects() const { return connects_; }
+    const std::vector<std::int64_t>& lateness() const { return lateness_; }
     Json refusals() const {
         Json out = Json::object();
         for (const auto& [status, count] : refusedByStatus_) {
@@ -282,6 +288,7 @@ public:
 private:
     std::vector<Stream> streams_;
     std::vector<std::int64_t> attempts_;
+    std::vector<std::int64_t> lateness_;
     std::vector<std::int64_t> connects_;
     std::map<int, long> refusedByStatus_;
     long ended_ = 0;
@@ -352,11 +359,19 @@ public:
     StreamLog log;
 };
 
+// Prints the result and ends the process at once: the streams, their log and the writers stay
+// alive until then (the io thread still runs their handlers), and a hundred thousand open
+// sockets need no orderly teardown.
+[[noreturn]] void finish(const Json& result) {
+    std::cout << result.dump() << std::endl;
+    std::_Exit(0);
+}
+
 std::string seqValue(int seq) {
     return Json{{"seq", seq}, {"t", nowNs()}}.dump();
 }
 
-Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& server) {
+[[noreturn]] void runRestart(net::io_context& io, const Options& o, const tcp::endpoint& server) {
     if (o.serverCommand.empty()) {
         throw std::runtime_error("restart needs the server's command after --");
     }
@@ -407,13 +422,23 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
         throw std::runtime_error("the first writes were not acknowledged");
     }
 
-    // The restart alone, three times, without clients.
-    std::vector<double> quietListenMs;
+    // The restart alone, three times, without clients; in turns with the baseline's binary
+    // when one is named, on the same data.
+    std::vector<double> quietListenMs, baselineListenMs;
+    auto baselineCommand = o.serverCommand;
+    baselineCommand[0] = o.baselineServer;
     for (int i = 0; i < 3; ++i) {
+        if (!o.baselineServer.empty()) {
+            process.killHard();
+            ServerProcess baseline(baselineCommand, "server.err");
+            baselineListenMs.push_back(
+                std::chrono::duration<double, std::milli>(baseline.start()).count());
+        }
         process.killHard();
         quietListenMs.push_back(std::chrono::duration<double, std::milli>(process.start()).count());
     }
     std::sort(quietListenMs.begin(), quietListenMs.end());
+    std::sort(baselineListenMs.begin(), baselineListenMs.end());
 
     const auto openStart = nowNs();
     if (!streams.open(0, total, 500, std::chrono::seconds(300))) {
@@ -461,7 +486,7 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
     }
     const auto countersAfter = listenCounters();
 
-    return onIo(io, [&] {
+    const Json result = onIo(io, [&] {
         auto& log = streams.log;
         std::int64_t lastConnect = 0, lastBack = 0;
         int olderThanAcknowledged = 0, alreadyNew = 0;
@@ -479,6 +504,10 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
                 ++alreadyNew;
             }
         }
+        std::vector<std::int64_t> resyncTimes;
+        for (const auto& st : log.streams()) {
+            resyncTimes.push_back(st.firstPutAt);
+        }
         int ackedBeforeKill = 0;
         for (const auto& a : acked) {
             ackedBeforeKill += a.first == 2 && a.second < killedAt ? 1 : 0;
@@ -492,7 +521,7 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
         for (const auto& c : connectsPer100) {
             busiest = std::max(busiest, c.get<long>());
         }
-        Json result = {
+        Json out = {
             {"scenario", "restart"},
             {"streams", total},
             {"users", o.users},
@@ -503,6 +532,7 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
             {"server_rss_mb_open", static_cast<double>(rssOpen) / 1024},
             {"listen_ms_quiet_median", quietListenMs[1]},
             {"listen_ms_quiet", quietListenMs},
+            {"listen_ms_quiet_baseline", baselineListenMs},
             {"listen_ms_with_herd", herdListenMs},
             {"all_connected_after_restart_ms", msBetween(restartAt, lastConnect)},
             {"all_resynchronised_after_restart_ms", msBetween(restartAt, lastBack)},
@@ -521,14 +551,19 @@ Json runRestart(net::io_context& io, const Options& o, const tcp::endpoint& serv
             {"busiest_100ms_connects", busiest},
             {"connects_per_100ms_from_listen", connectsPer100},
             {"attempts_per_100ms_from_kill", per100ms(log.attempts(), killedAt)},
+            {"resynchronised_per_100ms_from_listen", per100ms(resyncTimes, listenAt)},
+            {"attempt_late_p50_ms", percentileMs(log.lateness(), 0.5)},
+            {"attempt_late_p99_ms", percentileMs(log.lateness(), 0.99)},
             {"listen_overflows",
              countersAfter.at("ListenOverflows") - countersBefore.at("ListenOverflows")},
             {"listen_drops", countersAfter.at("ListenDrops") - countersBefore.at("ListenDrops")}};
-        return result;
+        return out;
     });
+    process.killHard();
+    finish(result);
 }
 
-Json runScale(net::io_context& io, const Options& o, const tcp::endpoint& server) {
+[[noreturn]] void runScale(net::io_context& io, const Options& o, const tcp::endpoint& server) {
     const int streamUsers = (o.streams + o.streamsPerUser - 1) / o.streamsPerUser;
     const auto accounts = signUp(server, streamUsers);
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -628,7 +663,7 @@ Json runScale(net::io_context& io, const Options& o, const tcp::endpoint& server
                {"delivery_p50_ms", percentileMs(each, 0.5)},
                {"delivery_p99_ms", percentileMs(each, 0.99)}};
     }
-    return {{"scenario", "scale"},
+    finish({{"scenario", "scale"},
             {"streams", o.streams},
             {"users", streamUsers},
             {"open_seconds", openSeconds},
@@ -645,7 +680,7 @@ Json runScale(net::io_context& io, const Options& o, const tcp::endpoint& server
             {"durable_writers", o.writers},
             {"failed_writes", failed.load()},
             {"fanout", fan},
-            {"refused", onIo(io, [&] { return streams.log.refusals(); })}};
+            {"refused", onIo(io, [&] { return streams.log.refusals(); })}});
 }
 
 } // namespace
@@ -678,6 +713,8 @@ int main(int argc, char** argv) {
                                                      {"--server-pid", &o.serverPid}};
         if (flag == "--scenario") {
             o.scenario = value;
+        } else if (flag == "--baseline-server") {
+            o.baselineServer = value;
         } else if (flag == "--host") {
             o.host = value;
         } else if (flag == "--port") {
@@ -694,10 +731,10 @@ int main(int argc, char** argv) {
         auto guard = net::make_work_guard(io);
         std::thread ioThread([&io] { io.run(); });
         const tcp::endpoint server(net::ip::make_address(o.host), o.port);
-        const Json result =
-            o.scenario == "restart" ? runRestart(io, o, server) : runScale(io, o, server);
-        std::cout << result.dump() << std::endl;
-        std::_Exit(0); // a hundred thousand open sockets: no orderly teardown needed
+        if (o.scenario == "restart") {
+            runRestart(io, o, server);
+        }
+        runScale(io, o, server);
     } catch (const std::exception& e) {
         std::cerr << "kestrova-bench-streams: " << e.what() << "\n";
         std::_Exit(1);
