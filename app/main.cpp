@@ -4,14 +4,18 @@
 #include "app/BackendWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/ScreenshotWriter.h"
+#include "app/SingleInstance.h"
+#include "app/WindowMemory.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
+#include "platform/QtScheduler.h"
 #include "platform/qml/PlatformQmlTypes.h"
 #include "shopping/PhotoCodec.h"
 #include "shopping/qml/ShoppingThumbnailProvider.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -20,6 +24,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 QPalette darkPalette() {
@@ -92,9 +97,24 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("size"),
          QStringLiteral("Open the window WIDTHxHEIGHT pixels large (default 390x844)."),
          QStringLiteral("WxH")});
+    parser.addOption({QStringLiteral("font-size"),
+                      QStringLiteral("Show text at POINTS points (the system's font size "
+                                     "otherwise; text sizes follow it)."),
+                      QStringLiteral("POINTS")});
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark appearance.")});
     parser.addOption({QStringLiteral("light"), QStringLiteral("Use the light appearance.")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("font-size"))) {
+        const double points = parser.value(QStringLiteral("font-size")).toDouble();
+        if (points < 4 || points > 72) {
+            std::fprintf(stderr, "kestrova: --font-size takes points from 4 to 72, e.g. 13.5\n");
+            return 2;
+        }
+        QFont font = QGuiApplication::font();
+        font.setPointSizeF(points);
+        QGuiApplication::setFont(font);
+    }
 
     QString error;
     const auto profile = Profile::fromArguments(app.arguments(), &error);
@@ -102,6 +122,38 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kestrova: %s\n", qPrintable(error));
         return 2;
     }
+    // One running app per profile: a second launch brings the running window to the front.
+    auto scheduler = std::make_unique<QtScheduler>();
+    SingleInstance instance(profile->folder(), *scheduler);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(instance.error()));
+        return 1;
+    case SingleInstance::Claim::Held:
+        if (parser.isSet(QStringLiteral("screenshot"))) {
+            std::fprintf(stderr, "kestrova: the profile %s is open in a running Kestrova\n",
+                         qPrintable(profile->folder()));
+            return 1;
+        }
+        QObject::connect(&instance, &SingleInstance::handedOver, &app, [&](bool answered) {
+            if (answered) {
+                std::printf("kestrova: the profile %s is open already; its window was brought "
+                            "to the front\n",
+                            qPrintable(profile->folder()));
+            } else {
+                std::fprintf(stderr,
+                             "kestrova: the profile %s is in use by a Kestrova (process %lld) "
+                             "that does not answer\n",
+                             qPrintable(profile->folder()), instance.holderProcessId());
+            }
+            QCoreApplication::exit(answered ? 0 : 1);
+        });
+        instance.askToRaise();
+        return app.exec();
+    case SingleInstance::Claim::First:
+        break;
+    }
+
     Config config;
     for (const QString& file : {profile->configFile(), parser.value(QStringLiteral("config"))}) {
         if (file.isEmpty()) {
@@ -113,6 +165,7 @@ int main(int argc, char* argv[]) {
         }
     }
     AppServices::Parts parts;
+    parts.scheduler = std::move(scheduler);
     if (parser.isSet(QStringLiteral("locale"))) {
         const QString locale = parser.value(QStringLiteral("locale"));
         parts.locale = LocaleInfo::fromIdentifier(locale);
@@ -158,6 +211,13 @@ int main(int argc, char* argv[]) {
     }
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    std::optional<QSize> requestedSize;
     if (parser.isSet(QStringLiteral("size"))) {
         const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
         const int width = size.value(0).toInt();
@@ -166,12 +226,25 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "kestrova: --size takes WIDTHxHEIGHT, e.g. 320x640\n");
             return 2;
         }
-        window->resize(width, height);
+        requestedSize = QSize(width, height);
     }
+    const QSize defaultSize(390, 844);
     std::unique_ptr<ScreenshotWriter> screenshot;
-    if (parser.isSet(QStringLiteral("screenshot"))) {
-        screenshot = std::make_unique<ScreenshotWriter>(
-            window, parser.value(QStringLiteral("screenshot")), 1500);
+    std::unique_ptr<WindowMemory> windowMemory;
+    if (parser.isSet(QStringLiteral("screenshot")) ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Pictures and windows nobody sees neither use nor change the remembered geometry.
+        window->resize(requestedSize.value_or(defaultSize));
+        window->show();
+        if (parser.isSet(QStringLiteral("screenshot"))) {
+            screenshot = std::make_unique<ScreenshotWriter>(
+                window, parser.value(QStringLiteral("screenshot")), 1500);
+        }
+    } else {
+        windowMemory = std::make_unique<WindowMemory>(*window, services.settings());
+        windowMemory->restoreAndShow(defaultSize, requestedSize);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, windowMemory.get(),
+                         &WindowMemory::remember);
     }
     return app.exec();
 }

@@ -1,11 +1,12 @@
 // kestrova-cli: the scriptable face of the app's core. Each run starts the core as the app does
 // (the startup sequence hands the user to the store and loads the profile's local files), runs
 // one command through the app's own objects, waits until every write it started has finished,
-// and exits (1 on errors, 2 on usage errors).
+// and exits (1 on errors, 2 on usage errors, 3 when the app has the profile open).
 
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
 #include "app/ContentViewModel.h"
+#include "app/SingleInstance.h"
 #include "cli/AccountCommands.h"
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
@@ -77,6 +78,8 @@ void printUsage(const QList<CliCommand>& commands, FILE* to = stderr) {
     for (const CliCommand& command : commands) {
         std::fprintf(to, "  %s\n", qPrintable(command.usage));
     }
+    std::fprintf(to, "exit status: 0 done, 1 failed, 2 usage error, 3 the profile is open in the "
+                     "Kestrova app (quit it first)\n");
 }
 
 int fail(int status, const QString& message) {
@@ -139,6 +142,14 @@ int main(int argc, char* argv[]) {
     const auto profile = Profile::fromArguments(globalArgs, &error);
     if (!profile) {
         return fail(2, error);
+    }
+    // The app keeps the lists in memory and saves them whole: what the CLI changed meanwhile
+    // would be overwritten by its next save. Waiting would last as long as the app runs.
+    if (const auto app = SingleInstance::runningApp(profile->folder())) {
+        return fail(3, QStringLiteral("the profile %1 is open in the Kestrova app (process %2); "
+                                      "quit the app first")
+                           .arg(profile->folder())
+                           .arg(*app));
     }
     Config config;
     for (const auto& file : {std::optional<QString>(profile->configFile()), configFile}) {

@@ -18,6 +18,8 @@ Rectangle {
     signal finished(bool signedIn)
 
     Component.onCompleted: model.reset()
+    // Escape leaves the screen as "cancel" does (not while the server answers a sign-in).
+    Keys.onEscapePressed: if (!loginModel.busy || loginModel.waitingForBrowser) loginModel.cancel()
     Connections {
         target: view.model
         function onFinished(signedIn) { view.finished(signedIn) }
@@ -43,7 +45,7 @@ Rectangle {
             Layout.bottomMargin: 8
             text: Texts.tr("login")
             color: Theme.text
-            font.pixelSize: 28
+            font.pixelSize: Theme.textSize(28)
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
         }
@@ -76,7 +78,7 @@ Rectangle {
             visible: loginModel.errorKey !== ""
             text: loginModel.errorKey !== "" ? Texts.tr(loginModel.errorKey) : ""
             color: Theme.destructive
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             wrapMode: Text.WordWrap
         }
         Button {
@@ -85,10 +87,13 @@ Rectangle {
             Layout.topMargin: 4
             enabled: loginModel.canSubmit
             onClicked: loginModel.signIn()
+            text: Texts.tr("login")
+            Keys.onReturnPressed: loginModel.signIn()
+            Keys.onEnterPressed: loginModel.signIn()
             contentItem: Text {
-                text: Texts.tr("login")
+                text: parent.text
                 color: "white"
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -98,6 +103,7 @@ Rectangle {
                 radius: Theme.corner
                 color: Theme.tint
                 opacity: parent.enabled ? (parent.down ? 0.7 : 1) : 0.4
+                FocusRing { visible: parent.parent.visualFocus }
             }
         }
         TextButton {
@@ -138,11 +144,14 @@ Rectangle {
                     Layout.fillWidth: true
                     enabled: !loginModel.busy
                     onClicked: loginModel.signInWith(modelData)
-                    Accessible.name: contentItem.text
+                    text: Texts.tr("sign_in_with_" + providerButton.modelData)
+                    Accessible.name: text
+                    Keys.onReturnPressed: loginModel.signInWith(modelData)
+                    Keys.onEnterPressed: loginModel.signInWith(modelData)
                     contentItem: Text {
-                        text: Texts.tr("sign_in_with_" + providerButton.modelData)
+                        text: providerButton.text
                         color: providerButton.inverse ? Theme.background : Theme.text
-                        font.pixelSize: 17
+                        font.pixelSize: Theme.textSize(17)
                         font.weight: Font.DemiBold
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -155,6 +164,7 @@ Rectangle {
                         border.width: providerButton.inverse ? 0 : 1
                         border.color: Theme.separator
                         opacity: providerButton.enabled ? (providerButton.down ? 0.7 : 1) : 0.4
+                        FocusRing { visible: providerButton.visualFocus }
                     }
                 }
             }

@@ -24,6 +24,8 @@ Menu {
         readonly property color tint: role === "destructive" ? Theme.destructive : Theme.text
         text: Texts.tr(titleKey)
         height: visible ? implicitHeight : 0
+        // The arrow keys pass over hidden entries.
+        enabled: visible
         implicitWidth: 280
         contentItem: RowLayout {
             spacing: 12
@@ -31,7 +33,7 @@ Menu {
                 Layout.fillWidth: true
                 text: entry.text
                 color: entry.tint
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
                 elide: Text.ElideRight
             }
             Icon {
@@ -62,7 +64,7 @@ Menu {
         contentItem: Text {
             text: Services.session.email
             color: Theme.secondaryText
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             elide: Text.ElideMiddle
         }
     }

@@ -35,9 +35,16 @@ Rectangle {
         }
     }
 
+    // A screen over the root view (sign-in, connections, a scanner) keeps the keyboard: the tabs
+    // beneath take no focus meanwhile.
+    readonly property bool covered: rootModel.startLogin || rootModel.requestLinkPartner
+                                    || rootModel.shopping.scan.isShowingScanner
+                                    || rootModel.home.scan.isShowingScanner
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        enabled: !content.covered
 
         StackLayout {
             Layout.fillWidth: true
@@ -233,7 +240,7 @@ Rectangle {
             anchors.centerIn: parent
             text: Texts.tr("lists_updated")
             color: "white"
-            font.pixelSize: 14
+            font.pixelSize: Theme.textSize(14)
             font.bold: true
         }
     }

@@ -37,7 +37,7 @@ Popup {
             Layout.fillWidth: true
             text: dialog.title
             wrapMode: Text.Wrap
-            font.pixelSize: 18
+            font.pixelSize: Theme.textSize(18)
             font.bold: true
             color: Theme.text
         }
@@ -53,7 +53,7 @@ Popup {
                 anchors.margins: 10
                 text: dialog.shareText
                 color: Theme.text
-                font.pixelSize: 15
+                font.pixelSize: Theme.textSize(15)
                 wrapMode: Text.WrapAnywhere
                 textFormat: Text.PlainText
             }
@@ -64,7 +64,7 @@ Popup {
             visible: dialog.copiedText !== ""
             text: Texts.tr("copied") + "\n" + dialog.copiedText
             color: Theme.accent
-            font.pixelSize: 14
+            font.pixelSize: Theme.textSize(14)
             wrapMode: Text.WrapAnywhere
             textFormat: Text.PlainText
         }

@@ -22,7 +22,7 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("loading")
-            font.pixelSize: 22
+            font.pixelSize: Theme.textSize(22)
             font.bold: true
             color: Theme.text
         }

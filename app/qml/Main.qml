@@ -12,11 +12,18 @@ ApplicationWindow {
     id: window
     width: 390
     height: 844
-    visible: true
+    // Shown by the program once it is placed where it was at the last quit.
+    visible: false
     title: Texts.tr("app_name")
     color: Theme.background
 
     StartView {
         anchors.fill: parent
+    }
+
+    // The platform's quit keys (Ctrl+Q) close the window, as its close button does.
+    Shortcut {
+        sequences: [StandardKey.Quit]
+        onActivated: window.close()
     }
 }

@@ -27,37 +27,32 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: Texts.tr("shopping_list")
-        font.pixelSize: 17
+        font.pixelSize: Theme.textSize(17)
         font.bold: true
         color: Theme.dark ? "#ffffff" : Theme.text
+        Accessible.role: Accessible.Heading
     }
     Row {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 14
-        Icon {
+        IconButton {
             objectName: "undoButton"
             name: "arrow.uturn.backward"
+            accessibleName: Texts.tr("undo")
             bold: true
-            color: Theme.tint
             visible: bar.store !== null && bar.store.undoDepth >= 2
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                onClicked: bar.store.undo()
-            }
+            onClicked: bar.store.undo()
         }
-        Icon {
+        IconButton {
+            id: menuButton
             objectName: "menuButton"
             name: "ellipsis.circle"
+            accessibleName: Texts.tr("menu")
             bold: true
-            color: Theme.tint
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                onClicked: bar.openMenu()
-            }
+            Accessible.role: Accessible.ButtonMenu
+            onClicked: bar.openMenu()
             AppMenu {
                 id: menu
                 objectName: "appMenu"

@@ -36,7 +36,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.tr("anonymous_login")
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             font.bold: true
             color: Theme.text
         }
@@ -47,7 +47,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.tr("anonymous_login_message")
-            font.pixelSize: 13
+            font.pixelSize: Theme.textSize(13)
             color: Theme.text
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }

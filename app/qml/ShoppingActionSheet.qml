@@ -44,7 +44,7 @@ Popup {
             text: sheet.prompt ? sheet.prompt.title : ""
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondaryText
-            font.pixelSize: 14
+            font.pixelSize: Theme.textSize(14)
             font.bold: true
         }
         Text {
@@ -54,7 +54,7 @@ Popup {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.secondaryText
-            font.pixelSize: 14
+            font.pixelSize: Theme.textSize(14)
         }
         Repeater {
             model: [
@@ -65,14 +65,24 @@ Popup {
                 required property var modelData
                 objectName: "actionSheet_" + modelData.key
                 Layout.fillWidth: true
-                Layout.preferredHeight: 54
+                Layout.preferredHeight: Math.max(54, answerText.implicitHeight + 20)
                 color: "transparent"
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: answerText.text
+                Accessible.focusable: true
+                Accessible.onPressAction: sheet.prompt.answer(modelData.yes)
+                Keys.onReturnPressed: sheet.prompt.answer(modelData.yes)
+                Keys.onEnterPressed: sheet.prompt.answer(modelData.yes)
+                Keys.onSpacePressed: sheet.prompt.answer(modelData.yes)
+                FocusRing { inset: 2 }
                 Rectangle { width: parent.width; height: 1; color: Theme.separator }
                 Text {
+                    id: answerText
                     anchors.centerIn: parent
                     text: Texts.tr(modelData.key)
                     color: modelData.destructive ? Theme.destructive : Theme.tint
-                    font.pixelSize: 19
+                    font.pixelSize: Theme.textSize(19)
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -16,6 +16,18 @@ Item {
     property url image
     signal tapped()
 
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTab
+    Accessible.name: label
+    Accessible.focusable: true
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: item.tapped()
+    Keys.onReturnPressed: item.tapped()
+    Keys.onEnterPressed: item.tapped()
+    Keys.onSpacePressed: item.tapped()
+    FocusRing { inset: 4 }
+
     Column {
         anchors.centerIn: parent
         spacing: 2
@@ -27,6 +39,7 @@ Item {
                 visible: item.image.toString() !== ""
                 source: item.image
                 sourceSize: Qt.size(28, 28)
+                Accessible.ignored: true
             }
             Icon {
                 anchors.centerIn: parent
@@ -39,7 +52,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: item.label
-            font.pixelSize: 11
+            font.pixelSize: Theme.textSize(11)
             color: item.selected ? Theme.tint : Theme.secondaryText
         }
     }

@@ -6,7 +6,9 @@ import Kestrova.Lists
 // The at-home items: a header where each section starts (only a small gap for the items without
 // section), one row per item with its name and quantity. Swiping a row from the trailing edge
 // offers delete, to the shopping list and edit; each hands the item's name and quantity back.
-// Rows keep their delegates across regroupings (the model's rows have stable keys).
+// Rows keep their delegates across regroupings (the model's rows have stable keys). The list is
+// one stop of the tab order: the arrow keys move between rows, Enter edits the row and the Left
+// arrow shows its actions.
 ListView {
     id: list
     property KeyedListModel rows
@@ -15,10 +17,15 @@ ListView {
     signal editRequested(string name, string quantity)
 
     readonly property var rowActions: [
-        { key: "delete", symbol: "trash", destructive: true },
-        { key: "toList", image: Theme.image("shopping_white"), color: Theme.tint },
-        { key: "edit", symbol: "pencil", color: Theme.tint }
+        { key: "delete", symbol: "trash", destructive: true, name: Texts.tr("delete") },
+        { key: "toList", image: Theme.image("shopping_white"), color: Theme.tint,
+          name: Texts.tr("shopping_list") },
+        { key: "edit", symbol: "pencil", color: Theme.tint, name: Texts.tr("edit") }
     ]
+
+    activeFocusOnTab: count > 0
+    Accessible.name: Texts.tr("ingredients_at_home")
+    onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
 
     clip: true
     spacing: 0
@@ -43,14 +50,21 @@ ListView {
             topPadding: text ? 14 : 4
             bottomPadding: text ? 6 : 0
             text: entry.section
+            Accessible.role: Accessible.Heading
             color: Theme.sectionHeader
-            font.pixelSize: 13
+            font.pixelSize: Theme.textSize(13)
         }
 
         SwipeActionRow {
             id: row
             objectName: "fridgeRow_" + entry.name
             width: entry.width
+            implicitHeight: Math.max(Theme.rowHeight, nameText.implicitHeight + 16)
+            focus: entry.ListView.isCurrentItem
+            Accessible.role: Accessible.ListItem
+            Accessible.name: entry.quantity === "" ? entry.name : entry.name + ", " + entry.quantity
+            // A row has no tap of its own; the keyboard's Enter opens the editor.
+            onActivated: list.editRequested(entry.name, entry.quantity)
             actions: list.rowActions
             onActionTriggered: key => {
                 if (key === "delete")
@@ -62,13 +76,14 @@ ListView {
             }
 
             Text {
+                id: nameText
                 anchors.verticalCenter: parent.verticalCenter
                 x: 12
                 width: parent.width * 0.6 - 12
                 elide: Text.ElideRight
                 text: entry.name
                 color: Theme.text
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -79,7 +94,7 @@ ListView {
                 elide: Text.ElideRight
                 text: entry.quantity
                 color: Theme.secondaryText
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
             }
             Rectangle {
                 anchors.bottom: parent.bottom

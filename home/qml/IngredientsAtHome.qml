@@ -22,6 +22,7 @@ Item {
     Image {
         anchors.fill: parent
         source: Theme.image(Theme.dark ? "bg2_dark" : "bg2")
+        Accessible.ignored: true
         fillMode: Image.Stretch
         sourceSize: Qt.size(width, height)
     }
@@ -58,7 +59,7 @@ Item {
                     objectName: "homeTitle"
                     text: Texts.tr("ingredients_at_home")
                     color: Theme.text
-                    font.pixelSize: 28
+                    font.pixelSize: Theme.textSize(28)
                     font.bold: true
                 }
                 RowLayout {
@@ -66,14 +67,14 @@ Item {
                     Text {
                         text: Texts.tr("item")
                         color: screen.captionColor
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.textSize(15)
                         font.bold: true
                     }
                     Item { Layout.fillWidth: true }
                     Text {
                         text: Texts.tr("quantity")
                         color: screen.captionColor
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.textSize(15)
                         font.bold: true
                     }
                 }
@@ -105,6 +106,7 @@ Item {
                 }
 
                 SuggestionList {
+                    id: homeSuggestions
                     objectName: "homeSuggestions"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 200
@@ -120,6 +122,7 @@ Item {
                     Layout.margins: 4
                     entry: screen.model.entry
                     scan: screen.model.scan
+                    suggestionList: homeSuggestions
                 }
             }
         }

@@ -22,6 +22,8 @@ Column {
     property EntryRow entry
     property ScanState scan
     property bool storeFieldVisible: false
+    // The tab's suggestion list, which the item field's arrow keys and Enter drive.
+    property SuggestionList suggestionList: null
 
     // On narrow windows the first row keeps the picker readable: first the caption "category"
     // goes (the picker says it to assistive technology), then the scan button's label (the
@@ -44,32 +46,47 @@ Column {
     RowLayout {
         width: bar.width
         spacing: 8
-        RowLayout {
+        // The scan button: its symbol and, where there is room, its label; one stop of the tab
+        // order.
+        Item {
             objectName: "scanButton"
             Layout.margins: 4
-            spacing: 2
-            Icon {
-                name: "barcode.viewfinder"; color: Theme.tint; size: 20
-                Accessible.role: Accessible.Button
-                Accessible.name: bar.scan.barCodeScanText
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -8
-                    onClicked: bar.scan.scanButtonPressed()
+            Layout.minimumWidth: 24
+            Layout.preferredWidth: scanRow.implicitWidth
+            implicitHeight: scanRow.implicitHeight
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.scan.barCodeScanText
+            Accessible.focusable: true
+            Accessible.onPressAction: bar.scan.scanButtonPressed()
+            Keys.onReturnPressed: bar.scan.scanButtonPressed()
+            Keys.onEnterPressed: bar.scan.scanButtonPressed()
+            Keys.onSpacePressed: bar.scan.scanButtonPressed()
+            FocusRing {}
+            RowLayout {
+                id: scanRow
+                anchors.fill: parent
+                spacing: 2
+                Icon {
+                    name: "barcode.viewfinder"; color: Theme.tint; size: 20
+                }
+                TextButton {
+                    id: scanLabel
+                    visible: bar.roomForScanLabel
+                    focusable: false
+                    Accessible.ignored: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: implicitWidth
+                    text: bar.scan.barCodeScanText
+                    size: 15
+                    padding: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
                 }
             }
-            TextButton {
-                id: scanLabel
-                visible: bar.roomForScanLabel
-                Layout.minimumWidth: 0
-                Layout.preferredWidth: implicitWidth
-                text: bar.scan.barCodeScanText
-                size: 15
-                padding: 2
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                Accessible.role: Accessible.Button
-                Accessible.name: text
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
                 onClicked: bar.scan.scanButtonPressed()
             }
         }
@@ -81,7 +98,7 @@ Column {
             Layout.preferredWidth: implicitWidth
             text: Texts.tr("category")
             color: Theme.secondaryText
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             elide: Text.ElideRight
         }
         SectionPickerBox {
@@ -97,18 +114,12 @@ Column {
             onChosen: index => bar.entry.selectedCategory = index
         }
         Item { Layout.fillWidth: true; visible: bar.entry.sectionIdices.length === 0 }
-        Icon {
+        IconButton {
             objectName: "editSectionsButton"
             Layout.margins: 4
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.tr("category")
+            accessibleName: Texts.tr("edit_sections")
             name: "pencil"
-            color: Theme.tint
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                onClicked: bar.entry.openSectionSheet()
-            }
+            onClicked: bar.entry.openSectionSheet()
         }
     }
 
@@ -123,7 +134,7 @@ Column {
             Layout.minimumWidth: 80
             Layout.fillWidth: true
             Layout.rightMargin: 4
-            font.pixelSize: 20
+            font.pixelSize: Theme.textSize(20)
             placeholderText: Texts.tr("store")
             text: bar.storeFieldVisible ? bar.entry.newStore : ""
             onTextEdited: bar.entry.newStore = text
@@ -135,12 +146,27 @@ Column {
             Layout.maximumWidth: bar.storeFieldVisible ? 150 : 100000
             Layout.minimumWidth: 80
             Layout.fillWidth: true
-            font.pixelSize: 20
+            font.pixelSize: Theme.textSize(20)
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
-            // Enter adds, as the "+" does.
-            onAccepted: bar.entry.addPressed()
+            // Enter takes the suggestion highlighted with the arrow keys, else adds as "+" does.
+            onAccepted: {
+                if (!bar.suggestionList || !bar.suggestionList.pickCurrent())
+                    bar.entry.addPressed()
+            }
+            Keys.onDownPressed: event => {
+                if (bar.suggestionList && bar.suggestionList.visible)
+                    bar.suggestionList.step(1)
+                else
+                    event.accepted = false
+            }
+            Keys.onUpPressed: event => {
+                if (bar.suggestionList && bar.suggestionList.visible)
+                    bar.suggestionList.step(-1)
+                else
+                    event.accepted = false
+            }
             onActiveFocusChanged: {
                 if (bar.entry.newIngredientFocused !== activeFocus)
                     bar.entry.newIngredientFocused = activeFocus
@@ -148,18 +174,18 @@ Column {
         }
         RoundedTextField {
             objectName: "quantityField"
-            Layout.preferredWidth: 70
+            // Wide enough for its placeholder at the system's font size.
+            Layout.preferredWidth: Theme.textSize(70)
             Layout.minimumWidth: 56
-            font.pixelSize: 12
+            font.pixelSize: Theme.textSize(12)
             placeholderText: Texts.tr("quantity")
             text: bar.entry.newQuantity
             onTextEdited: bar.entry.newQuantity = text
             onAccepted: bar.entry.addPressed()
         }
         TextButton {
-            Accessible.role: Accessible.Button
-            Accessible.name: "+"
             objectName: "addButton"
+            accessibleName: Texts.tr("add_item")
             text: "+"
             size: 28
             topPadding: 5
@@ -178,7 +204,7 @@ Column {
         text: Texts.tr("unknown_code_hint")
         wrapMode: Text.Wrap
         color: Theme.secondaryText
-        font.pixelSize: 14
+        font.pixelSize: Theme.textSize(14)
     }
 
     Connections {

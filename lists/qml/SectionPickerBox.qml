@@ -43,7 +43,7 @@ ComboBox {
         return -1
     }
     onActivated: index => box.chosen(entries[index].tag)
-    font.pixelSize: 15
+    font.pixelSize: Theme.textSize(15)
     Accessible.name: Texts.tr("category") + ": " + displayText
 
     contentItem: Text {
@@ -86,6 +86,7 @@ ComboBox {
         required property var modelData
         required property int index
         objectName: "sectionOption_" + index
+        text: modelData.text
         width: ListView.view ? ListView.view.width : box.width
         highlighted: box.highlightedIndex === index
         contentItem: Text {

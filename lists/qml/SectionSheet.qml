@@ -10,7 +10,8 @@ import Kestrova.Lists
 // each with an "xmark" that removes it ("[none]" is not listed). The store saves whenever the
 // sheet goes away: by its button, by dragging its top edge down, by Escape or by a tap outside.
 // On wide windows the sheet is a centred column. The "Group by" choice (A–Z or the order here)
-// sits under the field; the handle at a section's leading edge drags it to another place.
+// sits under the field; the handle at a section's leading edge drags it to another place (with
+// the keyboard: the handle in focus, the Up and Down arrows move the section).
 //
 //   SectionSheet {
 //       model: entry.sectionSheet               // the sheet of the shopping or at-home sections
@@ -127,7 +128,7 @@ Popup {
             text: sheetModel.refusal !== "" ? Texts.tr(sheetModel.refusal) : ""
             wrapMode: Text.Wrap
             color: Theme.destructive
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
         }
         // "Group by: A–Z | my section order": the caption above two options of equal width,
         // whose names wrap onto a second line where the sheet is narrow.
@@ -140,7 +141,7 @@ Popup {
                 Layout.fillWidth: true
                 text: Texts.tr("group_by")
                 color: Theme.text
-                font.pixelSize: 15
+                font.pixelSize: Theme.textSize(15)
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -163,7 +164,16 @@ Popup {
                         border.color: Theme.tint
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: optionText.text
+                        Accessible.checkable: true
                         Accessible.checked: chosen
+                        Accessible.focusable: true
+                        Accessible.onPressAction: choose()
+                        activeFocusOnTab: true
+                        function choose() { sheetModel.groupBySectionOrder = modelData.byOrder }
+                        Keys.onReturnPressed: choose()
+                        Keys.onEnterPressed: choose()
+                        Keys.onSpacePressed: choose()
+                        FocusRing {}
                         Text {
                             id: optionText
                             anchors.verticalCenter: parent.verticalCenter
@@ -171,7 +181,7 @@ Popup {
                             width: parent.width - 16
                             text: Texts.tr(modelData.key)
                             color: parent.chosen ? "#ffffff" : Theme.tint
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.textSize(14)
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -193,7 +203,7 @@ Popup {
             text: Texts.tr("section_order_hint")
             wrapMode: Text.Wrap
             color: Theme.secondaryText
-            font.pixelSize: 13
+            font.pixelSize: Theme.textSize(13)
         }
         ListView {
             id: sectionList
@@ -204,7 +214,8 @@ Popup {
             Layout.rightMargin: 16
             clip: true
             model: sheetModel.entries
-            readonly property int rowHeight: 46
+            readonly property int rowHeight: Math.max(46, Theme.textSize(17) + 24)
+            Accessible.name: Texts.tr("category")
             delegate: Rectangle {
                 id: sectionRow
                 required property string modelData
@@ -217,6 +228,7 @@ Popup {
                 // Where the row is drawn while it is dragged by its handle.
                 property real dragShift: 0
                 transform: Translate { y: sectionRow.dragShift }
+                function focusHandle() { handleIcon.forceActiveFocus() }
                 Icon {
                     id: handleIcon
                     objectName: "sectionHandle_" + sectionRow.index
@@ -224,6 +236,27 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "line.3.horizontal"
                     color: Theme.secondaryText
+                    // The keyboard's way to drag: Up and Down move the section one place.
+                    activeFocusOnTab: true
+                    Accessible.ignored: false
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Texts.tr("move_section").arg(sectionRow.modelData)
+                    Accessible.focusable: true
+                    function moveBy(step) {
+                        const target = sectionRow.index + step
+                        if (target < 0 || target >= sectionList.count)
+                            return
+                        sheetModel.moveSection(sectionRow.index, target)
+                        // The moved section keeps the focus in its new place.
+                        Qt.callLater(() => {
+                            const moved = sectionList.itemAtIndex(target)
+                            if (moved)
+                                moved.focusHandle()
+                        })
+                    }
+                    Keys.onUpPressed: moveBy(-1)
+                    Keys.onDownPressed: moveBy(1)
+                    FocusRing {}
                     MouseArea {
                         id: handle
                         anchors.fill: parent
@@ -259,20 +292,18 @@ Popup {
                     text: modelData
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.textSize(17)
                 }
-                Icon {
+                IconButton {
                     objectName: "removeSection_" + index
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     name: "xmark"
                     color: Theme.secondaryText
-                    MouseArea {
-                        anchors.fill: parent
-                        anchors.margins: -10
-                        onClicked: sheetModel.removeSection(modelData)
-                    }
+                    tapMargin: 10
+                    accessibleName: Texts.tr("remove_section").arg(sectionRow.modelData)
+                    onClicked: sheetModel.removeSection(modelData)
                 }
                 Rectangle { anchors.bottom: parent.bottom; x: 14; width: parent.width - 14; height: 1; color: Theme.separator; opacity: 0.6 }
             }

@@ -7,10 +7,30 @@ import Kestrova.Lists
 // and the item field is being edited).
 //
 //   SuggestionList { suggestions: model.filteredIngredients; onPicked: text => { ... } }
+//
+// The keyboard stays in the item field: its Up and Down arrows move the highlight here (`step`),
+// and its Enter takes the highlighted suggestion (`pickCurrent`).
 ListView {
     id: list
     property var suggestions: []
     signal picked(string text)
+
+    function step(delta) {
+        currentIndex = Math.max(-1, Math.min(count - 1, currentIndex + delta))
+        if (currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
+    // Whether a highlighted suggestion was there to take.
+    function pickCurrent() {
+        if (!visible || currentIndex < 0 || currentIndex >= count)
+            return false
+        picked(suggestions[currentIndex])
+        return true
+    }
+    currentIndex: -1
+    onSuggestionsChanged: currentIndex = -1
+    onVisibleChanged: currentIndex = -1
+    Accessible.name: Texts.tr("item")
 
     implicitHeight: 200
     clip: true
@@ -22,7 +42,10 @@ ListView {
         objectName: "suggestion_" + index
         width: ListView.view.width
         height: 40
-        color: tap.pressed ? Theme.separator : Theme.surface
+        color: tap.pressed || ListView.isCurrentItem ? Theme.separator : Theme.surface
+        Accessible.role: Accessible.ListItem
+        Accessible.name: modelData
+        Accessible.selected: ListView.isCurrentItem
         Text {
             anchors.verticalCenter: parent.verticalCenter
             x: 12
@@ -30,7 +53,7 @@ ListView {
             elide: Text.ElideRight
             text: modelData
             color: Theme.text
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
         }
         Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }
         MouseArea {

@@ -21,6 +21,11 @@ import Kestrova.Lists
 // width and letting go runs it at once (full swipe). A shorter drag past half of the buttons'
 // width leaves the buttons open; a tap on the face closes them. `swipeOpen()` and `close()` do
 // the same in code (tests, keyboard).
+//
+// Keyboard (the list gives its current row the focus): Space or Enter emits `activated` (the
+// owner's choice: what a tap does, or the editor where a tap does nothing); the
+// Left arrow, the menu key or Shift+F10 opens the actions, which then take the focus in turn
+// (Tab, Enter and Space); the Right arrow or Escape closes them again.
 Item {
     id: row
     property var actions: []
@@ -33,12 +38,45 @@ Item {
     property real offset: 0
     signal actionTriggered(string key)
     signal tapped()
+    signal activated()
 
     implicitHeight: Theme.rowHeight
     clip: true
+    Accessible.focusable: true
+
+    Keys.onPressed: event => {
+        const opens = event.key === Qt.Key_Left || event.key === Qt.Key_Menu
+                      || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        const closes = event.key === Qt.Key_Right || event.key === Qt.Key_Escape
+        const presses = event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                        || event.key === Qt.Key_Enter
+        if (opens && actions.length > 0) {
+            instant = true
+            swipeOpen()
+            instant = false
+            buttonRepeater.itemAt(actions.length - 1).forceActiveFocus()
+        } else if (closes && isOpen) {
+            closeToRow()
+        } else if (presses) {
+            if (isOpen)
+                close()
+            else
+                activated()
+        } else {
+            return
+        }
+        event.accepted = true
+    }
 
     function swipeOpen() { offset = -revealWidth }
     function close() { offset = 0 }
+    // From the keyboard: closed at once, the focus back on the row.
+    function closeToRow() {
+        instant = true
+        close()
+        instant = false
+        forceActiveFocus()
+    }
     function trigger(index) {
         close()
         if (index >= 0 && index < actions.length)
@@ -50,8 +88,10 @@ Item {
         return action.color !== undefined ? action.color : Theme.tint
     }
 
+    // The keyboard opens the actions at once, so that the first of them can take the focus.
+    property bool instant: false
     Behavior on offset {
-        enabled: !swipe.active
+        enabled: !swipe.active && !row.instant
         NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
     }
 
@@ -64,11 +104,26 @@ Item {
         width: Math.max(row.revealWidth, -row.offset)
         visible: row.offset < 0
         Repeater {
+            id: buttonRepeater
             model: row.actions
             delegate: Rectangle {
+                id: actionButton
                 required property var modelData
                 required property int index
                 objectName: "swipeAction_" + modelData.key
+                // In the tab order only while shown; the row's other actions come next.
+                activeFocusOnTab: row.isOpen
+                KeyNavigation.tab: index > 0 ? buttonRepeater.itemAt(index - 1) : null
+                Keys.onReturnPressed: row.trigger(index)
+                Keys.onEnterPressed: row.trigger(index)
+                Keys.onSpacePressed: row.trigger(index)
+                Keys.onEscapePressed: row.closeToRow()
+                Keys.onRightPressed: row.closeToRow()
+                Keys.onLeftPressed: {
+                    if (index < row.actions.length - 1)
+                        buttonRepeater.itemAt(index + 1).forceActiveFocus()
+                }
+                FocusRing { inset: 3; border.color: "#ffffff" }
                 readonly property real extra: Math.max(0, buttons.width - row.revealWidth)
                 width: row.actionWidth + (index === 0 ? extra : 0)
                 x: buttons.width - row.actionWidth * (index + 1) - extra
@@ -149,5 +204,10 @@ Item {
             id: faceContent
             anchors.fill: parent
         }
+    }
+    // The keyboard's place in the list.
+    FocusRing {
+        inset: 2
+        visible: row.activeFocus
     }
 }

@@ -24,6 +24,10 @@ Rectangle {
     // Taps do not reach the screen under the sheet.
     MouseArea { anchors.fill: parent }
 
+    // The sheet takes the focus while it is up; Escape closes it as its close button does.
+    onShownChanged: if (shown) forceActiveFocus()
+    Keys.onEscapePressed: scanner.cancelled()
+
     BarcodeReader {
         id: reader
         objectName: "barcodeReader"
@@ -81,7 +85,7 @@ Rectangle {
             Layout.fillWidth: true
             text: Texts.tr("no_camera")
             color: "#ffffff"
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -89,15 +93,24 @@ Rectangle {
             objectName: "openPictureButton"
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: pictureLabel.implicitWidth + 48
-            implicitHeight: 50
+            implicitHeight: Math.max(50, pictureLabel.implicitHeight + 20)
             radius: 12
             color: Theme.tint
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: pictureLabel.text
+            Accessible.focusable: true
+            Accessible.onPressAction: pictureDialog.open()
+            Keys.onReturnPressed: pictureDialog.open()
+            Keys.onEnterPressed: pictureDialog.open()
+            Keys.onSpacePressed: pictureDialog.open()
+            FocusRing { border.color: "#ffffff" }
             Text {
                 id: pictureLabel
                 anchors.centerIn: parent
                 text: Texts.tr("open_picture")
                 color: "#ffffff"
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
                 font.bold: true
             }
             MouseArea {
@@ -115,7 +128,7 @@ Rectangle {
         width: parent.width - 64
         text: Texts.tr("scanner_aim")
         color: "#ffffff"
-        font.pixelSize: 17
+        font.pixelSize: Theme.textSize(17)
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -130,6 +143,15 @@ Rectangle {
         height: 40
         radius: 20
         color: Qt.rgba(1, 1, 1, 0.2)
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: Texts.tr("close")
+        Accessible.focusable: true
+        Accessible.onPressAction: scanner.cancelled()
+        Keys.onReturnPressed: scanner.cancelled()
+        Keys.onEnterPressed: scanner.cancelled()
+        Keys.onSpacePressed: scanner.cancelled()
+        FocusRing { border.color: "#ffffff" }
         Icon {
             anchors.centerIn: parent
             name: "xmark"

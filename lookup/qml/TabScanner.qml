@@ -33,7 +33,9 @@ Item {
         width: parent ? parent.width - 16 : 370
         y: parent ? parent.height - height - 16 : 0
         padding: 0
+        // It waits for an answer; the keyboard reaches its buttons with Tab.
         closePolicy: Popup.NoAutoClose
+        focus: true
         readonly property bool wanted: scanning.asksGuessQuestion && scanning.scan !== null
                                        && scanning.scan.showProductGuess
         onWantedChanged: wanted ? open() : close()
@@ -48,7 +50,7 @@ Item {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.secondaryText
-                font.pixelSize: 14
+                font.pixelSize: Theme.textSize(14)
             }
             Repeater {
                 model: [{ key: "yes", yes: true }, { key: "no", yes: false }]
@@ -56,14 +58,24 @@ Item {
                     required property var modelData
                     objectName: "guess_" + modelData.key
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 54
+                    Layout.preferredHeight: Math.max(54, answerText.implicitHeight + 20)
                     color: "transparent"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: answerText.text
+                    Accessible.focusable: true
+                    Accessible.onPressAction: scanning.scan.answerGuess(modelData.yes)
+                    Keys.onReturnPressed: scanning.scan.answerGuess(modelData.yes)
+                    Keys.onEnterPressed: scanning.scan.answerGuess(modelData.yes)
+                    Keys.onSpacePressed: scanning.scan.answerGuess(modelData.yes)
+                    FocusRing { inset: 2 }
                     Rectangle { width: parent.width; height: 1; color: Theme.separator }
                     Text {
+                        id: answerText
                         anchors.centerIn: parent
                         text: Texts.tr(modelData.key)
                         color: Theme.tint
-                        font.pixelSize: 19
+                        font.pixelSize: Theme.textSize(19)
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -39,7 +39,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: Texts.tr(card.headingKey)
-                font.pixelSize: 22
+                font.pixelSize: Theme.textSize(22)
                 font.bold: true
                 color: card.textColor
             }
@@ -53,7 +53,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: Texts.tr(card.textKey)
-                font.pixelSize: 20
+                font.pixelSize: Theme.textSize(20)
                 color: card.textColor
             }
         }

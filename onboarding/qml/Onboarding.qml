@@ -82,6 +82,8 @@ Rectangle {
                     source: Theme.image("review_beg")
                     sourceSize: Qt.size(780, 1200)
                     fillMode: Image.PreserveAspectFit
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: Texts.tr("rate_this_app")
                 }
             }
         }
@@ -111,6 +113,15 @@ Rectangle {
             Layout.bottomMargin: 24
             Rectangle {
                 objectName: "skipButton"
+                activeFocusOnTab: visible
+                Accessible.role: Accessible.Button
+                Accessible.name: skipLabel.text
+                Accessible.focusable: true
+                Accessible.onPressAction: onboarding.endOnboarding()
+                Keys.onReturnPressed: onboarding.endOnboarding()
+                Keys.onEnterPressed: onboarding.endOnboarding()
+                Keys.onSpacePressed: onboarding.endOnboarding()
+                FocusRing {}
                 visible: onboarding.selection < onboarding.pageCount
                 implicitWidth: skipLabel.implicitWidth + 32
                 implicitHeight: skipLabel.implicitHeight + 16
@@ -123,7 +134,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: Texts.tr("u_skip_u").replace("<u>", "").replace("</u>", "")
                     color: onboarding.accent
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.textSize(17)
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -133,6 +144,15 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Rectangle {
                 objectName: "nextButton"
+                activeFocusOnTab: visible
+                Accessible.role: Accessible.Button
+                Accessible.name: nextLabel.text
+                Accessible.focusable: true
+                Accessible.onPressAction: onboarding.next()
+                Keys.onReturnPressed: onboarding.next()
+                Keys.onEnterPressed: onboarding.next()
+                Keys.onSpacePressed: onboarding.next()
+                FocusRing {}
                 implicitWidth: nextLabel.implicitWidth + 32
                 implicitHeight: nextLabel.implicitHeight + 16
                 radius: height / 2
@@ -142,7 +162,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: Texts.tr("next")
                     color: onboarding.textColorReversed
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.textSize(17)
                     font.bold: true
                 }
                 MouseArea {

@@ -24,6 +24,8 @@ Item {
             source: page.imageName !== "" ? Theme.image(page.imageName) : ""
             sourceSize: Qt.size(600, 600)
             fillMode: Image.PreserveAspectFit
+            // A picture beside the page's own text: nothing to read out.
+            Accessible.ignored: true
         }
         Text {
             Layout.fillWidth: true
@@ -32,7 +34,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.tr(page.titleKey)
-            font.pixelSize: 34
+            font.pixelSize: Theme.textSize(34)
             font.bold: true
             color: page.textColor
         }
@@ -42,7 +44,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: Texts.tr(page.textKey)
-            font.pixelSize: 20
+            font.pixelSize: Theme.textSize(20)
             color: page.textColor
         }
         Item { Layout.fillHeight: true }

@@ -17,6 +17,10 @@ Item {
         showReviewPopup = false
         showReviewPopupEdited(false)
     }
+    // Escape closes it as its close button does; it takes the focus when it comes up, so the
+    // keyboard reaches its buttons first.
+    Keys.onEscapePressed: hide()
+    Component.onCompleted: forceActiveFocus()
     function answerYes() {
         hide()
         if (reviewPrompt)
@@ -41,7 +45,7 @@ Item {
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
-            Icon {
+            IconButton {
                 objectName: "reviewCloseButton"
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: 12
@@ -49,11 +53,8 @@ Item {
                 name: "xmark"
                 size: 26
                 color: Theme.dark ? "white" : "black"
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -8
-                    onClicked: popup.hide()
-                }
+                accessibleName: Texts.tr("close")
+                onClicked: popup.hide()
             }
             ScrollView {
                 Layout.fillWidth: true
@@ -70,6 +71,7 @@ Item {
                         Layout.topMargin: 8
                         Layout.preferredHeight: width * sourceSize.height / Math.max(1, sourceSize.width)
                         source: Theme.image("review_beg")
+                        Accessible.ignored: true
                         sourceSize: Qt.size(780, 1200)
                         fillMode: Image.PreserveAspectFit
                     }
@@ -80,7 +82,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: Texts.tr("beg_for_review")
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.textSize(13)
                         color: Theme.text
                     }
                     RowLayout {

@@ -20,7 +20,7 @@ Column {
     Text {
         text: field.caption
         color: Theme.text
-        font.pixelSize: 22
+        font.pixelSize: Theme.textSize(22)
         font.bold: true
     }
     RoundedTextField {
@@ -28,6 +28,7 @@ Column {
         width: field.width
         text: field.text
         placeholderText: field.placeholder
+        Accessible.name: field.caption
         onTextEdited: field.edited(text)
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Kestrova.Platform
 
 // A symbol by its platform name ("trash", "house", "pencil", ...), drawn with the Material
-// Design icon font. The table maps each name to the font's ligature.
+// Design icon font. The table maps each name to the font's ligature. A symbol says nothing to
+// assistive technology (its ligature is no word for the user): the button around it names it.
 Text {
     id: icon
     property string name
@@ -66,4 +67,5 @@ Text {
     color: Theme.text
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
 }

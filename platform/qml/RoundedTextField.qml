@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Kestrova.Platform
 
-// A text field with a rounded border, in the colours of the theme (light and dark).
+// A text field with a rounded border, in the colours of the theme (light and dark). Assistive
+// technology reads its placeholder as its name unless the owner names it.
 TextField {
     id: field
-    font.pixelSize: 17
+    Accessible.name: placeholderText
+    font.pixelSize: Theme.textSize(17)
     color: Theme.text
     placeholderTextColor: Theme.secondaryText
     selectByMouse: true

@@ -22,6 +22,15 @@ QtObject {
     readonly property color tabBar: dark ? "#000000" : "#ffffff"
     readonly property color sectionHeader: dark ? "#98989f" : "#6c6c70"
 
+    // Text follows the system font size: the sizes the views give are those for Qt's standard
+    // 9-point (12-pixel) font and grow and shrink with the application font.
+    readonly property Text fontProbe: Text { font: Qt.application.font }
+    readonly property real textScale: fontProbe.fontInfo.pixelSize > 0
+                                      ? fontProbe.fontInfo.pixelSize / 12 : 1
+    function textSize(pixels) {
+        return Math.round(pixels * textScale)
+    }
+
     readonly property int rowHeight: 48
     readonly property int margin: 16
     readonly property int corner: 10

@@ -17,6 +17,8 @@ Rectangle {
     color: Theme.dark ? "#2c2c2e" : "#f9f9f9"
     border.color: Theme.separator
     z: 100
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
 
     // Two seconds on the app's clock; a toast shown again meanwhile gets its full two seconds.
     readonly property int duration: 2000
@@ -45,7 +47,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr(toast.messageKey)
             color: Theme.text
-            font.pixelSize: 16
+            font.pixelSize: Theme.textSize(16)
             font.bold: true
             width: Math.min(implicitWidth, toast.parent ? toast.parent.width - 120 : implicitWidth)
             wrapMode: Text.Wrap

@@ -17,7 +17,10 @@ Rectangle {
     signal closed()
 
     // A new visit: initial values, and the rows when the list is what shows.
+    // The screen takes the focus from the root view beneath it; Escape closes it.
+    Keys.onEscapePressed: view.closed()
     Component.onCompleted: {
+        forceActiveFocus()
         model.reset()
         if (model.content === "list")
             model.loadMyConnections()
@@ -35,26 +38,25 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: Theme.margin / 2
         height: 44
-        Icon {
+        IconButton {
             objectName: "closeButton"
             name: "xmark"
             size: 26
-            color: Theme.tint
-            TapHandler { onTapped: view.closed() }
+            accessibleName: Texts.tr("close")
+            onClicked: view.closed()
         }
         Item { Layout.fillWidth: true }
-        Icon {
+        IconButton {
             objectName: "addButton"
             visible: sharing.content === "list"
             name: "plus"
             size: 28
-            color: Theme.tint
             bold: true
-            TapHandler { onTapped: sharing.addNewConnection = true }
+            accessibleName: Texts.tr("link_partner")
+            onClicked: sharing.addNewConnection = true
         }
     }
 
-    // 1. The confirmation of a request sent from the form.
     Text {
         objectName: "confirmationText"
         visible: sharing.content === "confirmation"
@@ -62,7 +64,7 @@ Rectangle {
         width: Math.min(parent.width - 2 * Theme.margin, 420)
         text: Texts.tr("connection_requested_message")
         color: Theme.text
-        font.pixelSize: 17
+        font.pixelSize: Theme.textSize(17)
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -85,7 +87,7 @@ Rectangle {
         Text {
             text: Texts.tr("sharing_connections")
             color: Theme.text
-            font.pixelSize: 28
+            font.pixelSize: Theme.textSize(28)
             font.bold: true
         }
         Rectangle {
@@ -105,21 +107,21 @@ Rectangle {
                     Layout.preferredWidth: header.width * 0.45
                     text: Texts.tr("connected_person")
                     color: "#8e44ad"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.textSize(15)
                     font.bold: true
                 }
                 Text {
                     Layout.preferredWidth: header.width * 0.22
                     text: Texts.tr("status")
                     color: "#8e44ad"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.textSize(15)
                     font.bold: true
                 }
                 Text {
                     Layout.fillWidth: true
                     text: Texts.tr("action")
                     color: "#8e44ad"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.textSize(15)
                     font.bold: true
                 }
             }
@@ -154,14 +156,14 @@ Rectangle {
                         Layout.leftMargin: 8
                         text: row.mail
                         color: Theme.text
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.textSize(15)
                         elide: Text.ElideRight
                     }
                     Text {
                         Layout.preferredWidth: row.columns * 0.22
                         text: row.status
                         color: Theme.secondaryText
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.textSize(13)
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                     }
@@ -189,7 +191,7 @@ Rectangle {
             Layout.fillWidth: true
             text: Texts.tr("enter_email")
             color: Theme.text
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             wrapMode: Text.WordWrap
         }
         RoundedTextField {
@@ -208,7 +210,7 @@ Rectangle {
             visible: sharing.error !== ""
             text: sharing.error
             color: Theme.destructive
-            font.pixelSize: 15
+            font.pixelSize: Theme.textSize(15)
             font.bold: true
             wrapMode: Text.WordWrap
         }

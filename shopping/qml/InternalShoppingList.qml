@@ -10,13 +10,17 @@ import Kestrova.Lists
 // (ShoppingImage). A tap on a row checks it off: the circle fills and the text is struck through
 // for a moment, then the row goes into the history. Swiping from the trailing edge offers check off
 // (full swipe), move home (house) and edit (pencil). Rows keep their delegates across
-// regroupings (the model's rows have stable keys).
+// regroupings (the model's rows have stable keys). The list is one stop of the tab order: the
+// arrow keys move between rows, Space checks the row off and the Left arrow shows its actions.
 ListView {
     id: list
     property ShoppingListModel shopping
     // How long a tapped row shows as checked before it leaves the list.
     property int checkOffDelay: 350
 
+    activeFocusOnTab: count > 0
+    Accessible.name: Texts.tr("shopping_list")
+    onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
     clip: true
     model: shopping ? shopping.sectionGrouping : null
     boundsBehavior: Flickable.StopAtBounds
@@ -50,20 +54,22 @@ ListView {
             visible: entry.firstInSection
             width: parent.width
             // Items without section get an empty, low header.
-            height: !visible ? 0 : entry.section === "" ? 8 : 30
+            height: !visible ? 0 : entry.section === "" ? 8 : Math.max(30, implicitHeight)
+            Accessible.role: Accessible.Heading
             leftPadding: 12
             verticalAlignment: Text.AlignBottom
             bottomPadding: 4
             text: entry.section
             color: Theme.sectionHeader
-            font.pixelSize: 13
+            font.pixelSize: Theme.textSize(13)
             font.bold: true
         }
 
         SwipeActionRow {
             objectName: "shoppingRow_" + entry.index
             width: parent.width
-            height: 46
+            height: Math.max(46, rowText.implicitHeight + 16)
+            focus: entry.ListView.isCurrentItem
             faceColor: Theme.surface
             Accessible.role: Accessible.CheckBox
             Accessible.name: entry.display
@@ -71,6 +77,7 @@ ListView {
             Accessible.checked: entry.checking
             Accessible.onToggleAction: entry.checkOff()
             onTapped: entry.checkOff()
+            onActivated: entry.checkOff()
             actions: [
                 { key: "check", symbol: "trash", destructive: true, name: Texts.tr("bought") },
                 { key: "home", symbol: "house", color: Theme.tint,
@@ -101,12 +108,13 @@ ListView {
                     Behavior on scale { NumberAnimation { duration: 150 } }
                 }
                 Text {
+                    id: rowText
                     objectName: "rowText"
                     Layout.fillWidth: true
                     text: entry.display
                     elide: Text.ElideRight
                     color: entry.checking ? Theme.secondaryText : Theme.text
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.textSize(17)
                     font.strikeout: entry.checking
                     opacity: entry.checking ? 0.5 : 1
                     Behavior on opacity { NumberAnimation { duration: 250 } }
@@ -117,7 +125,7 @@ ListView {
                     text: entry.store
                     elide: Text.ElideRight
                     color: Theme.secondaryText
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.textSize(15)
                 }
                 ShoppingImage {
                     objectName: "photoControl"
@@ -126,6 +134,8 @@ ListView {
                     section: entry.section
                     product: entry.product
                     imageUrl: entry.imageUrl
+                    // In the tab order after the list's current row only.
+                    inTabOrder: entry.ListView.isCurrentItem
                     openOnStart: entry.index === 0 && typeof startScene !== "undefined"
                                  && startScene === "photo"
                     openCameraOnStart: entry.index === 0 && typeof startScene !== "undefined"

@@ -5,7 +5,9 @@ import Kestrova.Platform
 import Kestrova.Lists
 
 // The history of bought items, most recent first: "+" puts an entry back on the list (under its
-// former section), a swipe from the trailing edge deletes it from the history.
+// former section), a swipe from the trailing edge deletes it from the history. The list is one
+// stop of the tab order: the arrow keys move between rows, Enter puts the row back on the list
+// and the Left arrow shows its delete button.
 Rectangle {
     id: history
     property ShoppingListModel shopping
@@ -20,8 +22,9 @@ Rectangle {
         y: 10
         text: Texts.tr("old_shopping_items")
         color: Theme.text
-        font.pixelSize: 20
+        font.pixelSize: Theme.textSize(20)
         font.bold: true
+        Accessible.role: Accessible.Heading
     }
 
     ListView {
@@ -32,6 +35,9 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
+        activeFocusOnTab: count > 0
+        Accessible.name: title.text
+        onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
         model: history.shopping ? history.shopping.oldShoppingItems : null
         boundsBehavior: Flickable.StopAtBounds
         delegate: SwipeActionRow {
@@ -43,10 +49,16 @@ Rectangle {
             readonly property var entry: ({ product: product, section: section, store: store })
             objectName: "oldRow_" + index
             width: ListView.view.width
-            height: 44
+            height: Math.max(44, productText.implicitHeight + 12)
             faceColor: "transparent"
-            actions: [{ key: "delete", symbol: "trash", destructive: true }]
+            focus: ListView.isCurrentItem
+            Accessible.role: Accessible.ListItem
+            Accessible.name: product
+            actions: [{ key: "delete", symbol: "trash", destructive: true,
+                        name: Texts.tr("delete") }]
             onActionTriggered: history.shopping.deleteOldItem(row.entry)
+            // The keyboard's Enter puts the row back, as its "+" does.
+            onActivated: history.shopping.addOldItem(row.entry)
 
             Row {
                 anchors.fill: parent
@@ -58,15 +70,18 @@ Rectangle {
                     padding: 4
                     text: "+"
                     size: 24
+                    focusable: false
+                    accessibleName: Texts.tr("put_back").arg(row.product)
                     onClicked: history.shopping.addOldItem(row.entry)
                 }
                 Text {
+                    id: productText
                     anchors.verticalCenter: parent.verticalCenter
                     width: row.width - 60
                     elide: Text.ElideRight
                     text: row.product
                     color: Theme.text
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.textSize(17)
                 }
             }
         }

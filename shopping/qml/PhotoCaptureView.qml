@@ -26,6 +26,8 @@ Popup {
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // Escape reaches it while it has the focus.
+    focus: true
     background: Rectangle { color: "#000000" }
 
     onOpened: {
@@ -66,7 +68,7 @@ Popup {
             width: parent.width
             text: Texts.tr("camera_unavailable")
             color: "#ffffff"
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -75,7 +77,7 @@ Popup {
             visible: text !== ""
             text: PhotoCamera.errorString
             color: "#8e8e93"
-            font.pixelSize: 13
+            font.pixelSize: Theme.textSize(13)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -96,11 +98,17 @@ Popup {
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.tr("cancel")
             color: "#ffffff"
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             padding: 8
             Accessible.role: Accessible.Button
             Accessible.name: text
             Accessible.onPressAction: view.close()
+            Accessible.focusable: true
+            activeFocusOnTab: true
+            Keys.onReturnPressed: view.close()
+            Keys.onEnterPressed: view.close()
+            Keys.onSpacePressed: view.close()
+            FocusRing { border.color: "#ffffff" }
             MouseArea { anchors.fill: parent; onClicked: view.close() }
         }
 

@@ -42,7 +42,7 @@ EditPopover {
         Text {
             text: Texts.tr("category")
             color: Theme.text
-            font.pixelSize: 22
+            font.pixelSize: Theme.textSize(22)
             font.bold: true
         }
         SectionPickerBox {

@@ -25,6 +25,8 @@ Item {
     property bool showFullScreenImage: false
     // Opens the full-screen view as soon as the photo is there (the "photo" start scene).
     property bool openOnStart: false
+    // Whether its buttons are in the tab order (a list puts only its current row's there).
+    property bool inTabOrder: true
     // Opens the capture view at once (the "camera" start scene).
     property bool openCameraOnStart: false
     // The camera's capture view while it is open, else null.
@@ -72,6 +74,8 @@ Item {
         width: 32
         height: 32
         Accessible.name: control.addPicture
+        focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+        FocusRing { visible: parent.visualFocus }
         contentItem: Icon { name: "photo"; color: Theme.tint; size: 24 }
         onClicked: photoMenu.open()
 
@@ -131,6 +135,8 @@ Item {
             width: 30
             height: 30
             Accessible.name: control.product
+            focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+            FocusRing { visible: parent.visualFocus }
             onClicked: control.showFullScreenImage = true
             contentItem: Image {
                 objectName: "thumbnailImage"
@@ -147,6 +153,9 @@ Item {
             width: 30
             height: 30
             padding: 3
+            Accessible.name: Texts.tr("remove_photo")
+            focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
+            FocusRing { visible: parent.visualFocus }
             contentItem: Icon { name: "trash.circle"; color: Theme.destructive; size: 24 }
             onClicked: control.photos.removeShoppingPhoto(control.item, control.section)
         }
@@ -162,6 +171,8 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
+        // Escape closes it while it has the focus.
+        focus: true
         padding: 0
         visible: control.showFullScreenImage
         onClosed: control.showFullScreenImage = false

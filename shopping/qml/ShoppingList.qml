@@ -17,9 +17,32 @@ Item {
     Component.onCompleted: model.screenShown()
     onVisibleChanged: if (visible) model.screenShown()
 
+    // The keyboard's focus stays in view: the column scrolls to the item that takes it.
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() { screen.revealFocus() }
+    }
+    function revealFocus() {
+        const item = screen.Window.window ? screen.Window.window.activeFocusItem : null
+        let inside = item
+        while (inside && inside !== column)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        let y = scroll.contentY
+        if (top < y + 8)
+            y = top - 8
+        else if (bottom > y + scroll.height - 8)
+            y = bottom - scroll.height + 8
+        scroll.contentY = Math.max(0, Math.min(y, scroll.contentHeight - scroll.height))
+    }
+
     Image {
         anchors.fill: parent
         source: Theme.image(Theme.dark ? "bg2_dark" : "bg2")
+        Accessible.ignored: true
         fillMode: Image.Stretch
         sourceSize: Qt.size(width, height)
     }
@@ -64,6 +87,7 @@ Item {
                     spacing: 6
 
                     SuggestionList {
+                        id: suggestionList
                         objectName: "suggestionList"
                         width: listArea.width
                         visible: screen.model.entry.filteredIngredients.length > 0
@@ -91,6 +115,7 @@ Item {
                         id: insertBar
                         width: listArea.width
                         shopping: screen.model
+                        suggestionList: suggestionList
                     }
                 }
             }
@@ -123,7 +148,7 @@ Item {
             text: Texts.tr("tip_old_groceries")
             wrapMode: Text.Wrap
             color: Theme.text
-            font.pixelSize: 17
+            font.pixelSize: Theme.textSize(17)
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
         }
@@ -168,7 +193,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.tr("bought_item").arg(boughtBar.product)
             color: "#ffffff"
-            font.pixelSize: 16
+            font.pixelSize: Theme.textSize(16)
             elide: Text.ElideRight
             maximumLineCount: 2
             wrapMode: Text.Wrap

@@ -36,24 +36,28 @@ Rectangle {
             elide: Text.ElideRight
             text: Texts.tr("shopping_list")
             color: Theme.text
-            font.pixelSize: 28
+            font.pixelSize: Theme.textSize(28)
             font.bold: true
+            Accessible.role: Accessible.Heading
         }
         RowLayout {
             Layout.fillWidth: true
             Text {
+                id: storeSwitchLabel
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: Texts.tr("show_the_store")
                 color: Theme.text
-                font.pixelSize: 17
+                font.pixelSize: Theme.textSize(17)
             }
             Switch {
                 objectName: "storeSwitch"
+                Accessible.name: storeSwitchLabel.text
                 palette.dark: Theme.accent
                 palette.midlight: Theme.dark ? "#39393d" : "#e9e9ea"
                 checked: header.model.showStore
                 onToggled: header.model.switchStore(checked)
+                FocusRing { visible: parent.visualFocus }
             }
         }
         RoundedTextField {
@@ -70,7 +74,7 @@ Rectangle {
             Text {
                 text: Texts.tr("item")
                 color: "#af52de"
-                font.pixelSize: 15
+                font.pixelSize: Theme.textSize(15)
                 font.bold: true
             }
             Item { Layout.fillWidth: true }
@@ -79,7 +83,7 @@ Rectangle {
                 visible: header.model.showStore
                 text: Texts.tr("store")
                 color: "#af52de"
-                font.pixelSize: 15
+                font.pixelSize: Theme.textSize(15)
                 font.bold: true
                 Layout.rightMargin: 44
             }

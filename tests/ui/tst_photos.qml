@@ -109,6 +109,11 @@ Item {
             verify(full.paintedWidth <= full.width + 0.5 && full.paintedHeight <= full.height + 0.5)
             mouseClick(findChild(control(), "closeFullScreenPhoto"))
             tryCompare(findChild(control(), "fullScreenPhoto"), "visible", false)
+            // Escape closes it too.
+            mouseClick(findChild(control(), "photoThumbnail"))
+            tryCompare(findChild(control(), "fullScreenPhoto"), "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(findChild(control(), "fullScreenPhoto"), "visible", false)
 
             // The trash button takes the photo off the row only.
             mouseClick(findChild(control(), "photoTrashButton"))
