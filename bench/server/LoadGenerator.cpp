@@ -11,6 +11,8 @@
 // Prints one JSON object on stdout. Writer and watchers share CLOCK_MONOTONIC.
 #include <utility> // before Asio: its coroutine header needs std::exchange
 
+#include "streams/ServerProcess.h"
+
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
@@ -59,17 +61,6 @@ double percentileMs(std::vector<std::int64_t>& ns, double p) {
     std::sort(ns.begin(), ns.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(ns.size() - 1) + 0.5);
     return static_cast<double>(ns[index]) / 1e6;
-}
-
-long rssKb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
 }
 
 // A blocking connection for the writer and for setup requests.
@@ -329,7 +320,7 @@ Json runWatchScenario(net::io_context& io, const Options& o, const KestrovaUser&
     auto watchers = openWatchers(io, o, user, o.streams, nodeOf, deliveries);
     const double openSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // first puts settle
-    const long rss = o.serverPid ? rssKb(o.serverPid) : -1;
+    const long rss = o.serverPid ? kestrova::bench::rssKbOf(o.serverPid) : -1;
     const std::size_t before = deliveries.count();
     BlockingClient writer(io, o);
     std::size_t expected = before;
