@@ -23,4 +23,6 @@ public:
 
     // Whole seconds since 1970, the fraction dropped.
     qint64 nowSeconds() const;
+    // Whole milliseconds since 1970.
+    qint64 nowMillis() const;
 };

@@ -73,15 +73,30 @@ QString LocalFiles::encode(const MealPlanSnapshot& s, File file) const {
     return {};
 }
 
-std::optional<QString> LocalFiles::writeAll(MealPlanSnapshot& snapshot, qint64 now) const {
+std::optional<StateStamp> LocalFiles::savedStamp(const Settings& settings) {
+    const std::optional<qint64> seconds = settings.integer(timestampKey);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    return StateStamp{*seconds, settings.integer(timestampMillisKey).value_or(0)};
+}
+
+void LocalFiles::storeStamp(Settings& settings, const StateStamp& stamp) {
+    settings.setValue(timestampMillisKey, stamp.millis);
+    settings.setValue(timestampKey, stamp.seconds);
+}
+
+std::optional<QString> LocalFiles::writeAll(MealPlanSnapshot& snapshot,
+                                            const StateStamp& stamp) const {
     for (int f = 0; f < FileCount; ++f) {
         const File file = File(f);
         if (auto error = documents_.writeText(fileName(file), encode(snapshot, file))) {
             return QStringLiteral("%1: %2").arg(fileName(file), *error);
         }
     }
-    snapshot.internalTimestamp = now;
-    settings_.setValue(timestampKey, now);
+    snapshot.internalTimestamp = stamp.seconds;
+    snapshot.internalMillis = stamp.millis;
+    storeStamp(settings_, stamp);
     return std::nullopt;
 }
 

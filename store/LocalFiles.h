@@ -28,6 +28,11 @@ public:
     static QString fileName(File file);
 
     static inline const QString timestampKey = QStringLiteral("databaseTimestamp");
+    // The milliseconds of the same moment, which order two saved states of one second.
+    static inline const QString timestampMillisKey = QStringLiteral("databaseTimestampMillis");
+    // The time of the saved state, or nothing when no save or restore has stamped one.
+    static std::optional<StateStamp> savedStamp(const Settings& settings);
+    static void storeStamp(Settings& settings, const StateStamp& stamp);
 
     // Localization keys of the default sections, after "[none]".
     static const QStringList& shoppingSectionKeys();
@@ -37,8 +42,8 @@ public:
                LocaleInfo locale);
 
     // Encodes and writes the ten files atomically, in order; stops at the first failure and
-    // returns its error. On success stamps `now` into the snapshot and "databaseTimestamp".
-    std::optional<QString> writeAll(MealPlanSnapshot& snapshot, qint64 now) const;
+    // returns its error. On success stamps `stamp` into the snapshot and "databaseTimestamp".
+    std::optional<QString> writeAll(MealPlanSnapshot& snapshot, const StateStamp& stamp) const;
     // A fresh store filled from the files; a file that cannot be read leaves its field as it was.
     // A file that is not valid UTF-8 is read leniently (each invalid sequence becomes U+FFFD), so
     // every readable row survives; its bytes are first kept beside it as

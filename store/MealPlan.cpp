@@ -30,6 +30,11 @@ KESTROVA_LIST_SETTER(imageMapping, setImageMapping, Mapping)
 KESTROVA_LIST_SETTER(imageSyncMapping, setImageSyncMapping, Mapping)
 #undef KESTROVA_LIST_SETTER
 
+void MealPlan::setInternalStamp(const StateStamp& stamp) {
+    internalTimestamp = stamp.seconds;
+    internalMillis = stamp.millis;
+}
+
 void MealPlan::setIsDownloading(bool value) {
     isDownloading_ = value;
     Q_EMIT isDownloadingChanged();
@@ -129,15 +134,14 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         StoreContext context = self->context_;
         // Until a user new to this phone has had their backup checked, their saves stay local.
         const bool held = self->awaitingFirstBackupCheck_;
-        // Times are whole seconds: a save is stamped after the state it replaces (its own last
-        // save or a restored backup), even within the same second, or the user's other phones
-        // would take the new state for the one they already have and never fetch it.
-        const qint64 earliestStamp = self->internalTimestamp + 1;
-        context.scheduler.inBackground([self, share, completion, context, held, earliestStamp,
+        // A save is stamped after the state it replaces (its own last save or a restored
+        // backup), or the user's other phones would take the new state for the one they
+        // already have and never fetch it.
+        const StateStamp replaced = self->internalStamp();
+        context.scheduler.inBackground([self, share, completion, context, held, replaced,
                                         snapshot = self->makeSnapshot()]() mutable {
             const Scheduler& stamps = context.wallClock ? *context.wallClock : context.scheduler;
-            const qint64 now = std::max(stamps.nowSeconds(), earliestStamp);
-            const auto error = context.files.writeAll(snapshot, now);
+            const auto error = context.files.writeAll(snapshot, replaced.next(stamps.nowMillis()));
             if (!error && !held) {
                 context.sync.scheduleBackup(snapshot);
                 if (share) {
@@ -146,14 +150,14 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
                 }
             }
             context.scheduler.onMain([self, completion, error, held, owner = snapshot.uid,
-                                      stamp = snapshot.internalTimestamp] {
+                                      stamp = snapshot.internalStamp()] {
                 if (self) {
                     // The live store carries the time of its last save too, so the
                     // backup that this save uploads later is never restored over newer
                     // saves on this device. A held user stays at time 0 until their backup
                     // has been checked.
                     if (!error && !held) {
-                        self->internalTimestamp = stamp;
+                        self->setInternalStamp(stamp);
                     }
                     Settings& settings = self->context_.settings;
                     if (!error && !settings.contains(ownerKey)) {
@@ -184,9 +188,9 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
                 completion(fresh);
             }
             self->setIsDownloading(false);
-            const auto stamp = self->context_.settings.integer(LocalFiles::timestampKey);
+            const auto stamp = LocalFiles::savedStamp(self->context_.settings);
             if (stamp && !self->awaitingFirstBackupCheck_) {
-                self->internalTimestamp = *stamp;
+                self->setInternalStamp(*stamp);
             }
             self->watchBackupTimestamp();
         });
@@ -273,6 +277,7 @@ void MealPlan::uploadBackup(std::function<void()> written) {
     // The live store uploads its own state with its own timestamps.
     MealPlanSnapshot state = makeSnapshot();
     state.internalTimestamp = internalTimestamp;
+    state.internalMillis = internalMillis;
     state.dbTimestamp = dbTimestamp;
     context_.sync.uploadBackup(state, std::move(written));
 }
@@ -301,13 +306,13 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
     const QString owner = settings.value(ownerKey).toString();
     if (owner == *uid) {
         dbTimestamp = -1;
-        internalTimestamp = settings.integer(LocalFiles::timestampKey).value_or(0);
+        setInternalStamp(LocalFiles::savedStamp(settings).value_or(StateStamp{}));
         return;
     }
     // Another user's lists, or lists made while signed out: any backup of this user is newer.
     keepsSignedOutLists_ = owner.isEmpty();
     awaitingFirstBackupCheck_ = true;
-    internalTimestamp = 0;
+    setInternalStamp({});
     dbTimestamp = -1;
     setConnections({});
     setConnectionMailMapping({});

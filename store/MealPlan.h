@@ -100,7 +100,10 @@ public:
     // Silent fields.
     bool backupScheduled = false;
     qint64 internalTimestamp = 0;
+    qint64 internalMillis = 0; // the same moment in milliseconds, see StateStamp
     qint64 dbTimestamp = -1;
+    StateStamp internalStamp() const { return {internalTimestamp, internalMillis}; }
+    void setInternalStamp(const StateStamp& stamp);
     bool queuedSave() const { return queuedSave_; }
     TextList processedMessageIds;
     TextList messagesToPurge;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/StateStamp.h"
 #include "store/StoreTypes.h"
 
 #include <QString>
@@ -25,8 +26,11 @@ struct MealPlanSnapshot {
     // Whether `connections` comes from the connections watcher (false until its first pass).
     bool connectionsKnown = false;
     qint64 internalTimestamp = 0;
+    qint64 internalMillis = 0; // the same moment in milliseconds, see StateStamp
     qint64 dbTimestamp = -1;
     bool backupScheduled = false;
+
+    StateStamp internalStamp() const { return {internalTimestamp, internalMillis}; }
 };
 
 // The undo stack: loaded states, the most recent first.

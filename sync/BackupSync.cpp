@@ -35,6 +35,8 @@ QString backupPath(const QString& uid) {
     return QStringLiteral("backups/") + uid;
 }
 
+const QString millisKey = QStringLiteral("timestampMillis");
+
 std::optional<qint64> integerOf(const QVariant& value) {
     return DatabaseSnapshot{value.isValid(), value}.integer();
 }
@@ -54,7 +56,8 @@ const QStringList& BackupSync::childOrder() {
         for (const ListChild& child : listChildren) {
             keys << QString::fromLatin1(child.key);
         }
-        return keys << QStringLiteral("shoppingTimestamp") << QStringLiteral("timestamp");
+        return keys << millisKey << QStringLiteral("shoppingTimestamp")
+                    << QStringLiteral("timestamp");
     }();
     return order;
 }
@@ -83,25 +86,40 @@ void BackupSync::uploadBackup(const MealPlanSnapshot& state, std::function<void(
         return;
     }
     // A late upload (a phone that slept through its 180 s) must not bury a newer backup.
-    const QString uid = *state.uid;
-    const QString timestampPath = backupPath(uid) + QStringLiteral("/timestamp");
-    database_.readOnce(timestampPath, [this, state, timestampPath,
-                                       finish](const std::optional<QString>& error,
-                                               const DatabaseSnapshot& current) {
-        if (error) {
-            qCWarning(backupLog) << "backup check failed:" << *error;
-            finish();
-            return;
-        }
+    readBackupStamp(*state.uid, [this, state, finish](const std::optional<StateStamp>& backup) {
         // The user signed out or changed meanwhile, or the watcher restores a newer backup.
-        if (!isSignedIn(*state.uid) || current.integer().value_or(0) > state.internalTimestamp) {
+        if (!backup || !isSignedIn(*state.uid) || state.internalStamp() < *backup) {
             finish();
             return;
         }
         writeBackup(state);
         // Requests reach the server in order: once this read is answered, so are the writes.
-        database_.readOnce(timestampPath, [finish](const std::optional<QString>&,
-                                                   const DatabaseSnapshot&) { finish(); });
+        database_.readOnce(
+            backupPath(*state.uid) + QStringLiteral("/timestamp"),
+            [finish](const std::optional<QString>&, const DatabaseSnapshot&) { finish(); });
+    });
+}
+
+void BackupSync::readBackupStamp(const QString& uid,
+                                 std::function<void(std::optional<StateStamp>)> then) {
+    const QString node = backupPath(uid) + u'/';
+    database_.readOnce(node + QStringLiteral("timestamp"), [this, node, then](
+                                                               const std::optional<QString>& error,
+                                                               const DatabaseSnapshot& seconds) {
+        if (error) {
+            qCWarning(backupLog) << "backup check failed:" << *error;
+            then(std::nullopt);
+            return;
+        }
+        database_.readOnce(node + millisKey, [seconds, then](const std::optional<QString>& failed,
+                                                             const DatabaseSnapshot& millis) {
+            if (failed) {
+                qCWarning(backupLog) << "backup check failed:" << *failed;
+                then(std::nullopt);
+                return;
+            }
+            then(StateStamp{seconds.integer().value_or(0), millis.integer().value_or(0)});
+        });
     });
 }
 
@@ -110,6 +128,7 @@ void BackupSync::writeBackup(const MealPlanSnapshot& state) {
     for (const ListChild& child : listChildren) {
         database_.setValue(node + QString::fromLatin1(child.key), files_.encode(state, child.file));
     }
+    database_.setValue(node + millisKey, state.internalStamp().order());
     database_.setValue(node + QStringLiteral("shoppingTimestamp"), state.internalTimestamp);
     database_.setValue(node + QStringLiteral("timestamp"), state.internalTimestamp);
 }
@@ -151,6 +170,16 @@ void BackupSync::onBackupTimestampChanged(const QString& uid, const DatabaseSnap
     live_->dbTimestamp = timestamp.value_or(0);
     if (live_->internalTimestamp < live_->dbTimestamp) {
         fetchBackup(uid);
+    } else if (live_->internalTimestamp == live_->dbTimestamp && live_->dbTimestamp != 0) {
+        // An upload of the same second: newer when its milliseconds are (another phone of the
+        // user saved within the second after this one did).
+        readBackupStamp(uid, [this, uid](const std::optional<StateStamp>& backup) {
+            if (live_ && live_->uid() == uid && backup && live_->internalStamp() < *backup) {
+                fetchBackup(uid);
+            } else {
+                adoptLocalLists(uid);
+            }
+        });
     } else if (live_->awaitingFirstBackupCheck()) {
         adoptLocalLists(uid);
     }
@@ -176,7 +205,8 @@ void BackupSync::fetchBackup(const QString& uid) {
         const QVariantMap backup = snapshot.map();
         const std::optional<qint64> timestamp =
             integerOf(backup.value(QStringLiteral("timestamp")));
-        bool wellFormed = timestamp.has_value();
+        const QVariant millis = backup.value(millisKey);
+        bool wellFormed = timestamp.has_value() && (!millis.isValid() || integerOf(millis));
         for (const ListChild& child : listChildren) {
             const QVariant value = backup.value(QString::fromLatin1(child.key));
             wellFormed = wellFormed && (!value.isValid() || value.typeId() == QMetaType::QString);
@@ -186,26 +216,27 @@ void BackupSync::fetchBackup(const QString& uid) {
             adoptLocalLists(uid);
             return;
         }
-        restoreBackupValues(uid, backup, *timestamp, 0);
+        const StateStamp stamp{*timestamp, integerOf(millis).value_or(0)};
+        restoreBackupValues(uid, backup, StateStamp::fromMillis(stamp.order()), 0);
     });
 }
 
 void BackupSync::restoreBackupValues(const QString& uid, const QVariantMap& backup,
-                                     qint64 timestamp, int attempt) {
+                                     StateStamp stamp, int attempt) {
     MealPlan* live = live_;
     if (!live || live->uid() != uid) {
         return;
     }
     if (live->isDownloading()) {
         if (attempt != Delays::maxBusyRetries) {
-            scheduler_.onMainAfter(Delays::busyRetry, [this, uid, backup, timestamp, attempt] {
-                restoreBackupValues(uid, backup, timestamp, attempt + 1);
+            scheduler_.onMainAfter(Delays::busyRetry, [this, uid, backup, stamp, attempt] {
+                restoreBackupValues(uid, backup, stamp, attempt + 1);
             });
         }
         return;
     }
     // A save made while the store was busy may be newer than this backup by now.
-    if (live->internalTimestamp >= timestamp) {
+    if (!(live->internalStamp() < stamp)) {
         return;
     }
     live->setIsDownloading(true);
@@ -213,7 +244,7 @@ void BackupSync::restoreBackupValues(const QString& uid, const QVariantMap& back
     for (const ListChild& child : listChildren) {
         texts << backup.value(QString::fromLatin1(child.key)).toString();
     }
-    scheduler_.inBackground([this, texts, timestamp, store = QPointer(live)] {
+    scheduler_.inBackground([this, texts, stamp, store = QPointer(live)] {
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString name = LocalFiles::fileName(listChildren[i].file);
             if (const auto error = files_.documents().writeText(name, texts[i])) {
@@ -226,15 +257,15 @@ void BackupSync::restoreBackupValues(const QString& uid, const QVariantMap& back
                 return;
             }
         }
-        scheduler_.onMain([this, timestamp, store] {
+        scheduler_.onMain([this, stamp, store] {
             if (!store) {
                 return;
             }
             // The restore's time is recorded only once its lists are in the store, so a restore
             // that never finished is tried again.
-            store->loadLocalData([this, timestamp, store](const MealPlanSnapshot& loaded) {
-                settings_.setValue(LocalFiles::timestampKey, timestamp);
-                store->internalTimestamp = timestamp;
+            store->loadLocalData([this, stamp, store](const MealPlanSnapshot& loaded) {
+                LocalFiles::storeStamp(settings_, stamp);
+                store->setInternalStamp(stamp);
                 store->setIsDownloading(false);
                 store->takeOverRestoredLists(loaded);
             });

@@ -13,7 +13,8 @@ class Settings;
 
 // The signed-in user's backup under "backups"/uid: uploaded 180 s after each save, watched
 // through its "timestamp", and restored into the local files when it is newer than the local
-// state.
+// state. Beside the whole seconds of "timestamp" the record keeps the milliseconds of the same
+// moment ("timestampMillis"), so two uploads within one second are ordered too.
 class BackupSync {
 public:
     BackupSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
@@ -21,7 +22,7 @@ public:
 
     // On the background queue, right after a save wrote `written` and stamped its time.
     void scheduleAfterSave(MealPlanSnapshot& written);
-    // Writes the nine children of the backup record, unless nobody is signed in, the state has no
+    // Writes the children of the backup record, unless nobody is signed in, the state has no
     // time yet or is older than the backup as last seen, or the backup has become newer since
     // (another device of the user uploaded meanwhile). `written` runs once the server has the
     // upload, or when nothing was uploaded.
@@ -30,16 +31,19 @@ public:
     void watchBackupTimestamp(MealPlan& live);
     void stopWatching();
 
-    // The nine children in the order they are written.
+    // The children in the order they are written: the seven lists, "timestampMillis",
+    // "shoppingTimestamp" and "timestamp" last, so a watcher of "timestamp" finds all in place.
     static const QStringList& childOrder();
 
 private:
     void writeBackup(const MealPlanSnapshot& state);
     void onBackupTimestampChanged(const QString& uid, const DatabaseSnapshot& snapshot);
+    // Reads the backup's time, its seconds and their milliseconds; nothing when a read failed.
+    void readBackupStamp(const QString& uid, std::function<void(std::optional<StateStamp>)> then);
     void fetchBackup(const QString& uid);
     // A user new to this phone has no usable backup: the store decides what the lists become.
     void adoptLocalLists(const QString& uid);
-    void restoreBackupValues(const QString& uid, const QVariantMap& backup, qint64 timestamp,
+    void restoreBackupValues(const QString& uid, const QVariantMap& backup, StateStamp stamp,
                              int attempt);
     bool isSignedIn(const QString& uid) const;
 

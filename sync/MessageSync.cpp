@@ -79,12 +79,6 @@ MessageSync::MessageSync(Scheduler& clock, const Scheduler& wallClock, RealtimeD
     , backup_(backup)
     , mark_(settings.integer(markKey).value_or(0)) {}
 
-qint64 MessageSync::nowMillis() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               wallClock_.now().time_since_epoch())
-        .count();
-}
-
 void MessageSync::raiseMark(qint64 timestamp) {
     qint64 current = mark_.load();
     while (timestamp > current && !mark_.compare_exchange_weak(current, timestamp)) {
@@ -131,7 +125,7 @@ void MessageSync::broadcastChanges(const MealPlanSnapshot& written) {
         // Whom to tell is not known yet (the server has not answered since the start): the lists
         // go out, stamped with this save's time, once the connections watcher has reported. The
         // setting keeps them owed across a restart.
-        const qint64 savedAt = nowMillis();
+        const qint64 savedAt = wallClock_.nowMillis();
         raiseMark(savedAt);
         settings_.setValue(unsharedKey, savedAt);
         clock_.onMain([this] { sendUnsharedLists(); });
@@ -139,10 +133,11 @@ void MessageSync::broadcastChanges(const MealPlanSnapshot& written) {
     }
     if (written.connections.isEmpty()) {
         // Nobody to tell, but the lists of this moment are newer than anything sent before it.
-        raiseMark(nowMillis());
+        raiseMark(wallClock_.nowMillis());
         return;
     }
-    writeMessages(changePayloads(written), *written.uid, written.connections, nowMillis());
+    writeMessages(changePayloads(written), *written.uid, written.connections,
+                  wallClock_.nowMillis());
 }
 
 bool MessageSync::hasUnsharedLists() const {
@@ -171,7 +166,7 @@ void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
     }
     useMarkOf(*live.uid());
     clock_.inBackground([this, state = live.makeSnapshot(), recipient] {
-        writeMessages(changePayloads(state), *state.uid, {recipient}, nowMillis());
+        writeMessages(changePayloads(state), *state.uid, {recipient}, wallClock_.nowMillis());
     });
 }
 
@@ -325,7 +320,7 @@ void MessageSync::processMessages(const Batch& batch) {
     live.setIsDownloading(true);
     MealPlanSnapshot copy = live.makeSnapshot();
     // Written lists are stamped after the state they replace, as every save is.
-    const qint64 earliestStamp = live.internalTimestamp + 1;
+    const StateStamp replaced = live.internalStamp();
     const QStringList purge = live.messagesToPurge;
     live.messagesToPurge.clear();
     const QString uid = live.uidText();
@@ -369,13 +364,12 @@ void MessageSync::processMessages(const Batch& batch) {
         finish();
         return;
     }
-    clock_.inBackground([this, store, copy, toApply, newest, finish, earliestStamp]() mutable {
+    clock_.inBackground([this, store, copy, toApply, newest, finish, replaced]() mutable {
         bool changed = false;
         for (const QString& payload : toApply) {
             changed = applyChangePayload(payload, copy) || changed;
         }
-        const qint64 stamp = std::max(wallClock_.nowSeconds(), earliestStamp);
-        if (const auto error = files_.writeAll(copy, stamp)) {
+        if (const auto error = files_.writeAll(copy, replaced.next(wallClock_.nowMillis()))) {
             qCWarning(messageLog) << "writing received lists failed:" << *error;
         } else {
             backup_.scheduleAfterSave(copy);

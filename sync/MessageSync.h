@@ -90,7 +90,6 @@ private:
     void useMarkOf(const QString& uid);
     void mergeWhenIdle(const QString& requester, const QList<Message>& waiting, int attempt);
     bool isCurrentUser(const QString& uid) const;
-    qint64 nowMillis() const;
 
     Scheduler& clock_;
     const Scheduler& wallClock_;

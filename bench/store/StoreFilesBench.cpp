@@ -58,7 +58,7 @@ struct Setup {
         for (int f = 0; f < LocalFiles::FileCount; ++f) {
             encoded.append(files.encode(store, LocalFiles::File(f)).toUtf8());
         }
-        files.writeAll(store, 1);
+        files.writeAll(store, StateStamp{1, 0});
     }
 };
 
@@ -71,7 +71,7 @@ void EncodeAndWriteAllFiles(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         MealPlanSnapshot copy = s.store;
-        benchmark::DoNotOptimize(s.files.writeAll(copy, 1));
+        benchmark::DoNotOptimize(s.files.writeAll(copy, StateStamp{1, 0}));
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(LocalFilesTest, WritesTenFilesInTheirFormatAndReadsThemBack) {
     state.sectionMapping = {{QStringLiteral("milk"), QStringLiteral("Dairy")}};
     state.imageMapping = {{QStringLiteral("milk"), QStringLiteral("milk.jpg")}};
 
-    ASSERT_FALSE(files.writeAll(state, 1234));
+    ASSERT_FALSE(files.writeAll(state, StateStamp::fromMillis(1'234'000)));
     EXPECT_EQ(state.internalTimestamp, 1234);
     EXPECT_EQ(settings.integer(LocalFiles::timestampKey).value_or(0), 1234);
     EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\nbread;\nmilk;;2;null#SEMICOLDairy");
@@ -61,7 +61,7 @@ TEST_F(LocalFilesTest, FirstFailedWriteStopsAndLeavesTheTimestamp) {
     blockFile(LocalFiles::FridgeItems);
     MealPlanSnapshot state;
     state.shoppingList = {{QStringLiteral("milk"), QString()}};
-    const auto error = files.writeAll(state, 1234);
+    const auto error = files.writeAll(state, StateStamp::fromMillis(1'234'000));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\nmilk;");
     EXPECT_EQ(read(LocalFiles::Stores).toStdString(), "<missing>");

@@ -47,11 +47,13 @@ TEST_F(MealPlanTest, ASaveIsStampedByTheWallClockWhenTheStoreHasOne) {
     stamped.save({});
     clock.runDue();
     EXPECT_EQ(settings.integer(LocalFiles::timestampKey), wallClock.nowSeconds());
-    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds());
-    // Still after the state it replaces.
+    EXPECT_EQ(settings.integer(LocalFiles::timestampMillisKey), wallClock.nowMillis());
+    EXPECT_EQ(stamped.internalStamp().order(), wallClock.nowMillis());
+    // Still after the state it replaces, within the same second.
     stamped.save({});
     clock.runDue();
-    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds() + 1);
+    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds());
+    EXPECT_EQ(stamped.internalStamp().order(), wallClock.nowMillis() + 1);
 }
 
 TEST_F(MealPlanTest, BusySaveWaitsOnceDropsLaterRequestsAndWritesTheCurrentState) {

@@ -10,17 +10,22 @@ namespace {
 const QString uid = QStringLiteral("anna");
 const QString node = QStringLiteral("backups/anna");
 
-// A backup record as another device of the user uploads it.
-QVariantMap backupAt(qint64 timestamp, const QString& shoppingItems) {
-    return {{"oldShoppingItems", ""},
-            {"shoppingItems", shoppingItems},
-            {"fridgeItems", "Eggs;1;[none]"},
-            {"stores", "Market"},
-            {"shoppingSections", "[none]\nDairy"},
-            {"fridgeSections", "[none]\nTop"},
-            {"shoppingItemSuggestions", "Milk"},
-            {"shoppingTimestamp", timestamp},
-            {"timestamp", timestamp}};
+// A backup record as another device of the user uploads it; without `millis` as an app that
+// writes whole seconds only.
+QVariantMap backupAt(qint64 timestamp, const QString& shoppingItems, const QVariant& millis = {}) {
+    QVariantMap record{{"oldShoppingItems", ""},
+                       {"shoppingItems", shoppingItems},
+                       {"fridgeItems", "Eggs;1;[none]"},
+                       {"stores", "Market"},
+                       {"shoppingSections", "[none]\nDairy"},
+                       {"fridgeSections", "[none]\nTop"},
+                       {"shoppingItemSuggestions", "Milk"},
+                       {"shoppingTimestamp", timestamp},
+                       {"timestamp", timestamp}};
+    if (millis.isValid()) {
+        record.insert("timestampMillis", millis);
+    }
+    return record;
 }
 
 } // namespace
@@ -51,7 +56,7 @@ protected:
     MealPlan store;
 };
 
-TEST_F(BackupSyncTest, EachSaveUploadsItsOwnStateThreeMinutesLaterWithTheNineChildren) {
+TEST_F(BackupSyncTest, EachSaveUploadsItsOwnStateThreeMinutesLaterWithTheTenChildren) {
     signIn();
     saveRow("Milk");
     const qint64 firstSave = clock.nowSeconds();
@@ -72,12 +77,13 @@ TEST_F(BackupSyncTest, EachSaveUploadsItsOwnStateThreeMinutesLaterWithTheNineChi
     EXPECT_EQ(uploadedTimestamp(), secondSave);
     EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread;;;");
     // Each child is its own write, in the order of the record.
-    QStringList lastWrites = database.writes.mid(database.writes.size() - 9);
+    QStringList lastWrites = database.writes.mid(database.writes.size() - 10);
     for (QString& path : lastWrites) {
         path.remove(node + u'/');
     }
     EXPECT_EQ(lastWrites, BackupSync::childOrder());
     EXPECT_EQ(database.tree.valueAt(node + "/shoppingTimestamp").integer(), secondSave);
+    EXPECT_EQ(database.tree.valueAt(node + "/timestampMillis").integer(), store.internalMillis);
 
     // This device does not restore its own uploads over what it has.
     clock.runUntilIdle();
@@ -307,19 +313,62 @@ TEST_F(ListOwnerTest, SigningOutEndsTheWatcherAtOnceAndTheSignOutUploadReportsWh
     EXPECT_EQ(database.reads.count(node), 0);
 }
 
-TEST_F(BackupSyncTest, ASaveInTheSecondOfTheRestoredBackupIsStillNewerThanIt) {
-    // Another phone uploaded in this very second; this phone restores it and saves at once.
+TEST_F(BackupSyncTest, SavesInQuickSuccessionStayOrderedWithoutRunningAheadOfTheClock) {
+    // Another phone uploaded in this very second; this phone restores it and saves at once,
+    // ten times within the second.
     const qint64 now = clock.nowSeconds();
-    database.setValue(node, backupAt(now, "\nMilk;;;"));
+    database.setValue(node, backupAt(now, "\nMilk;;;", QVariant(now * 1000 + 400)));
     signIn();
     clock.runDue();
-    ASSERT_EQ(store.internalTimestamp, now);
+    ASSERT_EQ(store.internalStamp().order(), now * 1000 + 400);
     ASSERT_EQ(store.shoppingList().value(0).value(0), "Milk");
 
-    saveRow("Bread");
-    EXPECT_EQ(store.internalTimestamp, now + 1);
+    qint64 previous = store.internalStamp().order();
+    for (int i = 0; i < 10; ++i) {
+        saveRow(QStringLiteral("Bread %1").arg(i));
+        EXPECT_EQ(store.internalTimestamp, now) << "save " << i;
+        EXPECT_GT(store.internalStamp().order(), previous) << "save " << i;
+        previous = store.internalStamp().order();
+    }
+    EXPECT_EQ(LocalFiles::savedStamp(settings)->order(), previous);
     clock.advance(180s);
-    // The other phone sees a newer backup and fetches the change.
-    EXPECT_EQ(uploadedTimestamp(), now + 1);
-    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread;;;");
+    // The other phone sees a newer backup of the same second: its milliseconds say so.
+    EXPECT_EQ(uploadedTimestamp(), now);
+    EXPECT_EQ(database.tree.valueAt(node + "/timestampMillis").integer(), previous);
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread 9;;;");
+}
+
+TEST_F(BackupSyncTest, AnUploadOfTheSameSecondIsNewerOnlyWhenItsMillisecondsAre) {
+    struct Case {
+        const char* name;
+        std::optional<qint64> millisAfterOwnSave; // the other phone's upload; none: whole seconds
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"later in the second", 300, true},
+        {"earlier in the second", -300, false},
+        {"the same moment", 0, false},
+        {"written by an app without milliseconds", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        signIn();
+        clock.advance(1s);
+        clock.advance(std::chrono::milliseconds((1500 - clock.nowMillis() % 1000) % 1000));
+        saveRow("Mine");
+        const StateStamp own = store.internalStamp();
+        ASSERT_EQ(own.order() % 1000, 500) << c.name;
+        const QVariant millis =
+            c.millisAfterOwnSave ? QVariant(own.order() + *c.millisAfterOwnSave) : QVariant();
+        database.setValue(node, backupAt(own.seconds, "\nTheirs;;;", millis));
+        clock.runDue();
+        EXPECT_EQ(store.shoppingList().value(0).value(0), c.fetched ? "Theirs" : "Mine") << c.name;
+
+        // This phone's upload of its own save, due later, must not bury a newer backup.
+        clock.advance(180s);
+        EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(),
+                  c.fetched ? "\nTheirs;;;" : "\nMine;;;")
+            << c.name;
+        database.removeValue(node);
+        clock.runUntilIdle();
+    }
 }
