@@ -48,15 +48,19 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
 }
 
 // A change saved before the phone knew its connections is shared once the connections watcher
-// reports; the command waits for that as it waits for its writes, at most as long.
+// reports, and a backup upload whose check met no server goes once the server answers again; the
+// command waits for both as it waits for its writes, at most as long.
 void waitForSharing(CliContext& cli) {
     auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
-    if (!cloud || !cli.store.uid() || !cloud->messages().hasUnsharedLists()) {
+    const auto owed = [cloud] {
+        return cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload();
+    };
+    if (!cloud || !cli.store.uid() || !owed()) {
         return;
     }
     constexpr int sharingWaitMs = 60000;
     const QDeadlineTimer deadline(sharingWaitMs);
-    cli.waitIdle([&] { return deadline.hasExpired() || !cloud->messages().hasUnsharedLists(); });
+    cli.waitIdle([&] { return deadline.hasExpired() || !owed(); });
 }
 
 QList<CliCommand> allCommands() {
@@ -145,11 +149,11 @@ int main(int argc, char* argv[]) {
     }
     // The app keeps the lists in memory and saves them whole: what the CLI changed meanwhile
     // would be overwritten by its next save. Waiting would last as long as the app runs.
-    if (const auto app = SingleInstance::runningApp(profile->folder())) {
+    if (const auto holder = SingleInstance::runningApp(profile->folder())) {
         return fail(3, QStringLiteral("the profile %1 is open in the Kestrova app (process %2); "
                                       "quit the app first")
                            .arg(profile->folder())
-                           .arg(*app));
+                           .arg(*holder));
     }
     Config config;
     for (const auto& file : {std::optional<QString>(profile->configFile()), configFile}) {

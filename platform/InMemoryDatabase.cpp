@@ -93,19 +93,27 @@ void InMemoryDatabase::removeAllWatchers(const QString& path) {
 
 void InMemoryDatabase::notifyRelated(const QString& path) {
     for (auto it = watchers_.cbegin(); it != watchers_.cend(); ++it) {
-        if (!related(it.key(), path)) {
-            continue;
+        if (related(it.key(), path)) {
+            notifyWatchersOf(it.key());
         }
-        const DatabaseSnapshot snapshot = valueAt(it.key());
-        const QString watchedPath = it.key();
-        for (int i = 0; i < it.value().size(); ++i) {
-            // A watcher removed before delivery does not run.
-            scheduler_.onMain([this, watchedPath, i, snapshot] {
-                const auto current = watchers_.constFind(watchedPath);
-                if (current != watchers_.cend() && i < current.value().size()) {
-                    current.value().at(i)(snapshot);
-                }
-            });
-        }
+    }
+}
+
+void InMemoryDatabase::reconnectWatchers() {
+    for (auto it = watchers_.cbegin(); it != watchers_.cend(); ++it) {
+        notifyWatchersOf(it.key());
+    }
+}
+
+void InMemoryDatabase::notifyWatchersOf(const QString& watchedPath) {
+    const DatabaseSnapshot snapshot = valueAt(watchedPath);
+    for (int i = 0; i < watchers_.value(watchedPath).size(); ++i) {
+        // A watcher removed before delivery does not run.
+        scheduler_.onMain([this, watchedPath, i, snapshot] {
+            const auto current = watchers_.constFind(watchedPath);
+            if (current != watchers_.cend() && i < current.value().size()) {
+                current.value().at(i)(snapshot);
+            }
+        });
     }
 }

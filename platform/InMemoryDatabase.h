@@ -25,10 +25,13 @@ public:
     DatabaseSnapshot valueAt(const QString& path) const;
     // When set, reads complete with this error.
     void failReadsWith(std::optional<QString> error) { readError_ = std::move(error); }
+    // Every watcher hears its node's current value again, as after its stream reconnected.
+    void reconnectWatchers();
 
 private:
     static QStringList segments(const QString& path);
     void notifyRelated(const QString& path);
+    void notifyWatchersOf(const QString& watchedPath);
 
     Scheduler& scheduler_;
     QVariantMap root_;

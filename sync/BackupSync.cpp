@@ -87,6 +87,12 @@ void BackupSync::uploadBackup(const MealPlanSnapshot& state, std::function<void(
     }
     // A late upload (a phone that slept through its 180 s) must not bury a newer backup.
     readBackupStamp(*state.uid, [this, state, finish](const std::optional<StateStamp>& backup) {
+        // Without an answer nothing tells whether the backup is newer, and writing blindly could
+        // bury another phone's newer one; dropping the upload would leave the user's other
+        // phones without this state.
+        if (!backup && live_ && isSignedIn(*state.uid)) {
+            uploadOwed_ = true;
+        }
         // The user signed out or changed meanwhile, or the watcher restores a newer backup.
         if (!backup || !isSignedIn(*state.uid) || state.internalStamp() < *backup) {
             finish();
@@ -139,6 +145,7 @@ bool BackupSync::isSignedIn(const QString& uid) const {
 }
 
 void BackupSync::stopWatching() {
+    uploadOwed_ = false;
     if (!watchedPath_.isEmpty()) {
         database_.removeAllWatchers(watchedPath_);
         watchedPath_.clear();
@@ -168,6 +175,11 @@ void BackupSync::onBackupTimestampChanged(const QString& uid, const DatabaseSnap
         return;
     }
     live_->dbTimestamp = timestamp.value_or(0);
+    if (uploadOwed_) {
+        // The server answers again. The check before the upload decides as always.
+        uploadOwed_ = false;
+        live_->uploadBackup();
+    }
     if (live_->internalTimestamp < live_->dbTimestamp) {
         fetchBackup(uid);
     } else if (live_->internalTimestamp == live_->dbTimestamp && live_->dbTimestamp != 0) {

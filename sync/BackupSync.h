@@ -30,6 +30,9 @@ public:
     // Watches "backups"/uid/"timestamp" for the live store (one watcher on the node).
     void watchBackupTimestamp(MealPlan& live);
     void stopWatching();
+    // An upload whose check could not reach the server waits for the watcher's next answer,
+    // then uploads the live store's state (at least as new as the one that could not go).
+    bool hasOwedUpload() const { return uploadOwed_; }
 
     // The children in the order they are written: the seven lists, "timestampMillis",
     // "shoppingTimestamp" and "timestamp" last, so a watcher of "timestamp" finds all in place.
@@ -53,4 +56,5 @@ private:
     Settings& settings_;
     QPointer<MealPlan> live_;
     QString watchedPath_;
+    bool uploadOwed_ = false;
 };

@@ -43,6 +43,7 @@ public:
     }
 
     MessageSync& messages() { return messages_; }
+    BackupSync& backup() { return backup_; }
 
 private:
     BackupSync backup_;

@@ -177,12 +177,20 @@ class Phones:
                 stdout=out, stderr=err, stdin=subprocess.DEVNULL, cwd=self.work)
             timer = None
             killed = threading.Event()
+            # Once reaped, the process id may belong to another process: no kill after that.
+            exit_lock = threading.Lock()
+            exited = []
             if kill_after is not None:
                 def kill():
-                    killed.set()
-                    os.kill(process.pid, signal.SIGKILL)
+                    with exit_lock:
+                        if not exited:
+                            killed.set()
+                            os.kill(process.pid, signal.SIGKILL)
                 timer = threading.Timer(kill_after, kill)
                 timer.start()
+            os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+            with exit_lock:
+                exited.append(True)
             _, status, usage = os.wait4(process.pid, 0)
             process.returncode = os.waitstatus_to_exitcode(status)
             if timer:

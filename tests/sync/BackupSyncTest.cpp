@@ -338,6 +338,25 @@ TEST_F(BackupSyncTest, SavesInQuickSuccessionStayOrderedWithoutRunningAheadOfThe
     EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread 9;;;");
 }
 
+TEST_F(BackupSyncTest, AnUploadWhoseCheckMetNoServerGoesOnceTheServerAnswersAgain) {
+    signIn();
+    saveRow("Milk");
+    // The server is down when the upload is due: the check before it gets no answer.
+    database.tree.failReadsWith(QStringLiteral("The server cannot be reached"));
+    clock.advance(180s);
+    EXPECT_FALSE(database.tree.valueAt(node).exists);
+    EXPECT_TRUE(sync.backup().hasOwedUpload());
+    saveRow("Bread"); // a later save, its own upload still three minutes away
+
+    // Back: the watcher's next answer sends the live store's state, the later save included.
+    database.tree.failReadsWith(std::nullopt);
+    database.tree.reconnectWatchers();
+    clock.runDue();
+    EXPECT_FALSE(sync.backup().hasOwedUpload());
+    EXPECT_EQ(database.tree.valueAt(node + "/shoppingItems").text(), "\nBread;;;");
+    EXPECT_EQ(uploadedTimestamp(), store.internalTimestamp);
+}
+
 TEST_F(BackupSyncTest, AnUploadOfTheSameSecondIsNewerOnlyWhenItsMillisecondsAre) {
     struct Case {
         const char* name;
