@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the server and its tests with ThreadSanitizer in build-tsan/ (incremental after the first
+# run) and runs them: the unit tests, and the protocol and sign-in tests, which start the
+# instrumented server and drive it from many connections at once. The first report stops the
+# process it comes from, so any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+  -DKESTROVA_TSAN=ON -DKESTROVA_BUILD_APP=OFF -DKESTROVA_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build-tsan --target kestrova-tests
+export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1"
+ctest --test-dir build-tsan --output-on-failure --timeout 600 -j2 -E '^layers$'
