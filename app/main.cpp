@@ -14,6 +14,7 @@
 #include "shopping/qml/ShoppingThumbnailProvider.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -49,6 +51,19 @@ QPalette lightPalette() {
     palette.setColor(QPalette::ButtonText, Qt::black);
     palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
     return palette;
+}
+
+// A desktop app is quit rather than sent to the background: the lists of its last saves go to
+// the backup now instead of three minutes later, or the user's other phones would miss them and
+// could later restore their older lists over them. A server that does not answer is waited for
+// a few seconds at most.
+void uploadBackupBeforeExit(MealPlan& store) {
+    auto written = std::make_shared<bool>(false);
+    store.uploadBackup([written] { *written = true; });
+    const QDeadlineTimer deadline(5000);
+    while (!*written && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 } // namespace
 
@@ -246,5 +261,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, windowMemory.get(),
                          &WindowMemory::remember);
     }
-    return app.exec();
+    const int status = app.exec();
+    uploadBackupBeforeExit(services.store());
+    return status;
 }
