@@ -15,6 +15,8 @@ struct ApiRequest {
     std::string accept;
     std::string contentType;
     std::string clientAddress;
+    std::string ifMatch;         // the If-Match header: the write's precondition, if any
+    bool wantsEntityTag = false; // "X-Kestrova-ETag: true": the read answers the node's ETag
 
     // The decoded value of a query parameter, or empty.
     std::string queryParam(std::string_view name) const;
@@ -26,6 +28,7 @@ struct ApiResponse {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::string entityTag{}; // sent as ETag when not empty
 
     static ApiResponse error(int status, const std::string& message);
 };

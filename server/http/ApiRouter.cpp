@@ -5,6 +5,7 @@
 #include "auth/AuthService.h"
 #include "rules/RulesTable.h"
 #include "storage/ObjectStore.h"
+#include "tree/EntityTag.h"
 #include "tree/JsonValue.h"
 #include "tree/TreeErrors.h"
 #include "tree/TreeService.h"
@@ -159,11 +160,19 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
     }
     const Principal who = principalOf(request);
     if (method == "GET") {
-        respond({200, tree_.read(who, path)});
+        ApiResponse response{200, tree_.read(who, path)};
+        // Hashing adds a sixth or more to serving a large node: only on request.
+        if (request.wantsEntityTag) {
+            response.entityTag = entityTagOf(response.body);
+        }
+        respond(std::move(response));
         return;
     }
     TreeWrite write;
     write.target = path;
+    if (!request.ifMatch.empty()) {
+        write.ifMatch = request.ifMatch;
+    }
     if (method == "DELETE") {
         write.kind = WriteKind::Delete;
         write.sets.push_back({path, Json()});
@@ -185,7 +194,7 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
             throw InvalidData("PATCH needs an object");
         }
         if (body.size() > maxPatchKeys) {
-            throw InvalidData("PATCH has more than 1000 keys");
+            throw InvalidData("PATCH has more than " + std::to_string(maxPatchKeys) + " keys");
         }
         write.patchData = Json::object();
         for (auto& [key, value] : body.items()) {
@@ -218,7 +227,9 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
         }
     }
     tree_.write(who, std::move(write), [respond](WriteOutcome outcome) {
-        respond({outcome.status, std::move(outcome.body)});
+        ApiResponse response{outcome.status, std::move(outcome.body)};
+        response.entityTag = std::move(outcome.entityTag);
+        respond(std::move(response));
     });
 }
 

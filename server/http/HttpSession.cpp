@@ -116,6 +116,8 @@ ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) 
     request.authorization = std::string(header[http::field::authorization]);
     request.accept = std::string(header[http::field::accept]);
     request.contentType = std::string(header[http::field::content_type]);
+    request.ifMatch = std::string(header[http::field::if_match]);
+    request.wantsEntityTag = beast::iequals(header["X-Kestrova-ETag"], "true");
     // Behind a trusted proxy the client is named by X-Forwarded-For; every such header counts,
     // in order.
     std::string forwardedFor;
@@ -195,6 +197,9 @@ void HttpSession::respond(ApiResponse response, bool close) {
     message->set(http::field::cache_control, "no-store");
     // Bodies are what their type says; browsers must not guess otherwise.
     message->set("X-Content-Type-Options", "nosniff");
+    if (!response.entityTag.empty()) {
+        message->set(http::field::etag, response.entityTag);
+    }
     message->body() = std::move(response.body);
     message->keep_alive(!close);
     message->prepare_payload();

@@ -32,6 +32,8 @@ constexpr std::size_t maxEmailBytes = 254;
 // A message carries one whole list; the app's largest real lists fit many times over.
 constexpr std::size_t maxMessageTextBytes = 2 * 1024 * 1024;
 constexpr std::size_t maxMessageTypeBytes = 64;
+// The sender's sync metadata that rides along with a message.
+constexpr std::size_t maxMessageMetaBytes = 256 * 1024;
 // A user's message queue holds at most this much (as JSON text). The app removes what it has
 // taken, so only a recipient that has been away for long comes near it.
 constexpr std::size_t maxMessageQueueBytes = 16 * 1024 * 1024;
@@ -246,11 +248,19 @@ RuleDecision judgeMessageQueue(const RuleContext& ctx) {
                : deny("only the recipient removes the whole node");
 }
 
-// A message is exactly its four fields: the list text, the sending time, the type and the
-// sender.
+// A message is its four fields: the list text, the sending time, the type and the sender; and
+// optionally a fifth, "meta": the sender's sync metadata, a bounded string.
 RuleDecision checkMessageShape(const Json& message, const std::string& sender) {
-    if (!message.is_object() || message.size() != 4) {
-        return deny("a message holds message, timestamp, type and user_from");
+    const auto shapeError = [] {
+        return deny("a message holds message, timestamp, type, user_from and an optional meta");
+    };
+    if (!message.is_object()) {
+        return shapeError();
+    }
+    const auto meta = message.find("meta");
+    const bool hasMeta = meta != message.end();
+    if (message.size() != (hasMeta ? 5u : 4u) || (hasMeta && !meta->is_string())) {
+        return shapeError();
     }
     const auto text = message.find("message");
     const auto time = message.find("timestamp");
@@ -258,13 +268,16 @@ RuleDecision checkMessageShape(const Json& message, const std::string& sender) {
     if (text == message.end() || !text->is_string() || time == message.end() ||
         !time->is_number_integer() || type == message.end() || !type->is_string() ||
         type->get_ref<const std::string&>().size() > maxMessageTypeBytes) {
-        return deny("a message holds message, timestamp, type and user_from");
+        return shapeError();
     }
     if (stringField(message, "user_from") != sender) {
         return deny("user_from must be the sender");
     }
     if (text->get_ref<const std::string&>().size() > maxMessageTextBytes) {
         return refuse(413, "Message is larger than 2 MB");
+    }
+    if (hasMeta && meta->get_ref<const std::string&>().size() > maxMessageMetaBytes) {
+        return refuse(413, "Message metadata is larger than 256 KB");
     }
     return allow("a well-formed message");
 }
@@ -293,26 +306,30 @@ RuleDecision judgeMessage(const RuleContext& ctx) {
         return deny("the recipient has no open connection with the sender");
     }
     // What the queue holds once this request is applied: the queue as the tree has it, plus
-    // the other messages of the same request.
-    std::size_t queueBytes = jsonTextSize(after);
-    std::size_t senderBytes = queueBytes;
+    // every message of the same request. Summed once per request and queue, however many
+    // messages the request adds.
     const Path queue = {"messages", recipient};
-    ctx.tree.forEachChild(queue, [&](const std::string&, const Json& message) {
-        const std::size_t size = jsonTextSize(message);
-        queueBytes += size;
-        if (stringField(message, "user_from") == sender) {
-            senderBytes += size;
-        }
-    });
-    if (ctx.request) {
+    const std::string memoKey = joinPath(queue);
+    auto memo = ctx.queueMemo->find(memoKey);
+    if (memo == ctx.queueMemo->end()) {
+        QueueUsage usage;
+        ctx.tree.forEachChild(queue, [&](const std::string&, const Json& message) {
+            const std::size_t size = jsonTextSize(message);
+            usage.bytes += size;
+            if (stringField(message, "user_from") == sender) {
+                usage.senderBytes += size;
+            }
+        });
         for (const PathSet& set : *ctx.request) {
-            if (set.path.size() > queue.size() && isPrefixOf(queue, set.path) &&
-                set.path[queue.size()] != ctx.node[queue.size()]) {
-                queueBytes += jsonTextSize(set.value);
-                senderBytes += jsonTextSize(set.value);
+            if (set.path.size() > queue.size() && isPrefixOf(queue, set.path)) {
+                usage.bytes += jsonTextSize(set.value);
+                usage.senderBytes += jsonTextSize(set.value);
             }
         }
+        memo = ctx.queueMemo->emplace(memoKey, usage).first;
     }
+    const std::size_t queueBytes = memo->second.bytes;
+    const std::size_t senderBytes = memo->second.senderBytes;
     if (queueBytes > maxMessageQueueBytes) {
         return refuse(413, "The recipient's message queue is full");
     }
@@ -366,10 +383,22 @@ const Json& RuleContext::before() const {
 
 const Json& RuleContext::after() const {
     if (!after_) {
-        Json value = before();
+        // A set at the node itself replaces what was there: the value before is not needed
+        // (a removal of a large message costs nothing to judge).
+        std::size_t from = 0;
+        const PathSet* whole = nullptr;
         if (sets) {
-            for (const PathSet* set : *sets) {
-                setValueAt(value, set->path, node.size(), set->value);
+            for (std::size_t i = 0; i < sets->size(); ++i) {
+                if ((*sets)[i]->path.size() == node.size()) {
+                    whole = (*sets)[i];
+                    from = i + 1;
+                }
+            }
+        }
+        Json value = whole ? whole->value : before();
+        if (sets) {
+            for (std::size_t i = from; i < sets->size(); ++i) {
+                setValueAt(value, (*sets)[i]->path, node.size(), (*sets)[i]->value);
             }
         }
         after_ = std::move(value);
@@ -467,11 +496,13 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
         units[it->second].sets.push_back(&set);
     }
     RuleDecision decision = allow("no units");
+    std::map<std::string, QueueUsage> queueMemo;
     for (const Unit& unit : units) {
         RuleContext ctx(who, unit.node, tree, accounts_);
         match(*unit.rule, unit.node, ctx);
         ctx.sets = &unit.sets;
         ctx.request = &sets;
+        ctx.queueMemo = &queueMemo;
         decision = unit.rule->write(ctx);
         if (!decision.allowed) {
             decision.reason = "/" + joinPath(unit.node) + ": " + decision.reason;

@@ -20,6 +20,12 @@ struct RuleDecision {
     std::string message;
 };
 
+// What a queue of messages holds, as JSON text: all of it, and what the request's sender sent.
+struct QueueUsage {
+    std::size_t bytes = 0;
+    std::size_t senderBytes = 0;
+};
+
 // Everything a rule may look at. A write is judged per node of its rule ("unit"), with the unit's
 // whole value before and after the request.
 class RuleContext {
@@ -45,6 +51,8 @@ public:
     const Json& after() const;
     const std::vector<const PathSet*>* sets = nullptr; // this unit's places
     const std::vector<PathSet>* request = nullptr;     // every place of the request
+    // Sums over whole queues, shared by the units of one request: node path → usage.
+    std::map<std::string, QueueUsage>* queueMemo = nullptr;
 
 private:
     mutable std::optional<Json> before_;

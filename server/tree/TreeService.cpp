@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "ServiceError.h"
 #include "storage/ChangeFeed.h"
+#include "tree/EntityTag.h"
 
 #include <chrono>
 #include <mutex>
@@ -125,8 +126,9 @@ void TreeService::write(const Principal& who, TreeWrite request,
         TreeWrite write;
         std::string answer;
         std::function<void(WriteOutcome)> done;
+        std::string entityTag;
     };
-    auto state = std::make_shared<State>(State{who, std::move(request), {}, std::move(done)});
+    auto state = std::make_shared<State>(State{who, std::move(request), {}, std::move(done), {}});
     CommitJob job;
     job.run = [this, state] {
         TreeWrite& write = state->write;
@@ -143,11 +145,33 @@ void TreeService::write(const Principal& who, TreeWrite request,
             }
             throw ServiceError(denialStatus(state->who), denialMessage(state->who));
         }
+        // The precondition is judged on the tree as every earlier commit left it (on PostgreSQL
+        // under the writers' shared lock, after catching up), so no other write comes between
+        // the check and this write.
+        auto tagOfTarget = [&] {
+            const Json current = pending_.valueAt(write.target);
+            return std::pair(entityTagOf(current.is_null() ? "null" : current.dump()),
+                             !current.is_null());
+        };
+        if (write.ifMatch) {
+            // The answer to a precondition tells about the target's value: only for its readers.
+            if (!rules_.canRead(state->who, write.target, pending_).allowed) {
+                throw ServiceError(denialStatus(state->who), denialMessage(state->who));
+            }
+            const auto [tag, exists] = tagOfTarget();
+            if (!ifMatchAccepts(*write.ifMatch, tag, exists)) {
+                state->entityTag = tag;
+                throw ServiceError(412, "Precondition Failed");
+            }
+        }
         for (const auto& set : write.sets) {
             table_.write(set);
         }
         for (const auto& set : write.sets) {
             pending_.add(set.path, set.value);
+        }
+        if (write.ifMatch) {
+            state->entityTag = tagOfTarget().first;
         }
         if (feed_) {
             feed_->append("tree", joinPath(write.target), encodeWrite(write));
@@ -167,17 +191,18 @@ void TreeService::write(const Principal& who, TreeWrite request,
                 state->answer = state->write.sets.front().value.dump();
             }
         }
-        state->done({200, std::move(state->answer)});
+        state->done({200, std::move(state->answer), std::move(state->entityTag)});
     };
     job.failed = [state](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const ServiceError& e) {
-            state->done(
-                {e.status, Json{{"error", {{"code", e.status}, {"message", e.what()}}}}.dump()});
+            state->done({e.status,
+                         Json{{"error", {{"code", e.status}, {"message", e.what()}}}}.dump(),
+                         e.status == 412 ? state->entityTag : std::string()});
         } catch (const std::exception& e) {
             logLine(LogLevel::Error, std::string("write failed: ") + e.what());
-            state->done({500, R"({"error":{"code":500,"message":"Internal error"}})"});
+            state->done({500, R"({"error":{"code":500,"message":"Internal error"}})", {}});
         }
     };
     commits_.submit(std::move(job));

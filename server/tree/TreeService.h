@@ -15,10 +15,12 @@ namespace kestrova::server {
 
 class ChangeFeed;
 
-// The answer to a write: an HTTP status and the JSON body.
+// The answer to a write: an HTTP status, the JSON body, and for a conditional write the target's
+// entity tag (the new one once written, the current one when the precondition failed).
 struct WriteOutcome {
     int status = 200;
     std::string body;
+    std::string entityTag{};
 };
 
 // The database behind /db: reads from the in-memory tree, writes through the commit queue, and

@@ -2,6 +2,8 @@
 
 #include "tree/JsonValue.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrova::server {
@@ -12,8 +14,8 @@ struct PathSet {
     Json value;
 };
 
-// A PATCH names at most this many places.
-inline constexpr std::size_t maxPatchKeys = 1000;
+// A PATCH names at most this many places (a recipient removes this many taken messages at once).
+inline constexpr std::size_t maxPatchKeys = 10000;
 
 enum class WriteKind { Put, Patch, Post, Delete };
 
@@ -24,6 +26,9 @@ struct TreeWrite {
     Path target;
     std::vector<PathSet> sets;
     Json patchData;
+    // If-Match: applied only while the target's entity tag satisfies it. Judged when the write
+    // is applied, so it stays with this instance (the change log does not carry it).
+    std::optional<std::string> ifMatch;
 };
 
 } // namespace kestrova::server

@@ -104,6 +104,45 @@ TEST_F(ClusterTest, APatchsRulesSeeTheStateWrittenThroughTheOtherInstance) {
     }
 }
 
+// Writers on both instances read the same version and write over it at once: the check and the
+// write are one step under the writers' shared lock, so exactly one of them gets through.
+TEST_F(ClusterTest, OfConditionalWritesThroughBothInstancesExactlyOneWins) {
+    const TestUser user = signUpUser(*http1);
+    ASSERT_EQ(http1->put(node(user, "backup"), "0", user.idToken).status, 200);
+    for (int round = 1; round <= 5; ++round) {
+        const std::string seen = http2
+                                     ->request("GET", node(user, "backup"), "",
+                                               {{"Authorization", "Bearer " + user.idToken},
+                                                {"X-Kestrova-ETag", "true"}})
+                                     .headers["etag"];
+        ASSERT_FALSE(seen.empty());
+        std::atomic<int> stored = 0;
+        std::atomic<int> conflicts = 0;
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < 4; ++writer) {
+            writers.emplace_back([&, writer] {
+                const HttpClient& http = writer % 2 == 0 ? *http1 : *http2;
+                const int status =
+                    http.request("PUT", node(user, "backup"), std::to_string(round * 10 + writer),
+                                 {{"Authorization", "Bearer " + user.idToken}, {"If-Match", seen}})
+                        .status;
+                if (status == 200) {
+                    ++stored;
+                } else if (status == 412) {
+                    ++conflicts;
+                }
+            });
+        }
+        for (auto& thread : writers) {
+            thread.join();
+        }
+        EXPECT_EQ(stored, 1) << "round " << round;
+        EXPECT_EQ(conflicts, 3) << "round " << round;
+        EXPECT_EQ(http1->get(node(user, "backup"), user.idToken).body,
+                  http2->get(node(user, "backup"), user.idToken).body);
+    }
+}
+
 TEST_F(ClusterTest, ATokenIssuedByOneInstanceWorksOnTheOther) {
     const TestUser user = signUpUser(*http1);
     // At once, before any notification could have been awaited.

@@ -166,7 +166,7 @@ TEST_F(DatabaseProtocolTest, RequestsGetTheirAnswersInOrder) {
     }
 }
 
-TEST_F(DatabaseProtocolTest, APatchNamesAtMostAThousandPlaces) {
+TEST_F(DatabaseProtocolTest, APatchNamesAtMostTenThousandPlaces) {
     // Each code is a node of its own rule: the check of such a PATCH grows with its keys only.
     auto codes = [](int count, int first) {
         Json body = Json::object();
@@ -175,13 +175,13 @@ TEST_F(DatabaseProtocolTest, APatchNamesAtMostAThousandPlaces) {
         }
         return body.dump();
     };
-    const auto thousand = http->patch("/db/barcodelookup.json", codes(1000, 0), user->idToken);
-    EXPECT_EQ(thousand.status, 200) << thousand.body.substr(0, 200);
-    const auto more = http->patch("/db/barcodelookup.json", codes(1001, 5000), user->idToken);
+    const auto most = http->patch("/db/barcodelookup.json", codes(10000, 0), user->idToken);
+    EXPECT_EQ(most.status, 200) << most.body.substr(0, 200);
+    const auto more = http->patch("/db/barcodelookup.json", codes(10001, 50000), user->idToken);
     EXPECT_EQ(more.status, 400);
-    EXPECT_EQ(more.errorMessage(), "PATCH has more than 1000 keys");
-    EXPECT_EQ(http->get("/db/barcodelookup/4006381005000.json").body, "null");
-    EXPECT_EQ(http->get("/db/barcodelookup/4006381000999.json").body, "\"Pencil\"");
+    EXPECT_EQ(more.errorMessage(), "PATCH has more than 10000 keys");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381050000.json").body, "null");
+    EXPECT_EQ(http->get("/db/barcodelookup/4006381009999.json").body, "\"Pencil\"");
 }
 
 TEST_F(DatabaseProtocolTest, OneWriteHoldsAtMostAHundredThousandValues) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace kestrova::test {
 namespace {
 
@@ -206,6 +208,82 @@ TEST_F(RulesProtocolTest, WhatOthersWriteIntoANodeIsCapped) {
     // Once a has taken its messages, b sends again.
     ASSERT_EQ(http.del(inbox, a.idToken).status, 200);
     EXPECT_EQ(http.post(inbox, message(b, 100), b.idToken).status, 200);
+}
+
+TEST_F(RulesProtocolTest, AMessageMayCarryBoundedMetadata) {
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    const std::string inbox = "/db/messages/" + a.uid + ".json";
+    const std::size_t metaLimit = 256 * 1024;
+    const Json base = {{"message", "ShoppingItems+Milk"},
+                       {"timestamp", 1702474839123},
+                       {"type", "SHOPPINGLISTMODIF"},
+                       {"user_from", b.uid}};
+    const struct {
+        const char* name;
+        Json extra; // fields added to the four
+        int status;
+    } cases[] = {
+        {"empty meta", {{"meta", ""}}, 200},
+        {"meta at its limit", {{"meta", std::string(metaLimit, 'm')}}, 200},
+        {"meta over its limit", {{"meta", std::string(metaLimit + 1, 'm')}}, 413},
+        {"meta not a string", {{"meta", {{"clock", 1}}}}, 403},
+        {"another fifth field", {{"notes", "x"}}, 403},
+        {"a sixth field", {{"meta", "x"}, {"notes", "x"}}, 403},
+    };
+    for (const auto& row : cases) {
+        Json message = base;
+        message.update(row.extra);
+        const HttpResult result = http.post(inbox, message.dump(), b.idToken);
+        EXPECT_EQ(result.status, row.status) << row.name << ": " << result.body.substr(0, 200);
+        if (row.status == 413) {
+            EXPECT_EQ(result.errorMessage(), "Message metadata is larger than 256 KB");
+        }
+    }
+    // The accepted ones are there as sent.
+    const Json queue = http.get(inbox, a.idToken).json();
+    ASSERT_EQ(queue.size(), 2u);
+    std::set<std::size_t> metaSizes;
+    for (const auto& [key, message] : queue.items()) {
+        metaSizes.insert(message.at("meta").get<std::string>().size());
+    }
+    EXPECT_EQ(metaSizes, (std::set<std::size_t>{0, metaLimit}));
+}
+
+TEST_F(RulesProtocolTest, TheRecipientRemovesTenThousandMessagesInOnePatch) {
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    ASSERT_EQ(put(c, rec(c, b), record("approved", b)), 200);
+    const std::string inbox = "/db/messages/" + a.uid + ".json";
+    // b sends them in one PATCH too: the queue's size is summed once, not once per message.
+    Json messages = Json::object();
+    Json removals = Json::object();
+    for (int i = 0; i < 10000; ++i) {
+        const std::string key = "m" + std::to_string(100000 + i);
+        messages[key] = {{"message", "ShoppingItems+Milk"},
+                         {"timestamp", 1702474839123 + i},
+                         {"type", "SHOPPINGLISTMODIF"},
+                         {"user_from", b.uid},
+                         {"meta", "{}"}};
+        removals[key] = nullptr;
+    }
+    const HttpResult sent = http.patch(inbox, messages.dump(), b.idToken);
+    ASSERT_EQ(sent.status, 200) << sent.body.substr(0, 200);
+    ASSERT_EQ(http.get(inbox, a.idToken).json().size(), 10000u);
+
+    // The rules judge every place: the sender removes nothing, nor does a PATCH that reaches
+    // into another user's queue.
+    EXPECT_EQ(http.patch(inbox, removals.dump(), b.idToken).status, 403);
+    const Json reachingFurther = {{a.uid + "/m100000", nullptr}, {c.uid + "/anything", nullptr}};
+    EXPECT_EQ(http.patch("/db/messages.json", reachingFurther.dump(), a.idToken).status, 403);
+    EXPECT_EQ(http.get(inbox, a.idToken).json().size(), 10000u);
+
+    // The recipient takes them all in one request.
+    const HttpResult removed = http.patch(inbox, removals.dump(), a.idToken);
+    EXPECT_EQ(removed.status, 200) << removed.body.substr(0, 200);
+    EXPECT_EQ(http.get(inbox, a.idToken).body, "null");
+    server.kill();
+    server.restart();
+    http = HttpClient(server.port());
+    EXPECT_EQ(http.get(inbox, a.idToken).body, "null");
 }
 
 TEST_F(RulesProtocolTest, BarcodeNamesArePublicToReadAndShortStrings) {
