@@ -35,6 +35,38 @@ QString encodedPath(const QString& path) {
     return keys.join(u'/');
 }
 
+// What an answer that is not a success means for an acknowledged write.
+WriteOutcome outcomeOf(int status, const QByteArray& body) {
+    WriteOutcome outcome;
+    outcome.httpStatus = status;
+    switch (status) {
+    case 401:
+    case 403:
+        outcome.status = WriteOutcome::Refused;
+        break;
+    case 412:
+        outcome.status = WriteOutcome::Conflict;
+        break;
+    case 413:
+        outcome.status = WriteOutcome::TooLarge;
+        break;
+    default:
+        outcome.status = WriteOutcome::Rejected;
+    }
+    // The server's errors read {"error":{"code":413,"message":"..."}}.
+    const std::optional<QVariant> json = JsonValues::parse(body);
+    outcome.message = json ? json->toMap()
+                                 .value(QStringLiteral("error"))
+                                 .toMap()
+                                 .value(QStringLiteral("message"))
+                                 .toString()
+                           : QString();
+    if (outcome.message.isEmpty()) {
+        outcome.message = QStringLiteral("HTTP %1").arg(status);
+    }
+    return outcome;
+}
+
 } // namespace
 
 RestDatabase::RestDatabase(Scheduler& scheduler, QUrl serverUrl, TokenSource& tokens,
@@ -70,7 +102,47 @@ void RestDatabase::removeValue(const QString& path) {
 }
 
 void RestDatabase::readOnce(const QString& path, ReadCompletion completion) {
-    enqueue({"GET", path, {}, std::move(completion)});
+    Request request{"GET", path, {}, {}};
+    request.completion = [completion = std::move(completion)](
+                             const std::optional<QString>& error, const DatabaseSnapshot& snapshot,
+                             const QString&) { completion(error, snapshot); };
+    enqueue(std::move(request));
+}
+
+void RestDatabase::setValue(const QString& path, const QVariant& value, WriteCompletion done) {
+    enqueueWrite(path, value, std::nullopt, std::move(done));
+}
+
+void RestDatabase::updateChildren(const QString& path, const QVariantMap& children,
+                                  WriteCompletion done) {
+    Request request{"PATCH", path, JsonValues::serialize(children), {}};
+    request.written = std::move(done);
+    enqueue(std::move(request));
+}
+
+void RestDatabase::readVersioned(const QString& path, VersionedReadCompletion completion) {
+    Request request{"GET", path, {}, std::move(completion)};
+    request.versioned = true;
+    enqueue(std::move(request));
+}
+
+void RestDatabase::setValueIfUnchanged(const QString& path, const QVariant& value,
+                                       const QString& version, WriteCompletion done) {
+    // An empty version matches no node (an empty header would make the write unconditional).
+    enqueueWrite(path, value, version.isEmpty() ? QByteArray("\"\"") : version.toUtf8(),
+                 std::move(done));
+}
+
+void RestDatabase::enqueueWrite(const QString& path, const QVariant& value,
+                                std::optional<QByteArray> ifMatch, WriteCompletion done) {
+    // A null value removes the node, as setValue does.
+    Request request{value.isValid() ? "PUT" : "DELETE",
+                    path,
+                    value.isValid() ? JsonValues::serialize(value) : QByteArray(),
+                    {}};
+    request.written = std::move(done);
+    request.ifMatch = std::move(ifMatch);
+    enqueue(std::move(request));
 }
 
 // Every call passes through the main thread's event queue, so calls from any thread keep the
@@ -81,9 +153,16 @@ void RestDatabase::enqueue(Request request) {
         this,
         [this, request = std::move(request)]() mutable {
             --posted_;
-            if (request.completion && offline_ && sending_) {
-                completeRead(request.completion, serverUnreachable());
-                return;
+            if (offline_ && sending_) {
+                if (request.completion) {
+                    completeRead(request.completion, serverUnreachable());
+                    return;
+                }
+                if (request.written) {
+                    completeWrite(request.written,
+                                  {WriteOutcome::Unreachable, 0, serverUnreachable()});
+                    return;
+                }
             }
             queue_.push_back(std::move(request));
             sendNext();
@@ -127,6 +206,12 @@ void RestDatabase::sendHead(const QString& token) {
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
+    if (head.versioned) {
+        request.setRawHeader("X-Kestrova-ETag", "true");
+    }
+    if (head.ifMatch) {
+        request.setRawHeader("If-Match", *head.ifMatch);
+    }
     QNetworkReply* reply = head.body.isEmpty() && head.method != "PUT"
                                ? network_.sendCustomRequest(request, head.method)
                                : network_.sendCustomRequest(request, head.method, head.body);
@@ -144,6 +229,12 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
         if (head.completion) {
             completeRead(head.completion,
                          offline_ ? serverUnreachable() : QStringLiteral("HTTP %1").arg(status));
+            popHead();
+        } else if (head.written) {
+            // The caller keeps the write and tries again when it sees fit.
+            completeWrite(head.written,
+                          offline_ ? WriteOutcome{WriteOutcome::Unreachable, 0, serverUnreachable()}
+                                   : outcomeOf(status, reply->readAll()));
             popHead();
         } else {
             ++head.failures;
@@ -179,13 +270,23 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
     if (status >= 200 && status <= 299) {
         if (head.completion) {
             const std::optional<QVariant> value = JsonValues::parse(body);
-            if (value) {
-                completeRead(head.completion, std::nullopt,
-                             {value->isValid(), value->isValid() ? *value : QVariant()});
-            } else {
+            const QString version = QString::fromUtf8(reply->rawHeader("ETag"));
+            if (!value) {
                 completeRead(head.completion, QStringLiteral("The answer is not JSON"));
+            } else if (head.versioned && version.isEmpty()) {
+                completeRead(head.completion, QStringLiteral("The answer has no version"));
+            } else {
+                completeRead(head.completion, std::nullopt,
+                             {value->isValid(), value->isValid() ? *value : QVariant()}, version);
             }
+        } else if (head.written) {
+            completeWrite(head.written, {WriteOutcome::Stored, status, {}});
         }
+    } else if (head.written) {
+        WriteOutcome outcome = outcomeOf(status, body);
+        qCWarning(databaseLog) << head.method.constData() << head.path << "refused with status"
+                               << status << outcome.message;
+        completeWrite(head.written, std::move(outcome));
     } else if (head.completion) {
         qCWarning(databaseLog) << "read of" << head.path << "refused with status" << status;
         completeRead(head.completion, QStringLiteral("HTTP %1").arg(status));
@@ -198,19 +299,31 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
     sendNext();
 }
 
-void RestDatabase::completeRead(const ReadCompletion& completion, std::optional<QString> error,
-                                DatabaseSnapshot snapshot) {
+void RestDatabase::completeRead(const VersionedReadCompletion& completion,
+                                std::optional<QString> error, DatabaseSnapshot snapshot,
+                                QString version) {
     if (error) {
         qCWarning(databaseLog) << "read failed:" << *error;
     }
     // The request counts as pending until its completion has run.
     ++undelivered_;
     scheduler_.onMain([self = QPointer(this), completion, error = std::move(error),
-                       snapshot = std::move(snapshot)] {
+                       snapshot = std::move(snapshot), version = std::move(version)] {
         if (self) {
             --self->undelivered_;
         }
-        completion(error, snapshot);
+        completion(error, snapshot, version);
+    });
+}
+
+void RestDatabase::completeWrite(const WriteCompletion& done, WriteOutcome outcome) {
+    // The request counts as pending until its completion has run.
+    ++undelivered_;
+    scheduler_.onMain([self = QPointer(this), done, outcome = std::move(outcome)] {
+        if (self) {
+            --self->undelivered_;
+        }
+        done(outcome);
     });
 }
 
@@ -219,6 +332,9 @@ void RestDatabase::failQueuedReads(const QString& error) {
     for (auto it = queue_.begin() + (queue_.empty() ? 0 : 1); it != queue_.end();) {
         if (it->completion) {
             completeRead(it->completion, error);
+            it = queue_.erase(it);
+        } else if (it->written) {
+            completeWrite(it->written, {WriteOutcome::Unreachable, 0, error});
             it = queue_.erase(it);
         } else {
             ++it;

@@ -23,11 +23,12 @@ class TokenSource;
 //
 // Reads and writes go out one at a time, in the order they were called, on keep-alive
 // connections: a read sees every write called before it. While the server cannot be reached,
-// writes wait in order and are retried with a growing delay; reads fail at once then. A write the
-// server refuses is dropped and logged with its path and status. Each watched node has its own
-// event stream and a local copy that the stream's events keep current; a dropped stream comes
-// back by itself and delivers the current value again. Calls may come from any thread; callbacks
-// and completions run on the main thread through the scheduler.
+// fire-and-forget writes wait in order and are retried with a growing delay; reads and
+// acknowledged writes fail at once then (their callers retry). A fire-and-forget write the server
+// refuses is dropped and logged with its path and status; an acknowledged one reports it. Each
+// watched node has its own event stream and a local copy that the stream's events keep current; a
+// dropped stream comes back by itself and delivers the current value again. Calls may come from any
+// thread; callbacks and completions run on the main thread through the scheduler.
 class RestDatabase final : public QObject, public RealtimeDatabase {
     Q_OBJECT
 public:
@@ -41,6 +42,12 @@ public:
     void readOnce(const QString& path, ReadCompletion completion) override;
     void watch(const QString& path, WatchCallback callback) override;
     void removeAllWatchers(const QString& path) override;
+    void setValue(const QString& path, const QVariant& value, WriteCompletion done) override;
+    void updateChildren(const QString& path, const QVariantMap& children,
+                        WriteCompletion done) override;
+    void readVersioned(const QString& path, VersionedReadCompletion completion) override;
+    void setValueIfUnchanged(const QString& path, const QVariant& value, const QString& version,
+                             WriteCompletion done) override;
 
     // Whether a request called so far still waits for its answer, or a read for its completion
     // to run.
@@ -55,7 +62,10 @@ private:
         QByteArray method;
         QString path;
         QByteArray body;
-        ReadCompletion completion; // set for reads
+        VersionedReadCompletion completion;  // set for reads
+        WriteCompletion written{};           // set for acknowledged writes
+        std::optional<QByteArray> ifMatch{}; // the version a conditional write expects
+        bool versioned = false;              // a read that answers the node's version
         int failures = 0;
         bool triedFreshToken = false;
     };
@@ -71,11 +81,16 @@ private:
     };
 
     void enqueue(Request request);
+    // An acknowledged PUT (or DELETE for a null value), conditional when `ifMatch` is set.
+    void enqueueWrite(const QString& path, const QVariant& value, std::optional<QByteArray> ifMatch,
+                      WriteCompletion done);
     void sendNext();
     void sendHead(const QString& token);
     void onHeadAnswered(QNetworkReply* reply, const QString& token);
-    void completeRead(const ReadCompletion& completion, std::optional<QString> error,
-                      DatabaseSnapshot snapshot = {});
+    void completeRead(const VersionedReadCompletion& completion, std::optional<QString> error,
+                      DatabaseSnapshot snapshot = {}, QString version = {});
+    void completeWrite(const WriteCompletion& done, WriteOutcome outcome);
+    // Reads and acknowledged writes behind the head learn that the server cannot be reached.
     void failQueuedReads(const QString& error);
     void popHead();
 
@@ -96,7 +111,7 @@ private:
 
     // Calls made but not yet taken over by the main thread.
     std::atomic<int> posted_ = 0;
-    // Read completions handed to the scheduler that have not run yet.
+    // Read and write completions handed to the scheduler that have not run yet.
     int undelivered_ = 0;
     std::deque<Request> queue_;
     bool sending_ = false;

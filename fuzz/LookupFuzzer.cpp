@@ -47,6 +47,23 @@ public:
     }
     void watch(const QString&, WatchCallback) override {}
     void removeAllWatchers(const QString&) override {}
+    void setValue(const QString& path, const QVariant&, WriteCompletion done) override {
+        paths.append(path);
+        done(WriteOutcome{});
+    }
+    void updateChildren(const QString& path, const QVariantMap&, WriteCompletion done) override {
+        paths.append(path);
+        done(WriteOutcome{});
+    }
+    void readVersioned(const QString& path, VersionedReadCompletion completion) override {
+        paths.append(path);
+        completion(std::nullopt, DatabaseSnapshot{}, QString());
+    }
+    void setValueIfUnchanged(const QString& path, const QVariant&, const QString&,
+                             WriteCompletion done) override {
+        paths.append(path);
+        done(WriteOutcome{});
+    }
     QStringList paths;
 };
 

@@ -17,13 +17,34 @@ struct DatabaseSnapshot {
     QVariantMap map() const;
 };
 
-// The hosted realtime JSON tree. Writes and removals are fire-and-forget; callbacks and
-// completions arrive on the main thread. Paths are "/"-separated keys.
+// What became of a write whose caller waits for it.
+struct WriteOutcome {
+    enum Status {
+        Stored,      // the server has it
+        Unreachable, // no answer (offline, connection refused, timed out): try again later
+        Refused,     // 401/403: the rules or the account refuse it; retrying will not help
+        TooLarge,    // 413: too large, or the recipient's message queue is full (may pass later)
+        Conflict,    // 412: a conditional write met another version (nothing was written)
+        Rejected     // any other answer (400, 5xx, malformed): `message` says which
+    };
+    Status status = Stored;
+    int httpStatus = 0; // the server's status code, 0 without an answer
+    QString message;    // the server's words, for the log and the user
+    bool stored() const { return status == Stored; }
+};
+
+// The hosted realtime JSON tree. setValue and removeValue are fire-and-forget; the writes that
+// take a WriteCompletion report what became of them. Callbacks and completions arrive on the
+// main thread. Paths are "/"-separated keys.
 class RealtimeDatabase {
 public:
     using ReadCompletion =
         std::function<void(const std::optional<QString>& error, const DatabaseSnapshot&)>;
     using WatchCallback = std::function<void(const DatabaseSnapshot&)>;
+    using WriteCompletion = std::function<void(const WriteOutcome&)>;
+    using VersionedReadCompletion =
+        std::function<void(const std::optional<QString>& error, const DatabaseSnapshot& value,
+                           const QString& version)>;
 
     virtual ~RealtimeDatabase() = default;
 
@@ -36,6 +57,21 @@ public:
     virtual void watch(const QString& path, WatchCallback callback) = 0;
     // No callback registered on exactly this node runs any more.
     virtual void removeAllWatchers(const QString& path) = 0;
+
+    // As setValue (a null/invalid QVariant removes), and `done` learns what became of it.
+    virtual void setValue(const QString& path, const QVariant& value, WriteCompletion done) = 0;
+    // Several children of `path` in one request (PATCH): keys may be paths of several segments
+    // ("a/b"); an invalid QVariant removes that child. All or nothing.
+    virtual void updateChildren(const QString& path, const QVariantMap& children,
+                                WriteCompletion done) = 0;
+    // A read that also answers the node's version: an opaque tag that changes whenever the value
+    // does (a missing node has a version too).
+    virtual void readVersioned(const QString& path, VersionedReadCompletion completion) = 0;
+    // Replaces the node only while its version is still `version`; otherwise nothing is written
+    // and `done` gets Conflict. The check and the write are one atomic step on the server, also
+    // across several server instances on one PostgreSQL database.
+    virtual void setValueIfUnchanged(const QString& path, const QVariant& value,
+                                     const QString& version, WriteCompletion done) = 0;
 
     // Whether `key` may be a single key of the tree: not empty, none of ". $ # [ ] /" and no
     // control characters.
@@ -57,6 +93,19 @@ public:
     void removeValue() const { database_->removeValue(path_); }
     void readOnce(RealtimeDatabase::ReadCompletion completion) const;
     void watch(RealtimeDatabase::WatchCallback callback) const;
+    void setValue(const QVariant& value, RealtimeDatabase::WriteCompletion done) const {
+        database_->setValue(path_, value, std::move(done));
+    }
+    void updateChildren(const QVariantMap& children, RealtimeDatabase::WriteCompletion done) const {
+        database_->updateChildren(path_, children, std::move(done));
+    }
+    void readVersioned(RealtimeDatabase::VersionedReadCompletion completion) const {
+        database_->readVersioned(path_, std::move(completion));
+    }
+    void setValueIfUnchanged(const QVariant& value, const QString& version,
+                             RealtimeDatabase::WriteCompletion done) const {
+        database_->setValueIfUnchanged(path_, value, version, std::move(done));
+    }
     void removeAllWatchers() const { database_->removeAllWatchers(path_); }
 
 private:

@@ -61,6 +61,22 @@ public:
         });
     }
     void removeAllWatchers(const QString& path) override { inner_.removeAllWatchers(path); }
+    void setValue(const QString& path, const QVariant& value, WriteCompletion done) override {
+        lastWrite = Clock::now();
+        inner_.setValue(path, value, std::move(done));
+    }
+    void updateChildren(const QString& path, const QVariantMap& children,
+                        WriteCompletion done) override {
+        inner_.updateChildren(path, children, std::move(done));
+    }
+    void readVersioned(const QString& path, VersionedReadCompletion completion) override {
+        inner_.readVersioned(path, std::move(completion));
+    }
+    void setValueIfUnchanged(const QString& path, const QVariant& value, const QString& version,
+                             WriteCompletion done) override {
+        lastWrite = Clock::now();
+        inner_.setValueIfUnchanged(path, value, version, std::move(done));
+    }
 
     Clock::time_point lastWrite;
     Clock::time_point lastDelivery;

@@ -26,6 +26,26 @@ public:
         tree.watch(path, std::move(callback));
     }
     void removeAllWatchers(const QString& path) override { tree.removeAllWatchers(path); }
+    void setValue(const QString& path, const QVariant& value, WriteCompletion done) override {
+        writes << path;
+        tree.setValue(path, value, std::move(done));
+    }
+    void updateChildren(const QString& path, const QVariantMap& children,
+                        WriteCompletion done) override {
+        for (auto it = children.cbegin(); it != children.cend(); ++it) {
+            writes << path + u'/' + it.key();
+        }
+        tree.updateChildren(path, children, std::move(done));
+    }
+    void readVersioned(const QString& path, VersionedReadCompletion completion) override {
+        reads << path;
+        tree.readVersioned(path, std::move(completion));
+    }
+    void setValueIfUnchanged(const QString& path, const QVariant& value, const QString& version,
+                             WriteCompletion done) override {
+        writes << path;
+        tree.setValueIfUnchanged(path, value, version, std::move(done));
+    }
 
     InMemoryDatabase tree;
     QStringList reads;
