@@ -64,6 +64,16 @@ std::optional<QVariant> JsonValues::parse(const QByteArray& json) {
     return toVariant(document.array().at(0));
 }
 
+QVariantMap JsonValues::patchChildren(const QByteArray& json) {
+    const QJsonObject children =
+        QJsonDocument::fromJson(json).object().value(QStringLiteral("data")).toObject();
+    QVariantMap map;
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        map.insert(it.key(), toVariant(it.value()));
+    }
+    return map;
+}
+
 QByteArray JsonValues::serialize(const QVariant& value) {
     const QJsonValue json =
         value.isValid() ? QJsonValue::fromVariant(value) : QJsonValue(QJsonValue::Null);

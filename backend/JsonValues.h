@@ -11,6 +11,9 @@ namespace JsonValues {
 
 // Any JSON text, scalars included; nothing when it is not JSON.
 std::optional<QVariant> parse(const QByteArray& json);
+// The children a "patch" event sets: the object under "data" in `json`, with null children kept
+// as invalid QVariants (removals), which parse() leaves out. Empty when there is none.
+QVariantMap patchChildren(const QByteArray& json);
 // Compact JSON of a value; an invalid QVariant is null.
 QByteArray serialize(const QVariant& value);
 

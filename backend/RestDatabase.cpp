@@ -247,8 +247,9 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
             sendNext();
             return;
         }
-        // Still sending: later calls queue up behind the head until it goes through.
-        scheduler_.onMainAfter(BackendRetry::delayAfter(std::max(head.failures, 1)),
+        // Still sending: later calls queue up behind the head until it goes through. (`head`
+        // may have been answered and popped: the delay is the current head's.)
+        scheduler_.onMainAfter(BackendRetry::delayAfter(std::max(queue_.front().failures, 1)),
                                [self = QPointer(this)] {
                                    if (self && !self->queue_.empty()) {
                                        self->sending_ = false;
@@ -438,7 +439,8 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
             if (event.name == "put") {
                 watch->cache.put(path, value);
             } else {
-                watch->cache.patch(path, value.toMap());
+                // A patch removes children with nulls, which `data` has left out.
+                watch->cache.patch(path, JsonValues::patchChildren(event.data));
             }
             watch->hasValue = true;
             watch->failures = 0;

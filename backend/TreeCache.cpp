@@ -4,20 +4,29 @@
 
 namespace {
 
-// Sets the value at `keys[index..]` below `node`; empty objects vanish, as on the server.
-QVariant withValueAt(const QVariant& node, const QStringList& keys, qsizetype index,
-                     const QVariant& value) {
+// Sets the value at `keys[index..]` below `node`, in place; empty objects vanish, as on the
+// server. Changing the node in place copies a map only while a snapshot handed out earlier still
+// shares it, so a patch of many keys costs one copy, not one per key.
+void setValueAt(QVariant& node, const QStringList& keys, qsizetype index, const QVariant& value) {
     if (index == keys.size()) {
-        return value;
+        node = value;
+        return;
     }
-    QVariantMap map = node.typeId() == QMetaType::QVariantMap ? node.toMap() : QVariantMap();
-    const QVariant child = withValueAt(map.value(keys[index]), keys, index + 1, value);
-    if (child.isValid()) {
-        map.insert(keys[index], child);
-    } else {
-        map.remove(keys[index]);
+    if (node.typeId() != QMetaType::QVariantMap) {
+        node = QVariantMap();
     }
-    return map.isEmpty() ? QVariant() : QVariant(map);
+    auto& map = *static_cast<QVariantMap*>(node.data());
+    auto child = map.find(keys[index]);
+    if (child == map.end()) {
+        child = map.insert(keys[index], QVariant());
+    }
+    setValueAt(child.value(), keys, index + 1, value);
+    if (!child.value().isValid()) {
+        map.erase(child);
+    }
+    if (map.isEmpty()) {
+        node = QVariant();
+    }
 }
 
 QStringList keysOf(const QString& path) {
@@ -27,12 +36,12 @@ QStringList keysOf(const QString& path) {
 } // namespace
 
 void TreeCache::put(const QString& path, const QVariant& value) {
-    value_ = withValueAt(value_, keysOf(path), 0, value);
+    setValueAt(value_, keysOf(path), 0, value);
 }
 
 void TreeCache::patch(const QString& path, const QVariantMap& children) {
     const QStringList base = keysOf(path);
     for (auto it = children.begin(); it != children.end(); ++it) {
-        value_ = withValueAt(value_, base + keysOf(it.key()), 0, it.value());
+        setValueAt(value_, base + keysOf(it.key()), 0, it.value());
     }
 }

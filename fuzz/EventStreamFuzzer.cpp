@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (event.name == "put") {
             cache.put(path, change.value(QStringLiteral("data")));
         } else {
-            cache.patch(path, change.value(QStringLiteral("data")).toMap());
+            cache.patch(path, JsonValues::patchChildren(event.data));
         }
         // The copy can always be written out again.
         JsonValues::serialize(cache.value());

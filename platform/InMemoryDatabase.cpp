@@ -23,11 +23,11 @@ void writeAt(QVariantMap& node, const QStringList& segments, int index, const QV
         }
         return;
     }
-    QVariantMap child = node.value(key).toMap();
+    // Taken out of its parent, the child is changed in place: a write of many children at once
+    // copies no map per child.
+    QVariantMap child = node.take(key).toMap();
     writeAt(child, segments, index + 1, value);
-    if (child.isEmpty()) {
-        node.remove(key);
-    } else {
+    if (!child.isEmpty()) {
         node.insert(key, child);
     }
 }

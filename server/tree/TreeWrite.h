@@ -28,7 +28,7 @@ struct TreeWrite {
     Json patchData;
     // If-Match: applied only while the target's entity tag satisfies it. Judged when the write
     // is applied, so it stays with this instance (the change log does not carry it).
-    std::optional<std::string> ifMatch;
+    std::optional<std::string> ifMatch{};
 };
 
 } // namespace kestrova::server

@@ -192,6 +192,11 @@ TEST_F(AcknowledgedWrites, TheRecipientTakesTenThousandMessagesInOneRequest) {
     ASSERT_EQ(wait([&](auto done) { b->database.updateChildren(inbox, messages, done); }).status,
               WriteOutcome::Stored);
     ASSERT_EQ(read(a->database, inbox).snapshot.map().size(), 10000);
+    // The recipient watches its queue, as the app does.
+    std::optional<DatabaseSnapshot> watched;
+    a->database.watch(inbox, [&](const DatabaseSnapshot& s) { watched = s; });
+    ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return watched.has_value(); }));
+    ASSERT_EQ(watched->map().size(), 10000);
     // The sender cannot take them; nothing of its attempt is applied.
     EXPECT_EQ(wait([&](auto done) { b->database.updateChildren(inbox, removals, done); }).status,
               WriteOutcome::Refused);
@@ -199,6 +204,7 @@ TEST_F(AcknowledgedWrites, TheRecipientTakesTenThousandMessagesInOneRequest) {
     EXPECT_EQ(wait([&](auto done) { a->database.updateChildren(inbox, removals, done); }).status,
               WriteOutcome::Stored);
     EXPECT_FALSE(read(a->database, inbox).snapshot.exists);
+    EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return !watched->exists; }));
 }
 
 } // namespace

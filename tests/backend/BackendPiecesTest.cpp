@@ -58,6 +58,27 @@ TEST(TreeCache, PutAndPatchEventsKeepTheCopyAsTheServerHasIt) {
     EXPECT_FALSE(cache.value().isValid());
 }
 
+TEST(JsonValues, APatchEventsRemovalsAreKept) {
+    const QVariantMap children = JsonValues::patchChildren(
+        R"({"path":"/q","data":{"m1":null,"m2":{"text":"x","gone":null},"a/b":1}})");
+    EXPECT_EQ(
+        children,
+        (QVariantMap{{"m1", QVariant()}, {"m2", QVariantMap{{"text", "x"}}}, {"a/b", qint64(1)}}));
+    EXPECT_TRUE(JsonValues::patchChildren("not json").isEmpty());
+}
+
+TEST(TreeCache, ChangesInPlaceLeaveValuesHandedOutBeforeAlone) {
+    TreeCache cache;
+    cache.put("/", QVariantMap{{"q", QVariantMap{{"m1", "x"}, {"m2", "y"}}}});
+    const QVariant handedOut = cache.value();
+    cache.patch("/q", {{"m1", QVariant()}, {"m3", "z"}});
+    cache.put("/q/m2/deeper", "w");
+    EXPECT_EQ(handedOut, QVariant(QVariantMap{{"q", QVariantMap{{"m1", "x"}, {"m2", "y"}}}}));
+    EXPECT_EQ(cache.value(),
+              QVariant(QVariantMap{
+                  {"q", QVariantMap{{"m2", QVariantMap{{"deeper", "w"}}}, {"m3", "z"}}}}));
+}
+
 TEST(EventStreamParser, EventsComeOutWholeHoweverTheBytesAreCut) {
     const QByteArray stream = "event: put\r\ndata: {\"path\":\"/\",\"data\":null}\r\n\r\n"
                               ": a comment\n\n"
