@@ -34,7 +34,7 @@ public:
     std::string emailKey(std::string_view email) const;
     std::optional<Account> findByEmail(std::string_view email) const;
     std::optional<Account> findByUid(const std::string& uid) const;
-    bool exists(const std::string& uid) const;
+    bool exists(const std::string& uid) const override;
     std::optional<std::string> uidForRefreshToken(std::string_view token) const;
     bool hasEmail(const std::string& uid, std::string_view email) const override;
     // The account a provider's user (issuer, subject) signs in to.

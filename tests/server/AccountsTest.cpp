@@ -156,6 +156,20 @@ TEST_F(AccountsTest, FailedSignInsAreRateLimitedPerClientAddress) {
               "TOO_MANY_ATTEMPTS_TRY_LATER");
 }
 
+TEST_F(AccountsTest, AWriteWhoseAccountIsDeletedBeforeItsBodyArrivesIsRefused) {
+    const TestUser user = signUpUser(http);
+    RawConnection writer(server.port());
+    const std::string body = R"("late")";
+    ASSERT_TRUE(sendHeaderAndAwaitContinue(writer, "/db/backups/" + user.uid + "/s.json",
+                                           user.idToken, body.size()));
+    ASSERT_EQ(http.post("/auth/v1/accounts:delete", Json{{"idToken", user.idToken}}.dump()).status,
+              200);
+    writer.send(body);
+    const auto refused = writer.readResponse();
+    EXPECT_EQ(refused.status, 401) << refused.body;
+    EXPECT_EQ(refused.errorMessage(), "USER_NOT_FOUND");
+}
+
 TEST_F(AccountsTest, RefreshLookupAndDelete) {
     const TestUser user = signUpUser(http);
     const auto refreshed =
