@@ -71,13 +71,24 @@ bool parseAddress(const std::string& url, Address& out) {
     return !out.host.empty() && !out.port.empty();
 }
 
+// The Host header names the port unless it is the scheme's default, and brackets an IPv6
+// address: a provider that builds its addresses from Host must get them right.
+std::string hostHeader(const Address& address) {
+    std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    if (address.port != (address.tls ? "443" : "80")) {
+        host += ":" + address.port;
+    }
+    return host;
+}
+
 // One GET on an already connected stream (plain or TLS), then the answer.
 template <class Stream>
 void exchange(Stream& stream, const Address& address, FetchedDocument& result,
               std::shared_ptr<void> keepAlive) {
     auto request =
         std::make_shared<http::request<http::empty_body>>(http::verb::get, address.target, 11);
-    request->set(http::field::host, address.host);
+    request->set(http::field::host, hostHeader(address));
     request->set(http::field::user_agent, "kestrova-server");
     request->set(http::field::accept, "application/json");
     request->set(http::field::connection, "close");

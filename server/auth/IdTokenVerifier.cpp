@@ -95,7 +95,17 @@ const IdentityProvider* IdTokenVerifier::providerFor(const std::string& issuer) 
 
 void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& entry,
                                 Clock::time_point now) {
-    entry.fetchedAt = now;
+    entry.nextFetch = now + settings_.minRefetchInterval;
+    auto fail = [&](const std::string& why) {
+        ++entry.failedFetches;
+        auto backoff = std::max(settings_.fetchBackoff, settings_.minRefetchInterval);
+        for (int i = 1; i < entry.failedFetches && backoff < settings_.maxFetchBackoff; ++i) {
+            backoff *= 2;
+        }
+        entry.nextFetch = now + std::min(backoff, settings_.maxFetchBackoff);
+        logLine(LogLevel::Warning, why);
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    };
     if (entry.jwksUri.empty()) {
         std::string issuer = provider.issuer;
         if (!issuer.empty() && issuer.back() == '/') {
@@ -110,11 +120,10 @@ void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& en
         if (discovery.status != 200 || jwksUri.empty() ||
             stringClaim(document, "issuer") != provider.issuer ||
             !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
-            logLine(LogLevel::Warning,
-                    "the discovery document of " + provider.issuer + " is unusable: " +
-                        (discovery.error.empty() ? "status " + std::to_string(discovery.status)
-                                                 : discovery.error));
-            throw ServiceError(503, "IDP_UNAVAILABLE");
+            fail("the discovery document of " + provider.issuer + " is unusable: " +
+                 (discovery.error.empty() ? "status " + std::to_string(discovery.status)
+                                          : discovery.error));
+            return;
         }
         entry.jwksUri = jwksUri;
     }
@@ -122,15 +131,17 @@ void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& en
         fetchDocument(entry.jwksUri, settings_.allowInsecureIssuer, settings_.fetchTimeout);
     auto keys = document.status == 200 ? JsonWebKeySet::parse(document.body) : std::nullopt;
     if (!keys) {
-        logLine(LogLevel::Warning,
-                "the keys of " + provider.issuer + " could not be fetched: " +
-                    (document.error.empty() ? "status " + std::to_string(document.status)
-                                            : document.error));
-        throw ServiceError(503, "IDP_UNAVAILABLE");
+        // The discovery document may name another key set by now.
+        entry.jwksUri = provider.jwksUri;
+        fail("the keys of " + provider.issuer + " could not be fetched: " +
+             (document.error.empty() ? "status " + std::to_string(document.status)
+                                     : document.error));
+        return;
     }
     entry.keys = std::move(*keys);
     entry.expires = now + std::chrono::seconds(cacheMaxAge(document.cacheControl));
     entry.fetched = true;
+    entry.failedFetches = 0;
 }
 
 const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
@@ -139,11 +150,20 @@ const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
     if (entry.jwksUri.empty()) {
         entry.jwksUri = provider.jwksUri;
     }
-    if (!entry.fetched || now >= entry.expires) {
-        fetchKeys(provider, entry, now);
-    } else if (!entry.keys.has(kid) && now - entry.fetchedAt >= settings_.minRefetchInterval) {
-        // The provider may have rotated its keys since we fetched them.
-        fetchKeys(provider, entry, now);
+    // Stale or without the key (the provider may have rotated its keys since), but fetched at
+    // most once per interval, whatever the token or the cache headers say.
+    const bool stale = !entry.fetched || now >= entry.expires || !entry.keys.has(kid);
+    if (stale && now >= entry.nextFetch) {
+        try {
+            fetchKeys(provider, entry, now);
+        } catch (const ServiceError&) {
+            if (!entry.fetched) {
+                throw;
+            }
+            // Keys fetched before still verify what they signed.
+        }
+    } else if (!entry.fetched) {
+        throw ServiceError(503, "IDP_UNAVAILABLE"); // backing off after a failed fetch
     }
     return entry.keys;
 }
@@ -158,6 +178,16 @@ void IdTokenVerifier::spendNonce(const std::string& issuer, const std::string& n
     if (!fresh) {
         refuse("nonce already used");
     }
+}
+
+std::string IdTokenVerifier::issuerOf(std::string_view token) {
+    const std::size_t firstDot = token.find('.');
+    const std::size_t secondDot =
+        firstDot == std::string_view::npos ? firstDot : token.find('.', firstDot + 1);
+    if (token.size() > maxTokenBytes || secondDot == std::string_view::npos) {
+        refuse("malformed token");
+    }
+    return stringClaim(decodePart(token.substr(firstDot + 1, secondDot - firstDot - 1)), "iss");
 }
 
 IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const std::string& nonce,

@@ -19,7 +19,13 @@ struct IdentityProviderSettings {
     // A token naming a key we do not know makes us fetch the key set again, but not more often
     // than this: tokens with made-up key ids must not turn us into a client that hammers the
     // provider.
+    // The bound holds whatever the key set's Cache-Control says (none, no-store, max-age=0).
     std::chrono::milliseconds minRefetchInterval{std::chrono::seconds(60)};
+    // After a failed fetch the next waits this long (at least minRefetchInterval), doubling
+    // with each further failure up to maxFetchBackoff; a provider that is down is not
+    // hammered either.
+    std::chrono::milliseconds fetchBackoff{std::chrono::seconds(60)};
+    std::chrono::milliseconds maxFetchBackoff{std::chrono::minutes(10)};
     std::chrono::milliseconds fetchTimeout{std::chrono::seconds(10)};
 };
 
@@ -40,6 +46,9 @@ public:
     explicit IdTokenVerifier(IdentityProviderSettings settings);
 
     bool hasProviders() const { return !settings_.providers.empty(); }
+    // The token's unchecked "iss" claim, to pick the verifier of that issuer; throws
+    // ServiceError (400 INVALID_IDP_RESPONSE : malformed token) when the token is no JWS.
+    static std::string issuerOf(std::string_view idToken);
     // The identity the token proves; throws ServiceError (400 INVALID_IDP_RESPONSE with the
     // reason, 503 IDP_UNAVAILABLE when the keys cannot be fetched).
     Identity verify(std::string_view idToken, const std::string& nonce, Clock::time_point now);
@@ -48,8 +57,10 @@ private:
     struct IssuerKeys {
         JsonWebKeySet keys;
         std::string jwksUri;
-        Clock::time_point fetchedAt{};
         Clock::time_point expires{};
+        // No fetch before this: the refetch bound, or the backoff after a failure.
+        Clock::time_point nextFetch{};
+        int failedFetches = 0;
         bool fetched = false;
     };
 

@@ -239,7 +239,7 @@ void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     } else if (path == "/auth/v1/accounts:signInWithPassword") {
         auth_.signIn(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:signInWithIdp") {
-        auth_.signInWithIdp(request.body, reply);
+        auth_.signInWithIdp(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:lookup") {
         auth_.lookup(request.body, bearer, reply);
     } else if (path == "/auth/v1/accounts:delete") {

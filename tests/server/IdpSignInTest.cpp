@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace kestrova::test {
 namespace {
@@ -164,6 +166,33 @@ TEST_F(IdpSignInTest, AnUnverifiedAddressIsNotRecorded) {
     EXPECT_EQ(signUp.status, 200) << signUp.body;
 }
 
+TEST_F(IdpSignInTest, AVerifiedAddressMustPassThePasswordRoutesAddressRules) {
+    const TestUser holder = signUpUser(*http, "taken");
+    const std::string at = holder.email.substr(holder.email.find('@'));
+    const std::vector<std::string> refused = {
+        holder.email.substr(0, holder.email.find('@')) + "\u200b" + at, // looks like the holder's
+        "not-an-address",
+        "nobody@",
+        "tab\tin@example.org",
+        std::string(250, 'a') + "@example.org",
+    };
+    for (const auto& email : refused) {
+        Spec spec;
+        spec.subject = "odd-address";
+        spec.email = email;
+        const auto result = signIn(spec);
+        EXPECT_EQ(result.status, 400) << email << ": " << result.body;
+        EXPECT_EQ(result.errorMessage(), "INVALID_EMAIL") << email;
+    }
+    // None of them made an account: the provider's user is new when it comes with a good one.
+    Spec good;
+    good.subject = "odd-address";
+    good.email = "odd@example.org";
+    const auto result = signIn(good);
+    ASSERT_EQ(result.status, 200) << result.body;
+    EXPECT_EQ(result.json()["isNewUser"], true);
+}
+
 TEST_F(IdpSignInTest, AVerifiedAddressThatAnotherAccountHoldsIsNotJoinedToIt) {
     const TestUser holder = signUpUser(*http, "holder");
     Spec spec;
@@ -206,6 +235,81 @@ TEST_F(IdpSignInTest, KeysAreFetchedOnceAndAgainWhenTheProviderRotatesThem) {
     const auto gone = signIn(token, "n-rotated-away-0123456789");
     EXPECT_EQ(gone.errorMessage(), "INVALID_IDP_RESPONSE : unknown signing key");
     EXPECT_EQ(provider.keySetFetches(), 3);
+}
+
+TEST_F(IdpSignInTest, KeysAreFoundByAProviderThatBuildsItsAddressesFromHost) {
+    provider.setAddressesFromHost(true);
+    const auto result = signIn(Spec{});
+    EXPECT_EQ(result.status, 200) << result.body;
+    EXPECT_EQ(provider.lastHost(), "127.0.0.1:" + std::to_string(provider.port()));
+}
+
+TEST_F(IdpSignInTest, ProviderSignInsCountAgainstTheClientAddress) {
+    HttpClient guesser(server->port(), "127.0.0.2");
+    for (int i = 0; i < 20; ++i) {
+        Spec spec;
+        spec.nonce = freshNonce();
+        spec.keyId = "made-up-" + std::to_string(i);
+        const auto refused =
+            guesser.post("/auth/v1/accounts:signInWithIdp",
+                         Json{{"idToken", provider.mint(spec)}, {"nonce", spec.nonce}}.dump());
+        EXPECT_EQ(refused.errorMessage(), "INVALID_IDP_RESPONSE : unknown signing key");
+    }
+    Spec good;
+    good.nonce = freshNonce();
+    const auto blocked =
+        guesser.post("/auth/v1/accounts:signInWithIdp",
+                     Json{{"idToken", provider.mint(good)}, {"nonce", good.nonce}}.dump());
+    EXPECT_EQ(blocked.status, 429);
+    EXPECT_EQ(blocked.errorMessage(), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    // Other addresses are not slowed, and successes do not count.
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(signIn(Spec{}).status, 200) << i;
+    }
+}
+
+TEST(IdpLanesTest, AProviderThatHangsHoldsUpOnlyItsOwnUsers) {
+    TempDir dir;
+    TestOpenIdProvider hanging;
+    TestOpenIdProvider healthy;
+    const std::string config = dir.path() + "/providers.json";
+    std::ofstream(config)
+        << Json{{"issuers",
+                 Json::array({{{"issuer", hanging.issuer()}, {"clientIds", {hanging.clientId}}},
+                              {{"issuer", healthy.issuer()}, {"clientIds", {healthy.clientId}}}})}}
+               .dump();
+    ServerProcess server(dir.path() + "/data",
+                         {"--identity-providers", config, "--allow-insecure-issuer"});
+    const HttpClient http(server.port());
+    const TestUser passwordUser = signUpUser(http, "password-user");
+    auto signIn = [&](TestOpenIdProvider& provider, const std::string& nonce) {
+        Spec spec;
+        spec.nonce = nonce;
+        spec.email = &provider == &hanging ? "hanging@example.org" : "healthy@example.org";
+        return http.post("/auth/v1/accounts:signInWithIdp",
+                         Json{{"idToken", provider.mint(spec)}, {"nonce", nonce}}.dump());
+    };
+
+    hanging.holdAnswers(true);
+    std::atomic<bool> hangingAnswered{false};
+    std::thread waiting([&] {
+        EXPECT_EQ(signIn(hanging, freshNonce()).status, 200);
+        hangingAnswered = true;
+    });
+    // Wait until the server is stuck on the hanging provider's discovery document.
+    for (int i = 0; i < 1000 && hanging.requestsSeen() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(hanging.requestsSeen(), 1);
+    EXPECT_EQ(signIn(healthy, freshNonce()).status, 200);
+    const auto password =
+        http.post("/auth/v1/accounts:signInWithPassword",
+                  Json{{"email", passwordUser.email}, {"password", "correct horse"}}.dump());
+    EXPECT_EQ(password.status, 200);
+    EXPECT_FALSE(hangingAnswered); // both were answered while the provider still hung
+    hanging.holdAnswers(false);
+    waiting.join();
+    EXPECT_TRUE(hangingAnswered);
 }
 
 TEST(IdpConfigurationTest, ProvidersComeOnlyFromTheConfiguration) {

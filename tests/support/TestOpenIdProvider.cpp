@@ -154,6 +154,7 @@ struct TestOpenIdProvider::Request {
     std::string method;
     std::string path;
     std::map<std::string, std::string> query;
+    std::string host;
     std::string body;
 };
 
@@ -176,7 +177,11 @@ TestOpenIdProvider::TestOpenIdProvider()
 }
 
 TestOpenIdProvider::~TestOpenIdProvider() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
     thread_.join();
     ::close(listenFd_);
 }
@@ -203,12 +208,40 @@ void TestOpenIdProvider::setNextSignIn(const NextSignIn& next) {
     next_ = next;
 }
 
+void TestOpenIdProvider::setKeySetCacheControl(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    keySetCacheControl_ = value;
+}
+
+void TestOpenIdProvider::setKeySetStatus(int status) {
+    std::lock_guard lock(mutex_);
+    keySetStatus_ = status;
+}
+
+void TestOpenIdProvider::holdAnswers(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = hold;
+    }
+    released_.notify_all();
+}
+
+void TestOpenIdProvider::setAddressesFromHost(bool fromHost) {
+    std::lock_guard lock(mutex_);
+    addressesFromHost_ = fromHost;
+}
+
+std::string TestOpenIdProvider::lastHost() {
+    std::lock_guard lock(mutex_);
+    return lastHost_;
+}
+
 std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     std::lock_guard lock(mutex_);
-    const std::string kid = spec.elliptic ? "ec-1" : rsaKid_;
+    const std::string kid = !spec.keyId.empty() ? spec.keyId : spec.elliptic ? "ec-1" : rsaKid_;
     EVP_PKEY* key = spec.signedByStranger ? strangerKey_.get()
                     : spec.elliptic       ? ecKey_.get()
                                           : rsaKey_.get();
@@ -307,17 +340,35 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
 
 std::string TestOpenIdProvider::answer(const Request& request) {
     if (request.method == "GET" && request.path == "/.well-known/openid-configuration") {
+        std::string base = issuer();
+        {
+            std::lock_guard lock(mutex_);
+            if (addressesFromHost_) {
+                base = "http://" + request.host;
+            }
+        }
         return response(200, Json{{"issuer", issuer()},
-                                  {"authorization_endpoint", issuer() + "/authorize"},
-                                  {"token_endpoint", issuer() + "/token"},
-                                  {"jwks_uri", issuer() + "/keys"},
+                                  {"authorization_endpoint", base + "/authorize"},
+                                  {"token_endpoint", base + "/token"},
+                                  {"jwks_uri", base + "/keys"},
                                   {"response_types_supported", Json::array({"code"})},
                                   {"code_challenge_methods_supported", Json::array({"S256"})}}
                                  .dump());
     }
     if (request.method == "GET" && request.path == "/keys") {
         ++keySetFetches_;
-        return response(200, keySetJson(), "Cache-Control: public, max-age=3600\r\n");
+        std::string cacheControl;
+        int status = 200;
+        {
+            std::lock_guard lock(mutex_);
+            cacheControl = keySetCacheControl_;
+            status = keySetStatus_;
+        }
+        if (status != 200) {
+            return response(status, R"({"error":"unavailable"})");
+        }
+        return response(200, keySetJson(),
+                        cacheControl.empty() ? "" : "Cache-Control: " + cacheControl + "\r\n");
     }
     if (request.method == "GET" && request.path == "/authorize") {
         return authorize(request.query);
@@ -384,6 +435,22 @@ void TestOpenIdProvider::serve() {
                 request.query = parseForm(target.substr(question + 1));
             }
             request.body = data.substr(headerEnd + 4);
+            const std::string head = data.substr(0, headerEnd);
+            for (std::size_t at = head.find("\r\n"); at != std::string::npos;
+                 at = head.find("\r\n", at + 2)) {
+                const std::size_t end = head.find("\r\n", at + 2);
+                const std::string header = head.substr(at + 2, end - at - 2);
+                if (header.size() > 5 &&
+                    (header.compare(0, 5, "Host:") == 0 || header.compare(0, 5, "host:") == 0)) {
+                    request.host = header.substr(header.find_first_not_of(' ', 5));
+                }
+            }
+            ++requestsSeen_;
+            {
+                std::unique_lock lock(mutex_);
+                lastHost_ = request.host;
+                released_.wait(lock, [this] { return !held_ || stopping_; });
+            }
             reply = answer(request);
         }
         std::size_t sent = 0;

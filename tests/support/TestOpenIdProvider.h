@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ public:
         std::chrono::seconds issuedAgo{0};
         bool elliptic = false;         // ES256 with the P-256 key, else RS256
         bool signedByStranger = false; // a key this provider does not publish
+        std::string keyId;             // empty: the signing key's own
     };
 
     // What the next authorization yields: this user, or the user's refusal.
@@ -56,6 +58,18 @@ public:
     void setNextSignIn(const NextSignIn& next);
     // How often the key set was fetched.
     int keySetFetches() const { return keySetFetches_; }
+    // Requests received so far, of any kind (counted before a held answer is sent).
+    int requestsSeen() const { return requestsSeen_; }
+    // The key set's Cache-Control header ("" sends none) and status (not 200: no keys).
+    void setKeySetCacheControl(const std::string& value);
+    void setKeySetStatus(int status);
+    // While held, requests are read but not answered, as by a provider that hangs.
+    void holdAnswers(bool hold);
+    // Build the discovery document's addresses from the request's Host header, as providers
+    // that serve several names do, instead of from the issuer.
+    void setAddressesFromHost(bool fromHost);
+    // The Host header of the last request.
+    std::string lastHost();
     // The server's configuration file naming this provider, written to `path`.
     void writeServerConfig(const std::string& path) const;
 
@@ -80,6 +94,13 @@ private:
     std::map<std::string, PendingCode> codes_;
     std::mutex mutex_;
     std::atomic<int> keySetFetches_{0};
+    std::atomic<int> requestsSeen_{0};
+    std::string keySetCacheControl_ = "public, max-age=3600";
+    int keySetStatus_ = 200;
+    bool held_ = false;
+    std::condition_variable released_;
+    bool addressesFromHost_ = false;
+    std::string lastHost_;
 
     int listenFd_ = -1;
     unsigned short port_ = 0;
