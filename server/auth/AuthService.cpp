@@ -434,15 +434,50 @@ void AuthService::refresh(const std::string& body, std::string_view contentType,
         if (token.empty()) {
             throw ServiceError(400, "MISSING_REFRESH_TOKEN");
         }
-        auto uid = accounts_.uidForRefreshToken(token);
-        if (!uid && catchUp()) {
-            uid = accounts_.uidForRefreshToken(token);
-        }
+        // What other instances committed first: a token revoked through one of them a moment
+        // ago mints nothing here.
+        catchUp();
+        const auto uid = accounts_.uidForRefreshToken(token);
         const auto account = uid ? accounts_.findByUid(*uid) : std::nullopt;
         if (!account) {
             throw ServiceError(400, "INVALID_REFRESH_TOKEN");
         }
         reply(200, sessionAnswer(*account, token));
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::signOut(const std::string& body, std::string_view bearer, Reply reply) {
+    try {
+        const Json request = parseObject(body);
+        const auto everywhere = request.find("everywhere");
+        std::string uid;
+        std::string tokenHash;
+        if (everywhere != request.end() && everywhere->is_boolean() && everywhere->get<bool>()) {
+            uid = authenticate(tokenFromRequest(body, bearer)).principal.uid;
+        } else {
+            const std::string token = stringField(request, "refreshToken");
+            if (token.empty()) {
+                throw ServiceError(400, "MISSING_REFRESH_TOKEN");
+            }
+            catchUp();
+            const auto owner = accounts_.uidForRefreshToken(token);
+            if (!owner) {
+                reply(200, "{}"); // revoked already, or never issued: nothing is left to revoke
+                return;
+            }
+            uid = *owner;
+            tokenHash = AccountStore::refreshTokenHash(token);
+        }
+        CommitJob job;
+        job.run = [this, uid, tokenHash] { accounts_.revokeRefreshTokens(uid, tokenHash); };
+        job.committed = [this, uid, tokenHash, reply] {
+            accounts_.forgetRefreshTokens(uid, tokenHash);
+            reply(200, "{}");
+        };
+        job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
+        commits_.submit(std::move(job));
     } catch (...) {
         replyError(reply, std::current_exception());
     }

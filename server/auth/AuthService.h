@@ -58,6 +58,9 @@ public:
     void lookup(const std::string& body, std::string_view bearer, Reply reply);
     void deleteAccount(const std::string& body, std::string_view bearer, Reply reply);
     void refresh(const std::string& body, std::string_view contentType, Reply reply);
+    // Revokes the refresh token of the body, or with "everywhere" every refresh token of the
+    // ID token's user.
+    void signOut(const std::string& body, std::string_view bearer, Reply reply);
 
     // The user behind an ID token; throws ServiceError 401 for a bad, expired or revoked one.
     Identity authenticate(std::string_view idToken) const;

@@ -244,6 +244,8 @@ void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
         auth_.lookup(request.body, bearer, reply);
     } else if (path == "/auth/v1/accounts:delete") {
         auth_.deleteAccount(request.body, bearer, reply);
+    } else if (path == "/auth/v1/accounts:signOut") {
+        auth_.signOut(request.body, bearer, reply);
     } else if (path == "/auth/v1/token") {
         auth_.refresh(request.body, request.contentType, reply);
     } else {

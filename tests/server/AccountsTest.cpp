@@ -207,6 +207,48 @@ TEST_F(AccountsTest, RefreshLookupAndDelete) {
     EXPECT_NE(again.json()["localId"], user.uid);
 }
 
+TEST_F(AccountsTest, SignOutRevokesThisDevicesRefreshTokenAndEverywhereAllOfThem) {
+    const TestUser user = signUpUser(http);
+    auto refresh = [&](const std::string& token) {
+        return http.post("/auth/v1/token", Json{{"refreshToken", token}}.dump());
+    };
+    auto signInAgain = [&] {
+        const auto result = signIn(http, user.email, "correct horse");
+        EXPECT_EQ(result.status, 200) << result.body;
+        return result.json();
+    };
+    const Json phone = signInAgain();
+    const Json tablet = signInAgain();
+
+    // This device: its copied refresh token mints nothing any more, also after a restart.
+    const auto out =
+        http.post("/auth/v1/accounts:signOut", Json{{"refreshToken", user.refreshToken}}.dump());
+    ASSERT_EQ(out.status, 200) << out.body;
+    EXPECT_EQ(refresh(user.refreshToken).errorMessage(), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(refresh(phone["refreshToken"]).status, 200);
+    server.restart();
+    http = HttpClient(server.port());
+    EXPECT_EQ(refresh(user.refreshToken).errorMessage(), "INVALID_REFRESH_TOKEN");
+    // Signing out twice is no error; an unknown token revokes nothing.
+    EXPECT_EQ(
+        http.post("/auth/v1/accounts:signOut", Json{{"refreshToken", user.refreshToken}}.dump())
+            .status,
+        200);
+    EXPECT_EQ(http.post("/auth/v1/accounts:signOut", "{}").errorMessage(), "MISSING_REFRESH_TOKEN");
+
+    // Everywhere: needs the user's ID token, and revokes every device's refresh token.
+    EXPECT_EQ(http.post("/auth/v1/accounts:signOut", R"({"everywhere":true})").errorMessage(),
+              "MISSING_ID_TOKEN");
+    const auto everywhere =
+        http.request("POST", "/auth/v1/accounts:signOut", R"({"everywhere":true})",
+                     {{"Authorization", "Bearer " + tablet["idToken"].get<std::string>()}});
+    ASSERT_EQ(everywhere.status, 200) << everywhere.body;
+    EXPECT_EQ(refresh(phone["refreshToken"]).errorMessage(), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(refresh(tablet["refreshToken"]).errorMessage(), "INVALID_REFRESH_TOKEN");
+    // Signing in again makes a new session.
+    EXPECT_EQ(refresh(signInAgain()["refreshToken"]).status, 200);
+}
+
 TEST_F(AccountsTest, AccountsAndTokensSurviveARestart) {
     const TestUser user = signUpUser(http);
     server.restart();

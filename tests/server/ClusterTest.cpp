@@ -157,6 +157,14 @@ TEST_F(ClusterTest, OnceADeletionIsAnsweredTheOtherInstanceAcceptsNoWriteOfThatA
     EXPECT_EQ(http2->put(node(user, "t"), body, user.idToken).status, 401);
 }
 
+TEST_F(ClusterTest, ARefreshTokenRevokedThroughOneInstanceMintsNothingOnTheOther) {
+    const TestUser user = signUpUser(*http1);
+    const std::string body = Json{{"refreshToken", user.refreshToken}}.dump();
+    ASSERT_EQ(http2->post("/auth/v1/token", body).status, 200);
+    ASSERT_EQ(http1->post("/auth/v1/accounts:signOut", body).status, 200);
+    EXPECT_EQ(http2->post("/auth/v1/token", body).errorMessage(), "INVALID_REFRESH_TOKEN");
+}
+
 TEST_F(ClusterTest, APhotoUploadedThroughOneInstanceIsServedByTheOther) {
     const TestUser user = signUpUser(*http1);
     const std::string name = encodeComponent("shared/" + user.uid + "/" + user.uid + "_1.jpg");
