@@ -401,11 +401,17 @@ void AuthService::deleteAccount(const std::string& body, std::string_view bearer
     try {
         const Identity identity = authenticate(tokenFromRequest(body, bearer));
         const std::string uid = identity.principal.uid;
+        // What the user sent to others goes with the account: the server knows each sender.
+        auto applyRemovals = std::make_shared<std::function<void()>>();
         CommitJob job;
-        job.run = [this, uid] { accounts_.deleteAccount(uid); };
-        job.committed = [this, uid, reply] {
+        job.run = [this, uid, applyRemovals] {
+            accounts_.deleteAccount(uid);
+            *applyRemovals = tree_.removeMessagesFrom(uid);
+        };
+        job.committed = [this, uid, reply, applyRemovals] {
             // From here on no token of this user is accepted and its streams end.
             accounts_.forgetAccount(uid);
+            (*applyRemovals)();
             tree_.endStreamsOf(uid, true);
             reply(200, "{}");
         };
