@@ -154,7 +154,7 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
     const std::string& method = request.method;
     if (method != "GET" && method != "PUT" && method != "PATCH" && method != "POST" &&
         method != "DELETE") {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("GET, HEAD, PUT, PATCH, POST, DELETE"));
         return;
     }
     const Principal who = principalOf(request);
@@ -224,7 +224,7 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
 
 void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     if (request.method != "POST") {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("POST"));
         return;
     }
     std::string path;
@@ -269,7 +269,7 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
     };
     if (rest.empty() || rest == "/") {
         if (request.method != "POST") {
-            respond(ApiResponse::error(405, "Method not allowed"));
+            respond(ApiResponse::methodNotAllowed("POST"));
             return;
         }
         const std::string name = request.queryParam("name");
@@ -320,7 +320,7 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
         }
         objects_.remove(name, reply);
     } else {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("GET, HEAD, DELETE"));
     }
 }
 
