@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 namespace kestrova::server {
 
@@ -214,8 +215,12 @@ IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const 
     }
     const std::string alg = stringClaim(header, "alg");
     const std::string kid = stringClaim(header, "kid");
-    if ((alg != "RS256" && alg != "ES256") || kid.empty()) {
-        refuse("unsupported signature algorithm");
+    if (!JsonWebKeySet::isSupportedAlgorithm(alg)) {
+        std::string named; // the token's word, shown only as letters and digits
+        for (const char c : alg.substr(0, 16)) {
+            named += std::isalnum(static_cast<unsigned char>(c)) ? c : '?';
+        }
+        refuse("unsupported signature algorithm" + (named.empty() ? "" : " " + named));
     }
     const JsonWebKeySet& keys = keysFor(*provider, kid, now);
     if (!keys.has(kid)) {

@@ -30,7 +30,7 @@ struct ApiResponse {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    std::string allow; // the methods a 405 names in its Allow header
+    std::string allow = {}; // the methods a 405 names in its Allow header
 
     static ApiResponse error(int status, const std::string& message);
     static ApiResponse methodNotAllowed(std::string allow);

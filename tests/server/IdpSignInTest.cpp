@@ -237,6 +237,54 @@ TEST_F(IdpSignInTest, KeysAreFetchedOnceAndAgainWhenTheProviderRotatesThem) {
     EXPECT_EQ(provider.keySetFetches(), 3);
 }
 
+TEST_F(IdpSignInTest, EveryAlgorithmOfTheProvidersKeysIsAccepted) {
+    struct Case {
+        const char* algorithm;
+        bool elliptic;
+        const char* refusal; // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {"RS256", false, nullptr},
+        {"PS256", false, nullptr},
+        {"EdDSA", false, nullptr},
+        {"RS256", true, nullptr}, // ES256
+        {"HS256", false, "unsupported signature algorithm HS256"},
+        {"none", false, "unsupported signature algorithm none"},
+    };
+    int user = 0;
+    for (const Case& c : cases) {
+        Spec spec;
+        spec.algorithm = c.algorithm;
+        spec.elliptic = c.elliptic;
+        spec.subject = "alg-" + std::to_string(++user);
+        spec.email = spec.subject + "@example.org";
+        const auto result = signIn(spec);
+        if (!c.refusal) {
+            EXPECT_EQ(result.status, 200) << c.algorithm << ": " << result.body;
+        } else {
+            EXPECT_EQ(result.errorMessage(), std::string("INVALID_IDP_RESPONSE : ") + c.refusal);
+        }
+    }
+    // A key is good for its own algorithm only: PS256 under the RS256 key's id is refused.
+    Spec mixed;
+    mixed.algorithm = "PS256";
+    mixed.keyId = "rsa-1";
+    EXPECT_EQ(signIn(mixed).errorMessage(), "INVALID_IDP_RESPONSE : bad signature");
+}
+
+TEST_F(IdpSignInTest, ASingleKeyWithoutIdVerifiesTokensWithoutId) {
+    provider.setSingleKeyWithoutId(true);
+    Spec spec;
+    spec.withoutKeyId = true;
+    const auto result = signIn(spec);
+    EXPECT_EQ(result.status, 200) << result.body;
+    // A token signed by another key is still refused.
+    Spec stranger;
+    stranger.withoutKeyId = true;
+    stranger.signedByStranger = true;
+    EXPECT_EQ(signIn(stranger).errorMessage(), "INVALID_IDP_RESPONSE : bad signature");
+}
+
 TEST_F(IdpSignInTest, KeysAreFoundByAProviderThatBuildsItsAddressesFromHost) {
     provider.setAddressesFromHost(true);
     const auto result = signIn(Spec{});

@@ -68,10 +68,17 @@ std::string bignumParam(EVP_PKEY* key, const char* name, int width = 0) {
     return out;
 }
 
-std::string sign(EVP_PKEY* key, const std::string& data, bool elliptic) {
+std::string sign(EVP_PKEY* key, const std::string& data, bool elliptic,
+                 const std::string& algorithm = "RS256") {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::size_t size = 0;
-    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
+    EVP_PKEY_CTX* keyContext = nullptr;
+    EVP_DigestSignInit(context, &keyContext, algorithm == "EdDSA" ? nullptr : EVP_sha256(), nullptr,
+                       key);
+    if (algorithm == "PS256") {
+        EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING);
+        EVP_PKEY_CTX_set_rsa_pss_saltlen(keyContext, RSA_PSS_SALTLEN_DIGEST);
+    }
     EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(data.data()),
                    data.size());
     std::string signature(size, '\0');
@@ -161,7 +168,9 @@ struct TestOpenIdProvider::Request {
 TestOpenIdProvider::TestOpenIdProvider()
     : rsaKey_(own(EVP_RSA_gen(2048)))
     , ecKey_(own(EVP_EC_gen("P-256")))
-    , strangerKey_(own(EVP_RSA_gen(2048))) {
+    , strangerKey_(own(EVP_RSA_gen(2048)))
+    , pssKey_(own(EVP_RSA_gen(2048)))
+    , edKey_(own(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"))) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -241,12 +250,22 @@ std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     std::lock_guard lock(mutex_);
-    const std::string kid = !spec.keyId.empty() ? spec.keyId : spec.elliptic ? "ec-1" : rsaKid_;
-    EVP_PKEY* key = spec.signedByStranger ? strangerKey_.get()
-                    : spec.elliptic       ? ecKey_.get()
-                                          : rsaKey_.get();
+    const std::string& algorithm = spec.algorithm;
+    const std::string kid = !spec.keyId.empty()    ? spec.keyId
+                            : spec.elliptic        ? "ec-1"
+                            : algorithm == "PS256" ? "ps-1"
+                            : algorithm == "EdDSA" ? "ed-1"
+                                                   : rsaKid_;
+    EVP_PKEY* key = spec.signedByStranger  ? strangerKey_.get()
+                    : spec.elliptic        ? ecKey_.get()
+                    : algorithm == "PS256" ? pssKey_.get()
+                    : algorithm == "EdDSA" ? edKey_.get()
+                                           : rsaKey_.get();
     const bool elliptic = spec.elliptic && !spec.signedByStranger;
-    const Json header = {{"alg", elliptic ? "ES256" : "RS256"}, {"kid", kid}, {"typ", "JWT"}};
+    Json header = {{"alg", elliptic ? "ES256" : algorithm}, {"kid", kid}, {"typ", "JWT"}};
+    if (spec.withoutKeyId) {
+        header.erase("kid");
+    }
     Json claims = {{"iss", spec.issuer.empty() ? issuer() : spec.issuer},
                    {"sub", spec.subject},
                    {"aud", spec.audience},
@@ -258,11 +277,28 @@ std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
         claims["email_verified"] = spec.emailVerified;
     }
     const std::string signedPart = base64Url(header.dump()) + "." + base64Url(claims.dump());
-    return signedPart + "." + base64Url(sign(key, signedPart, elliptic));
+    return signedPart + "." + base64Url(sign(key, signedPart, elliptic, algorithm));
+}
+
+void TestOpenIdProvider::setSingleKeyWithoutId(bool single) {
+    std::lock_guard lock(mutex_);
+    singleKeyWithoutId_ = single;
 }
 
 std::string TestOpenIdProvider::keySetJson() {
     std::lock_guard lock(mutex_);
+    if (singleKeyWithoutId_) {
+        return Json{
+            {"keys",
+             Json::array({{{"kty", "RSA"},
+                           {"n", base64Url(bignumParam(rsaKey_.get(), OSSL_PKEY_PARAM_RSA_N))},
+                           {"e", base64Url(bignumParam(rsaKey_.get(), OSSL_PKEY_PARAM_RSA_E))}}})}}
+            .dump();
+    }
+    std::string edPublic(32, '\0');
+    std::size_t edSize = edPublic.size();
+    EVP_PKEY_get_raw_public_key(edKey_.get(), reinterpret_cast<unsigned char*>(edPublic.data()),
+                                &edSize);
     return Json{
         {"keys",
          Json::array(
@@ -278,7 +314,14 @@ std::string TestOpenIdProvider::keySetJson() {
                {"kid", "ec-1"},
                {"crv", "P-256"},
                {"x", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_X, 32))},
-               {"y", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_Y, 32))}}})}}
+               {"y", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_Y, 32))}},
+              {{"kty", "RSA"},
+               {"use", "sig"},
+               {"alg", "PS256"},
+               {"kid", "ps-1"},
+               {"n", base64Url(bignumParam(pssKey_.get(), OSSL_PKEY_PARAM_RSA_N))},
+               {"e", base64Url(bignumParam(pssKey_.get(), OSSL_PKEY_PARAM_RSA_E))}},
+              {{"kty", "OKP"}, {"crv", "Ed25519"}, {"kid", "ed-1"}, {"x", base64Url(edPublic)}}})}}
         .dump();
 }
 

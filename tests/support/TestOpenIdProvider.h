@@ -34,6 +34,9 @@ public:
         bool elliptic = false;         // ES256 with the P-256 key, else RS256
         bool signedByStranger = false; // a key this provider does not publish
         std::string keyId;             // empty: the signing key's own
+        // "RS256" (default), "PS256" or "EdDSA", each with a key of its own; ES256: elliptic.
+        std::string algorithm = "RS256";
+        bool withoutKeyId = false; // no "kid" in the header
     };
 
     // What the next authorization yields: this user, or the user's refusal.
@@ -53,6 +56,8 @@ public:
     std::string issuer() const;
     unsigned short port() const { return port_; }
     std::string mint(const TokenSpec& spec);
+    // Publish only the RS256 key, without "kid", as providers with a single key do.
+    void setSingleKeyWithoutId(bool single);
     // Replaces the RSA key by a new one with a new key id, as providers rotate their keys.
     void rotateKeys();
     void setNextSignIn(const NextSignIn& next);
@@ -84,6 +89,9 @@ private:
     std::shared_ptr<EVP_PKEY> rsaKey_;
     std::shared_ptr<EVP_PKEY> ecKey_;
     std::shared_ptr<EVP_PKEY> strangerKey_;
+    std::shared_ptr<EVP_PKEY> pssKey_;
+    std::shared_ptr<EVP_PKEY> edKey_;
+    bool singleKeyWithoutId_ = false;
     std::string rsaKid_ = "rsa-1";
     int rotations_ = 0;
     NextSignIn next_;
