@@ -291,11 +291,18 @@ void AuthService::signInWithIdp(const std::string& body, const std::string& clie
         const Json request = parseObject(body);
         const std::string idToken = stringField(request, "idToken");
         const std::string nonce = stringField(request, "nonce");
+        const std::string accessToken = stringField(request, "accessToken");
         if (idToken.empty()) {
             throw ServiceError(400, "MISSING_ID_TOKEN");
         }
         if (nonce.empty()) {
             throw ServiceError(400, "MISSING_NONCE");
+        }
+        // RFC 6750's token characters only: it goes into a header of our request.
+        if (accessToken.size() > 16 * 1024 ||
+            accessToken.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789-._~+/=") != std::string::npos) {
+            throw ServiceError(400, "INVALID_IDP_RESPONSE : malformed access token");
         }
         const auto lane = issuerLanes_.find(IdTokenVerifier::issuerOf(idToken));
         if (lane == issuerLanes_.end()) {
@@ -307,11 +314,12 @@ void AuthService::signInWithIdp(const std::string& body, const std::string& clie
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         IssuerLane* issuer = lane->second.get();
-        const bool queued = issuer->worker.post(
-            HashWorker::Queue::SignIn, [this, issuer, idToken, nonce, clientAddress, reply] {
+        const bool queued =
+            issuer->worker.post(HashWorker::Queue::SignIn, [this, issuer, idToken, nonce,
+                                                            accessToken, clientAddress, reply] {
                 try {
-                    const auto identity =
-                        issuer->verifier.verify(idToken, nonce, std::chrono::system_clock::now());
+                    const auto identity = issuer->verifier.verify(
+                        idToken, nonce, std::chrono::system_clock::now(), accessToken);
                     addressFailures_.release(clientAddress);
                     finishIdpSignIn(identity, reply);
                 } catch (...) {

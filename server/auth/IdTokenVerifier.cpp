@@ -108,25 +108,20 @@ void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& en
         throw ServiceError(503, "IDP_UNAVAILABLE");
     };
     if (entry.jwksUri.empty()) {
-        std::string issuer = provider.issuer;
-        if (!issuer.empty() && issuer.back() == '/') {
-            issuer.pop_back();
+        Json document;
+        try {
+            document = discover(provider);
+        } catch (const ServiceError&) {
+            fail("no usable discovery document");
+            return;
         }
-        const FetchedDocument discovery =
-            fetchDocument(issuer + "/.well-known/openid-configuration",
-                          settings_.allowInsecureIssuer, settings_.fetchTimeout);
-        const Json document = Json::parse(discovery.body, nullptr, false);
-        const std::string jwksUri =
-            document.is_object() ? stringClaim(document, "jwks_uri") : std::string();
-        if (discovery.status != 200 || jwksUri.empty() ||
-            stringClaim(document, "issuer") != provider.issuer ||
-            !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
-            fail("the discovery document of " + provider.issuer + " is unusable: " +
-                 (discovery.error.empty() ? "status " + std::to_string(discovery.status)
-                                          : discovery.error));
+        const std::string jwksUri = stringClaim(document, "jwks_uri");
+        if (jwksUri.empty() || !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
+            fail("the discovery document of " + provider.issuer + " names no usable jwks_uri");
             return;
         }
         entry.jwksUri = jwksUri;
+        entry.userInfoEndpoint = stringClaim(document, "userinfo_endpoint");
     }
     const FetchedDocument document =
         fetchDocument(entry.jwksUri, settings_.allowInsecureIssuer, settings_.fetchTimeout);
@@ -143,6 +138,61 @@ void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& en
     entry.expires = now + std::chrono::seconds(cacheMaxAge(document.cacheControl));
     entry.fetched = true;
     entry.failedFetches = 0;
+}
+
+Json IdTokenVerifier::discover(const IdentityProvider& provider) const {
+    std::string issuer = provider.issuer;
+    if (!issuer.empty() && issuer.back() == '/') {
+        issuer.pop_back();
+    }
+    const FetchedDocument discovery =
+        fetchDocument(issuer + "/.well-known/openid-configuration", settings_.allowInsecureIssuer,
+                      settings_.fetchTimeout);
+    Json document = Json::parse(discovery.body, nullptr, false);
+    if (discovery.status != 200 || !document.is_object() ||
+        stringClaim(document, "issuer") != provider.issuer) {
+        logLine(LogLevel::Warning,
+                "the discovery document of " + provider.issuer + " is unusable: " +
+                    (discovery.error.empty() ? "status " + std::to_string(discovery.status)
+                                             : discovery.error));
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    return document;
+}
+
+std::string IdTokenVerifier::emailFromUserInfo(const IdentityProvider& provider,
+                                               const std::string& subject,
+                                               const std::string& accessToken) {
+    IssuerKeys& entry = keys_[provider.issuer];
+    if (entry.userInfoEndpoint.empty()) {
+        entry.userInfoEndpoint = stringClaim(discover(provider), "userinfo_endpoint");
+    }
+    if (entry.userInfoEndpoint.empty()) {
+        return {}; // the provider has none: the account has no address
+    }
+    if (!isAcceptableProviderUrl(entry.userInfoEndpoint, settings_.allowInsecureIssuer)) {
+        logLine(LogLevel::Warning,
+                "the userinfo endpoint of " + provider.issuer + " is not an acceptable address");
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    const FetchedDocument answer = fetchDocument(
+        entry.userInfoEndpoint, settings_.allowInsecureIssuer, settings_.fetchTimeout, accessToken);
+    const Json info = Json::parse(answer.body, nullptr, false);
+    if (answer.status == 401 || answer.status == 403) {
+        refuse("access token refused by the userinfo endpoint");
+    }
+    if (answer.status != 200 || !info.is_object()) {
+        logLine(
+            LogLevel::Warning,
+            "the userinfo endpoint of " + provider.issuer + " failed: " +
+                (answer.error.empty() ? "status " + std::to_string(answer.status) : answer.error));
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    // The answer may belong to another user of the provider: only the token's own counts.
+    if (stringClaim(info, "sub") != subject) {
+        refuse("userinfo of another subject");
+    }
+    return booleanClaim(info, "email_verified") ? stringClaim(info, "email") : std::string();
 }
 
 const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
@@ -192,7 +242,8 @@ std::string IdTokenVerifier::issuerOf(std::string_view token) {
 }
 
 IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const std::string& nonce,
-                                                  Clock::time_point now) {
+                                                  Clock::time_point now,
+                                                  const std::string& accessToken) {
     if (token.size() > maxTokenBytes) {
         refuse("malformed token");
     }
@@ -255,6 +306,9 @@ IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const 
         identity.email = stringClaim(claims, "email");
     }
     spendNonce(provider->issuer, nonce, expires, now);
+    if (!claims.contains("email") && !accessToken.empty()) {
+        identity.email = emailFromUserInfo(*provider, identity.subject, accessToken);
+    }
     return identity;
 }
 

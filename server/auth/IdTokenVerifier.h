@@ -3,6 +3,8 @@
 #include "auth/IdentityProviders.h"
 #include "auth/JsonWebKeySet.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -51,12 +53,16 @@ public:
     static std::string issuerOf(std::string_view idToken);
     // The identity the token proves; throws ServiceError (400 INVALID_IDP_RESPONSE with the
     // reason, 503 IDP_UNAVAILABLE when the keys cannot be fetched).
-    Identity verify(std::string_view idToken, const std::string& nonce, Clock::time_point now);
+    // With an `accessToken` and no "email" in the token, the address comes from the
+    // provider's userinfo endpoint (OpenID Connect Core 5.3), for the token's subject only.
+    Identity verify(std::string_view idToken, const std::string& nonce, Clock::time_point now,
+                    const std::string& accessToken = {});
 
 private:
     struct IssuerKeys {
         JsonWebKeySet keys;
         std::string jwksUri;
+        std::string userInfoEndpoint;
         Clock::time_point expires{};
         // No fetch before this: the refetch bound, or the backoff after a failure.
         Clock::time_point nextFetch{};
@@ -69,6 +75,11 @@ private:
     const JsonWebKeySet& keysFor(const IdentityProvider& provider, const std::string& kid,
                                  Clock::time_point now);
     void fetchKeys(const IdentityProvider& provider, IssuerKeys& entry, Clock::time_point now);
+    // The provider's discovery document; throws ServiceError 503 IDP_UNAVAILABLE.
+    nlohmann::json discover(const IdentityProvider& provider) const;
+    // The verified address the userinfo endpoint gives for `subject`, or empty.
+    std::string emailFromUserInfo(const IdentityProvider& provider, const std::string& subject,
+                                  const std::string& accessToken);
     void spendNonce(const std::string& issuer, const std::string& nonce,
                     Clock::time_point tokenExpires, Clock::time_point now);
 

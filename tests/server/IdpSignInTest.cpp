@@ -285,6 +285,53 @@ TEST_F(IdpSignInTest, ASingleKeyWithoutIdVerifiesTokensWithoutId) {
     EXPECT_EQ(signIn(stranger).errorMessage(), "INVALID_IDP_RESPONSE : bad signature");
 }
 
+TEST_F(IdpSignInTest, AnAddressMissingFromTheTokenComesFromUserInfo) {
+    auto signInWithAccess = [&](const std::string& subject, const std::string& accessToken) {
+        Spec spec;
+        spec.subject = subject;
+        spec.email = ""; // as code-flow ID tokens of standard providers come
+        spec.nonce = freshNonce();
+        Json body = {{"idToken", provider.mint(spec)}, {"nonce", spec.nonce}};
+        if (!accessToken.empty()) {
+            body["accessToken"] = accessToken;
+        }
+        return http->post("/auth/v1/accounts:signInWithIdp", body.dump());
+    };
+    const auto found =
+        signInWithAccess("info-1", provider.issueAccessToken("info-1", "info1@example.org"));
+    ASSERT_EQ(found.status, 200) << found.body;
+    EXPECT_EQ(found.json()["email"], "info1@example.org");
+
+    struct Case {
+        const char* what;
+        std::string subject;
+        std::string accessToken;
+        int status;
+        std::string outcome; // the account's address, or the refusal
+    };
+    const std::vector<Case> cases = {
+        {"unverified there", "info-2", provider.issueAccessToken("info-2", "i2@example.org", false),
+         200, ""},
+        {"no access token", "info-3", "", 200, ""},
+        {"another user's answer", "info-4", provider.issueAccessToken("info-1", "x@example.org"),
+         400, "INVALID_IDP_RESPONSE : userinfo of another subject"},
+        {"refused access token", "info-5", "made-up-token", 400,
+         "INVALID_IDP_RESPONSE : access token refused by the userinfo endpoint"},
+        {"header injection", "info-6", "abc\r\nX-Evil: 1", 400,
+         "INVALID_IDP_RESPONSE : malformed access token"},
+        {"address rules", "info-7", provider.issueAccessToken("info-7", "a\u200bb@example.org"),
+         400, "INVALID_EMAIL"},
+    };
+    for (const Case& c : cases) {
+        const auto result = signInWithAccess(c.subject, c.accessToken);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.body;
+        EXPECT_EQ(c.status == 200 ? result.json()["email"].get<std::string>()
+                                  : result.errorMessage(),
+                  c.outcome)
+            << c.what;
+    }
+}
+
 TEST_F(IdpSignInTest, KeysAreFoundByAProviderThatBuildsItsAddressesFromHost) {
     provider.setAddressesFromHost(true);
     const auto result = signIn(Spec{});

@@ -162,6 +162,7 @@ struct TestOpenIdProvider::Request {
     std::string path;
     std::map<std::string, std::string> query;
     std::string host;
+    std::string authorization;
     std::string body;
 };
 
@@ -280,6 +281,14 @@ std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
     return signedPart + "." + base64Url(sign(key, signedPart, elliptic, algorithm));
 }
 
+std::string TestOpenIdProvider::issueAccessToken(const std::string& subject,
+                                                 const std::string& email, bool emailVerified) {
+    const std::string token = randomText();
+    std::lock_guard lock(mutex_);
+    accessTokens_[token] = {subject, email, emailVerified, false};
+    return token;
+}
+
 void TestOpenIdProvider::setSingleKeyWithoutId(bool single) {
     std::lock_guard lock(mutex_);
     singleKeyWithoutId_ = single;
@@ -394,6 +403,7 @@ std::string TestOpenIdProvider::answer(const Request& request) {
                                   {"authorization_endpoint", base + "/authorize"},
                                   {"token_endpoint", base + "/token"},
                                   {"jwks_uri", base + "/keys"},
+                                  {"userinfo_endpoint", base + "/userinfo"},
                                   {"response_types_supported", Json::array({"code"})},
                                   {"code_challenge_methods_supported", Json::array({"S256"})}}
                                  .dump());
@@ -412,6 +422,20 @@ std::string TestOpenIdProvider::answer(const Request& request) {
         }
         return response(200, keySetJson(),
                         cacheControl.empty() ? "" : "Cache-Control: " + cacheControl + "\r\n");
+    }
+    if (request.method == "GET" && request.path == "/userinfo") {
+        std::lock_guard lock(mutex_);
+        const std::string prefix = "Bearer ";
+        const auto it = request.authorization.rfind(prefix, 0) == 0
+                            ? accessTokens_.find(request.authorization.substr(prefix.size()))
+                            : accessTokens_.end();
+        if (it == accessTokens_.end()) {
+            return response(401, R"({"error":"invalid_token"})");
+        }
+        return response(200, Json{{"sub", it->second.subject},
+                                  {"email", it->second.email},
+                                  {"email_verified", it->second.emailVerified}}
+                                 .dump());
     }
     if (request.method == "GET" && request.path == "/authorize") {
         return authorize(request.query);
@@ -486,6 +510,10 @@ void TestOpenIdProvider::serve() {
                 if (header.size() > 5 &&
                     (header.compare(0, 5, "Host:") == 0 || header.compare(0, 5, "host:") == 0)) {
                     request.host = header.substr(header.find_first_not_of(' ', 5));
+                }
+                if (header.size() > 14 && (header.compare(0, 14, "Authorization:") == 0 ||
+                                           header.compare(0, 14, "authorization:") == 0)) {
+                    request.authorization = header.substr(header.find_first_not_of(' ', 14));
                 }
             }
             ++requestsSeen_;

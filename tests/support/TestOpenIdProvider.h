@@ -56,6 +56,9 @@ public:
     std::string issuer() const;
     unsigned short port() const { return port_; }
     std::string mint(const TokenSpec& spec);
+    // An access token for the userinfo endpoint, which answers it with this user.
+    std::string issueAccessToken(const std::string& subject, const std::string& email,
+                                 bool emailVerified = true);
     // Publish only the RS256 key, without "kid", as providers with a single key do.
     void setSingleKeyWithoutId(bool single);
     // Replaces the RSA key by a new one with a new key id, as providers rotate their keys.
@@ -92,6 +95,7 @@ private:
     std::shared_ptr<EVP_PKEY> pssKey_;
     std::shared_ptr<EVP_PKEY> edKey_;
     bool singleKeyWithoutId_ = false;
+    std::map<std::string, NextSignIn> accessTokens_;
     std::string rsaKid_ = "rsa-1";
     int rotations_ = 0;
     NextSignIn next_;
