@@ -27,6 +27,8 @@ RestAuth::RestAuth(Scheduler& scheduler, QUrl serverUrl, QString accountFile, QO
     , accountFile_(std::move(accountFile))
     , account_(SignedInAccount::load(accountFile_)) {
     network_.setCache(nullptr);
+    // A redirect to another origin would carry the user's token there: none is followed.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 RestAuth::~RestAuth() {
@@ -87,7 +89,43 @@ void RestAuth::signOut() {
     if (!account_) {
         return;
     }
+    // The user is signed out here whatever the server answers; an unreachable server keeps the
+    // token until the account is deleted or signed out everywhere.
+    ++revocations_;
+    post(QStringLiteral("accounts:signOut"),
+         {{QStringLiteral("refreshToken"), account_->refreshToken}}, {},
+         [self = QPointer(this)](const Answer& answer) {
+             if (!self) {
+                 return;
+             }
+             --self->revocations_;
+             if (answer.status != 200) {
+                 qCWarning(authLog) << "the refresh token was not revoked:" << answer.errorCode();
+             }
+         });
     forgetUser();
+}
+
+void RestAuth::signOutEverywhere(Completion completion) {
+    if (!account_) {
+        scheduler_.onMain([completion] { completion(QStringLiteral("USER_NOT_FOUND")); });
+        return;
+    }
+    const QString uid = account_->uid;
+    withToken([this, completion, uid](const QString& token) {
+        post(QStringLiteral("accounts:signOut"), {{QStringLiteral("everywhere"), true}}, token,
+             [this, completion, uid](const Answer& answer) {
+                 if (answer.status != 200) {
+                     scheduler_.onMain(
+                         [completion, error = answer.errorCode()] { completion(error); });
+                     return;
+                 }
+                 if (account_ && account_->uid == uid) {
+                     forgetUser();
+                 }
+                 scheduler_.onMain([completion] { completion(std::nullopt); });
+             });
+    });
 }
 
 void RestAuth::forgetUser() {
