@@ -56,8 +56,16 @@ void RestAuth::signIn(const QString& email, const QString& password, Completion 
 }
 
 void RestAuth::signInWithIdp(const QString& idToken, const QString& nonce, Completion completion) {
-    post(QStringLiteral("accounts:signInWithIdp"),
-         {{QStringLiteral("idToken"), idToken}, {QStringLiteral("nonce"), nonce}}, {},
+    signInWithIdpTokens(idToken, nonce, {}, std::move(completion));
+}
+
+void RestAuth::signInWithIdpTokens(const QString& idToken, const QString& nonce,
+                                   const QString& accessToken, Completion completion) {
+    QJsonObject body{{QStringLiteral("idToken"), idToken}, {QStringLiteral("nonce"), nonce}};
+    if (!accessToken.isEmpty()) {
+        body.insert(QStringLiteral("accessToken"), accessToken);
+    }
+    post(QStringLiteral("accounts:signInWithIdp"), body, {},
          [this, completion](const Answer& answer) { startSession(answer, completion); });
 }
 
@@ -255,5 +263,10 @@ QString RestAuth::Answer::errorCode() const {
         body.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
     // "WEAK_PASSWORD : Password should be at least 6 characters" names its code first.
     const QString code = message.section(u' ', 0, 0);
+    // A provider's token refused names the check that failed ("INVALID_IDP_RESPONSE : wrong
+    // audience"): kept whole, so that the CLI can say which.
+    if (code == u"INVALID_IDP_RESPONSE") {
+        return message;
+    }
     return code.isEmpty() ? QStringLiteral("HTTP_%1").arg(status) : code;
 }

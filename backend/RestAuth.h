@@ -27,6 +27,8 @@ public:
     void signIn(const QString& email, const QString& password, Completion completion) override;
     void signInWithIdp(const QString& idToken, const QString& nonce,
                        Completion completion) override;
+    void signInWithIdpTokens(const QString& idToken, const QString& nonce,
+                             const QString& accessToken, Completion completion) override;
     // Forgets the user here and asks the server to revoke this device's refresh token, so a
     // copy of it mints nothing any more.
     void signOut() override;

@@ -38,6 +38,15 @@ std::string base64Url(const std::string& bytes) {
     return out;
 }
 
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
 std::string sha256(const std::string& data) {
     unsigned char digest[32];
     unsigned int size = 0;
@@ -281,6 +290,12 @@ std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
     return signedPart + "." + base64Url(sign(key, signedPart, elliptic, algorithm));
 }
 
+void TestOpenIdProvider::requireClientSecret(const std::string& method, const std::string& secret) {
+    std::lock_guard lock(mutex_);
+    secretMethod_ = method;
+    clientSecret_ = secret;
+}
+
 std::string TestOpenIdProvider::issueAccessToken(const std::string& subject,
                                                  const std::string& email, bool emailVerified) {
     const std::string token = randomText();
@@ -359,7 +374,8 @@ std::string TestOpenIdProvider::authorize(const std::map<std::string, std::strin
                     "Location: " + redirectUri + separator + "code=" + code + "&" + state + "\r\n");
 }
 
-std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::string>& form) {
+std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::string>& form,
+                                             const std::string& authorization) {
     auto field = [&](const char* name) {
         const auto it = form.find(name);
         return it == form.end() ? std::string() : it->second;
@@ -373,6 +389,16 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
         }
         pending = it->second;
         codes_.erase(it); // a code is good for one exchange
+        const std::string basic = "Basic " + base64(std::string(clientId) + ":" + clientSecret_);
+        const bool authenticated =
+            secretMethod_.empty() ||
+            (secretMethod_ == "client_secret_post" && field("client_secret") == clientSecret_ &&
+             authorization.empty()) ||
+            (secretMethod_ == "client_secret_basic" && field("client_secret").empty() &&
+             authorization == basic);
+        if (!authenticated) {
+            return response(401, R"({"error":"invalid_client"})");
+        }
     }
     if (field("client_id") != pending.clientId || field("redirect_uri") != pending.redirectUri ||
         base64Url(sha256(field("code_verifier"))) != pending.challenge) {
@@ -383,7 +409,15 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
     spec.email = pending.user.email;
     spec.emailVerified = pending.user.emailVerified;
     spec.nonce = pending.nonce;
-    return response(200, Json{{"access_token", randomText()},
+    const std::string accessToken = randomText();
+    {
+        std::lock_guard lock(mutex_);
+        accessTokens_[accessToken] = pending.user;
+    }
+    if (pending.user.emailOnlyFromUserInfo) {
+        spec.email.clear();
+    }
+    return response(200, Json{{"access_token", accessToken},
                               {"token_type", "Bearer"},
                               {"expires_in", 3600},
                               {"id_token", mint(spec)}}
@@ -393,20 +427,25 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
 std::string TestOpenIdProvider::answer(const Request& request) {
     if (request.method == "GET" && request.path == "/.well-known/openid-configuration") {
         std::string base = issuer();
+        std::string secretMethod;
         {
             std::lock_guard lock(mutex_);
             if (addressesFromHost_) {
                 base = "http://" + request.host;
             }
+            secretMethod = secretMethod_;
         }
-        return response(200, Json{{"issuer", issuer()},
-                                  {"authorization_endpoint", base + "/authorize"},
-                                  {"token_endpoint", base + "/token"},
-                                  {"jwks_uri", base + "/keys"},
-                                  {"userinfo_endpoint", base + "/userinfo"},
-                                  {"response_types_supported", Json::array({"code"})},
-                                  {"code_challenge_methods_supported", Json::array({"S256"})}}
-                                 .dump());
+        Json document{{"issuer", issuer()},
+                      {"authorization_endpoint", base + "/authorize"},
+                      {"token_endpoint", base + "/token"},
+                      {"jwks_uri", base + "/keys"},
+                      {"userinfo_endpoint", base + "/userinfo"},
+                      {"response_types_supported", Json::array({"code"})},
+                      {"code_challenge_methods_supported", Json::array({"S256"})}};
+        if (!secretMethod.empty()) {
+            document["token_endpoint_auth_methods_supported"] = Json::array({secretMethod});
+        }
+        return response(200, document.dump());
     }
     if (request.method == "GET" && request.path == "/keys") {
         ++keySetFetches_;
@@ -441,7 +480,7 @@ std::string TestOpenIdProvider::answer(const Request& request) {
         return authorize(request.query);
     }
     if (request.method == "POST" && request.path == "/token") {
-        return exchangeCode(parseForm(request.body));
+        return exchangeCode(parseForm(request.body), request.authorization);
     }
     return response(404, R"({"error":"not_found"})");
 }

@@ -45,6 +45,8 @@ public:
         std::string email = "user1@example.org";
         bool emailVerified = true;
         bool deny = false;
+        // The address only at the userinfo endpoint, as standard providers do in the code flow.
+        bool emailOnlyFromUserInfo = false;
     };
 
     TestOpenIdProvider();
@@ -59,6 +61,9 @@ public:
     // An access token for the userinfo endpoint, which answers it with this user.
     std::string issueAccessToken(const std::string& subject, const std::string& email,
                                  bool emailVerified = true);
+    // The token endpoint takes the client only with this secret, sent the way `method`
+    // ("client_secret_basic" or "client_secret_post") says; discovery names that method.
+    void requireClientSecret(const std::string& method, const std::string& secret);
     // Publish only the RS256 key, without "kid", as providers with a single key do.
     void setSingleKeyWithoutId(bool single);
     // Replaces the RSA key by a new one with a new key id, as providers rotate their keys.
@@ -87,7 +92,8 @@ private:
     std::string answer(const Request& request);
     std::string keySetJson();
     std::string authorize(const std::map<std::string, std::string>& query);
-    std::string exchangeCode(const std::map<std::string, std::string>& form);
+    std::string exchangeCode(const std::map<std::string, std::string>& form,
+                             const std::string& authorization);
 
     std::shared_ptr<EVP_PKEY> rsaKey_;
     std::shared_ptr<EVP_PKEY> ecKey_;
@@ -96,6 +102,8 @@ private:
     std::shared_ptr<EVP_PKEY> edKey_;
     bool singleKeyWithoutId_ = false;
     std::map<std::string, NextSignIn> accessTokens_;
+    std::string secretMethod_;
+    std::string clientSecret_;
     std::string rsaKid_ = "rsa-1";
     int rotations_ = 0;
     NextSignIn next_;
