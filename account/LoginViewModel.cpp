@@ -92,30 +92,30 @@ void LoginViewModel::signInWith(const QString& providerName) {
     waitingForBrowser_ = true;
     setBusy(true);
     QPointer<LoginViewModel> self(this);
-    flow_->start(*provider,
-                 [self](const std::optional<ProviderSignIn::Result>& result, const QString& error) {
-                     if (!self || !self->providerRunning_) {
-                         return;
-                     }
-                     self->waitingForBrowser_ = false;
-                     Q_EMIT self->busyChanged();
-                     if (!result) {
-                         self->endProviderFlow(error);
-                         return;
-                     }
-                     self->auth_.signInWithIdp(result->idToken, result->nonce,
-                                               [self](const std::optional<QString>& signInError) {
-                                                   if (!self || !self->providerRunning_) {
-                                                       return;
-                                                   }
-                                                   if (signInError) {
-                                                       self->endProviderFlow(*signInError);
-                                                       return;
-                                                   }
-                                                   self->providerRunning_ = false;
-                                                   self->signedIn(std::nullopt);
-                                               });
-                 });
+    flow_->start(*provider, [self](const std::optional<ProviderSignIn::Result>& result,
+                                   const QString& error) {
+        if (!self || !self->providerRunning_) {
+            return;
+        }
+        self->waitingForBrowser_ = false;
+        Q_EMIT self->busyChanged();
+        if (!result) {
+            self->endProviderFlow(error);
+            return;
+        }
+        self->auth_.signInWithIdpTokens(result->idToken, result->nonce, result->accessToken,
+                                        [self](const std::optional<QString>& signInError) {
+                                            if (!self || !self->providerRunning_) {
+                                                return;
+                                            }
+                                            if (signInError) {
+                                                self->endProviderFlow(*signInError);
+                                                return;
+                                            }
+                                            self->providerRunning_ = false;
+                                            self->signedIn(std::nullopt);
+                                        });
+    });
 }
 
 // Cancelled or failed: the screen closes and nobody is signed in.

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -100,6 +101,10 @@ void OpenIdBrowserFlow::discovered(const QByteArray& document) {
     const QUrl issuer(provider_.issuer);
     const QUrl authorization(discovery.value(QStringLiteral("authorization_endpoint")).toString());
     tokenEndpoint_ = QUrl(discovery.value(QStringLiteral("token_endpoint")).toString());
+    // Without the list a provider takes client_secret_basic (OpenID Connect Discovery 1.0).
+    const QJsonArray methods =
+        discovery.value(QStringLiteral("token_endpoint_auth_methods_supported")).toArray();
+    secretInHeader_ = methods.isEmpty() || methods.contains(QStringLiteral("client_secret_basic"));
     if (discovery.value(QStringLiteral("issuer")).toString() != provider_.issuer ||
         !acceptableEndpoint(authorization, issuer) || !acceptableEndpoint(tokenEndpoint_, issuer)) {
         qCWarning(openIdLog) << "the discovery document of" << provider_.issuer << "is unusable";
@@ -199,10 +204,20 @@ void OpenIdBrowserFlow::exchangeCode(const QString& code) {
     form.addQueryItem(QStringLiteral("redirect_uri"), redirectUri_.toString());
     form.addQueryItem(QStringLiteral("client_id"), provider_.clientId);
     form.addQueryItem(QStringLiteral("code_verifier"), codeVerifier_);
-    if (!provider_.clientSecret.isEmpty()) {
+    if (!provider_.clientSecret.isEmpty() && !secretInHeader_) {
         form.addQueryItem(QStringLiteral("client_secret"), provider_.clientSecret);
     }
     QNetworkRequest request(tokenEndpoint_);
+    if (!provider_.clientSecret.isEmpty() && secretInHeader_) {
+        // RFC 6749 2.3.1: both form-encoded, then Basic.
+        auto encoded = [](const QString& text) {
+            return QUrl::toPercentEncoding(text).replace("%20", "+");
+        };
+        request.setRawHeader(
+            "Authorization",
+            "Basic " +
+                (encoded(provider_.clientId) + ':' + encoded(provider_.clientSecret)).toBase64());
+    }
     request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -223,7 +238,8 @@ void OpenIdBrowserFlow::exchangeCode(const QString& code) {
             finish(std::nullopt, QStringLiteral("INVALID_IDP_RESPONSE"));
             return;
         }
-        finish(Result{idToken, nonce_}, {});
+        finish(Result{idToken, nonce_, answer.value(QStringLiteral("access_token")).toString()},
+               {});
     });
 }
 

@@ -50,5 +50,8 @@ private:
     QString codeVerifier_;
     QUrl redirectUri_;
     QUrl tokenEndpoint_;
+    // The client secret goes in an Authorization header (client_secret_basic) unless the
+    // provider takes it only in the form (client_secret_post).
+    bool secretInHeader_ = true;
     QUrl authorizationUrl_;
 };

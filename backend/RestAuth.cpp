@@ -27,6 +27,8 @@ RestAuth::RestAuth(Scheduler& scheduler, QUrl serverUrl, QString accountFile, QO
     , accountFile_(std::move(accountFile))
     , account_(SignedInAccount::load(accountFile_)) {
     network_.setCache(nullptr);
+    // A redirect to another origin would carry the user's token there: none is followed.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 RestAuth::~RestAuth() {
@@ -54,8 +56,16 @@ void RestAuth::signIn(const QString& email, const QString& password, Completion 
 }
 
 void RestAuth::signInWithIdp(const QString& idToken, const QString& nonce, Completion completion) {
-    post(QStringLiteral("accounts:signInWithIdp"),
-         {{QStringLiteral("idToken"), idToken}, {QStringLiteral("nonce"), nonce}}, {},
+    signInWithIdpTokens(idToken, nonce, {}, std::move(completion));
+}
+
+void RestAuth::signInWithIdpTokens(const QString& idToken, const QString& nonce,
+                                   const QString& accessToken, Completion completion) {
+    QJsonObject body{{QStringLiteral("idToken"), idToken}, {QStringLiteral("nonce"), nonce}};
+    if (!accessToken.isEmpty()) {
+        body.insert(QStringLiteral("accessToken"), accessToken);
+    }
+    post(QStringLiteral("accounts:signInWithIdp"), body, {},
          [this, completion](const Answer& answer) { startSession(answer, completion); });
 }
 
@@ -87,7 +97,43 @@ void RestAuth::signOut() {
     if (!account_) {
         return;
     }
+    // The user is signed out here whatever the server answers; an unreachable server keeps the
+    // token until the account is deleted or signed out everywhere.
+    ++revocations_;
+    post(QStringLiteral("accounts:signOut"),
+         {{QStringLiteral("refreshToken"), account_->refreshToken}}, {},
+         [self = QPointer(this)](const Answer& answer) {
+             if (!self) {
+                 return;
+             }
+             --self->revocations_;
+             if (answer.status != 200) {
+                 qCWarning(authLog) << "the refresh token was not revoked:" << answer.errorCode();
+             }
+         });
     forgetUser();
+}
+
+void RestAuth::signOutEverywhere(Completion completion) {
+    if (!account_) {
+        scheduler_.onMain([completion] { completion(QStringLiteral("USER_NOT_FOUND")); });
+        return;
+    }
+    const QString uid = account_->uid;
+    withToken([this, completion, uid](const QString& token) {
+        post(QStringLiteral("accounts:signOut"), {{QStringLiteral("everywhere"), true}}, token,
+             [this, completion, uid](const Answer& answer) {
+                 if (answer.status != 200) {
+                     scheduler_.onMain(
+                         [completion, error = answer.errorCode()] { completion(error); });
+                     return;
+                 }
+                 if (account_ && account_->uid == uid) {
+                     forgetUser();
+                 }
+                 scheduler_.onMain([completion] { completion(std::nullopt); });
+             });
+    });
 }
 
 void RestAuth::forgetUser() {
@@ -217,5 +263,10 @@ QString RestAuth::Answer::errorCode() const {
         body.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
     // "WEAK_PASSWORD : Password should be at least 6 characters" names its code first.
     const QString code = message.section(u' ', 0, 0);
+    // A provider's token refused names the check that failed ("INVALID_IDP_RESPONSE : wrong
+    // audience"): kept whole, so that the CLI can say which.
+    if (code == u"INVALID_IDP_RESPONSE") {
+        return message;
+    }
     return code.isEmpty() ? QStringLiteral("HTTP_%1").arg(status) : code;
 }

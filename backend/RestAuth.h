@@ -27,7 +27,16 @@ public:
     void signIn(const QString& email, const QString& password, Completion completion) override;
     void signInWithIdp(const QString& idToken, const QString& nonce,
                        Completion completion) override;
+    void signInWithIdpTokens(const QString& idToken, const QString& nonce,
+                             const QString& accessToken, Completion completion) override;
+    // Forgets the user here and asks the server to revoke this device's refresh token, so a
+    // copy of it mints nothing any more.
     void signOut() override;
+    // Revokes every refresh token of the user (all devices), then forgets the user here; on an
+    // error the user stays signed in.
+    void signOutEverywhere(Completion completion);
+    // A revocation of a sign-out is still on its way to the server.
+    bool revoking() const { return revocations_ > 0; }
     void deleteCurrentUser(Completion completion) override;
     QString idToken() const override { return idToken_; }
 
@@ -65,5 +74,6 @@ private:
     QString idToken_;
     Scheduler::Clock::time_point tokenExpiry_{};
     bool refreshing_ = false;
+    int revocations_ = 0;
     QList<TokenCallback> waitingForToken_;
 };

@@ -76,6 +76,8 @@ RestDatabase::RestDatabase(Scheduler& scheduler, QUrl serverUrl, TokenSource& to
     , serverUrl_(std::move(serverUrl))
     , tokens_(tokens) {
     network_.setCache(nullptr);
+    // A redirect to another origin would carry the user's token there: none is followed.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 RestDatabase::~RestDatabase() {

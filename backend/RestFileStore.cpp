@@ -34,6 +34,8 @@ RestFileStore::RestFileStore(Scheduler& scheduler, QUrl serverUrl, TokenSource& 
     , serverUrl_(std::move(serverUrl))
     , tokens_(tokens) {
     network_.setCache(nullptr);
+    // A redirect to another origin would carry the user's token there: none is followed.
+    network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 RestFileStore::~RestFileStore() {

@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/ContentViewModel.h"
 #include "backend/OpenIdBrowserFlow.h"
+#include "backend/RestAuth.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
 
@@ -134,6 +135,7 @@ void signinIdp(CliContext& cli) {
 }
 
 void signout(CliContext& cli) {
+    const bool everywhere = cli.takeFlag(QStringLiteral("everywhere"));
     cli.positionals(0);
     if (!cli.services.auth().currentUser()) {
         return;
@@ -141,7 +143,22 @@ void signout(CliContext& cli) {
     // What this phone saved goes up before the user leaves it.
     cli.store.uploadBackup();
     cli.waitIdle();
-    cli.services.auth().signOut();
+    auto* rest = dynamic_cast<RestAuth*>(&cli.services.auth());
+    if (everywhere) {
+        if (!rest) {
+            throw CommandError{QStringLiteral("no server to sign out of")};
+        }
+        std::optional<std::optional<QString>> outcome;
+        rest->signOutEverywhere([&](const std::optional<QString>& error) { outcome = error; });
+        cli.waitIdle([&] { return outcome.has_value(); });
+        if (*outcome) {
+            throw CommandError{QStringLiteral("not signed out everywhere: ") + **outcome};
+        }
+    } else {
+        cli.services.auth().signOut();
+        // The revocation reaches the server before the command ends.
+        cli.waitIdle([rest] { return !rest || !rest->revoking(); });
+    }
     cli.services.session().clear();
     cli.root.runStartupSequence();
 }
@@ -205,7 +222,7 @@ QList<CliCommand> accountCommands() {
         {QStringLiteral("signin"), QStringLiteral("signin EMAIL [--password-file FILE]"), signin},
         {QStringLiteral("signin-idp"),
          QStringLiteral("signin-idp ISSUER|NAME [--client-id ID] [--timeout SECONDS]"), signinIdp},
-        {QStringLiteral("signout"), QStringLiteral("signout"), signout},
+        {QStringLiteral("signout"), QStringLiteral("signout [--everywhere]"), signout},
         {QStringLiteral("whoami"), QStringLiteral("whoami"), whoami},
         {QStringLiteral("delete-account"), QStringLiteral("delete-account"), deleteAccount},
         {QStringLiteral("backup"), QStringLiteral("backup"), backup},

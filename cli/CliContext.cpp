@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "backend/RestDatabase.h"
 #include "platform/VirtualScheduler.h"
+#include "store/TextHelpers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -49,6 +50,19 @@ std::optional<QString> CliContext::takeOption(const QString& name) {
     const QString value = arguments.at(index + 1);
     arguments.remove(index, 2);
     return value;
+}
+
+std::optional<QString> CliContext::takeName(const QString& name) {
+    const auto value = takeOption(name);
+    return value ? std::optional(typedText(*value)) : std::nullopt;
+}
+
+QStringList CliContext::names(int count) {
+    QStringList typed = positionals(count);
+    for (QString& name : typed) {
+        name = typedText(name);
+    }
+    return typed;
 }
 
 bool CliContext::takeFlag(const QString& name) {

@@ -28,10 +28,15 @@ struct CliContext {
     // Reads "--name VALUE" from the arguments and removes both; nothing when absent.
     // A flag without its value is a usage error (throws UsageError).
     std::optional<QString> takeOption(const QString& name);
+    // takeOption for a typed name (a section, a store, an item): canonically composed, as the
+    // app keeps what is typed, so "E\u0301pices" finds the section "\u00c9pices".
+    std::optional<QString> takeName(const QString& name);
     // Reads and removes a flag without value.
     bool takeFlag(const QString& name);
     // The remaining positional arguments; any leftover "--option" is a usage error.
     QStringList positionals(int count);
+    // positionals that are typed names, canonically composed.
+    QStringList names(int count);
 
     void print(const QJsonValue& value) const;
 };

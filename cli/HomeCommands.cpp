@@ -17,7 +17,7 @@ namespace {
 void rowAction(CliContext& cli,
                bool (IngredientsAtHomeModel::*action)(const QString&, const QString&)) {
     const QString quantity = cli.takeOption(QStringLiteral("quantity")).value_or(QString());
-    const QString name = cli.positionals(1).first();
+    const QString name = cli.names(1).first();
     if (!(openHomeTab(cli).*action)(name, quantity)) {
         throw CommandError{QStringLiteral("no at-home item \"%1\"").arg(name)};
     }

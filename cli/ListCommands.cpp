@@ -33,7 +33,7 @@ QJsonArray groupsJson(const ListCommandSet& set, const KeyedListModel& rows) {
 
 void printList(const ListCommandSet& set, CliContext& cli) {
     const auto filter =
-        set.filterByStore ? cli.takeOption(QStringLiteral("store-filter")) : std::nullopt;
+        set.filterByStore ? cli.takeName(QStringLiteral("store-filter")) : std::nullopt;
     cli.positionals(0);
     ListTab& tab = set.open(cli);
     if (filter) {
@@ -44,10 +44,10 @@ void printList(const ListCommandSet& set, CliContext& cli) {
 }
 
 void add(const ListCommandSet& set, CliContext& cli) {
-    const auto store = set.useStore ? cli.takeOption(QStringLiteral("store")) : std::nullopt;
-    const auto section = cli.takeOption(QStringLiteral("section"));
+    const auto store = set.useStore ? cli.takeName(QStringLiteral("store")) : std::nullopt;
+    const auto section = cli.takeName(QStringLiteral("section"));
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
-    const QString name = cli.positionals(1).first();
+    const QString name = cli.names(1).first();
     ListTab& tab = set.open(cli);
     EntryRow& entry = *tab.entry();
     if (store) {
@@ -61,10 +61,10 @@ void add(const ListCommandSet& set, CliContext& cli) {
 }
 
 void edit(const ListCommandSet& set, CliContext& cli) {
-    const auto name = cli.takeOption(QStringLiteral("name"));
+    const auto name = cli.takeName(QStringLiteral("name"));
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
-    const auto store = set.editStore ? cli.takeOption(QStringLiteral("store")) : std::nullopt;
-    const auto section = cli.takeOption(QStringLiteral("section"));
+    const auto store = set.editStore ? cli.takeName(QStringLiteral("store")) : std::nullopt;
+    const auto section = cli.takeName(QStringLiteral("section"));
     bool isNumber = false;
     const int index = cli.positionals(1).first().toInt(&isNumber);
     if (!isNumber) {
@@ -101,7 +101,7 @@ void sections(const ListCommandSet& set, CliContext& cli) {
 }
 
 void sectionAdd(const ListCommandSet& set, CliContext& cli) {
-    const QString name = cli.positionals(1).first();
+    const QString name = cli.names(1).first();
     SectionSheetModel& sheet = sheetOf(set, cli);
     sheet.setNewCategory(name);
     sheet.addSection();
@@ -112,7 +112,7 @@ void sectionAdd(const ListCommandSet& set, CliContext& cli) {
 }
 
 void sectionRemove(const ListCommandSet& set, CliContext& cli) {
-    const QString name = cli.positionals(1).first();
+    const QString name = cli.names(1).first();
     SectionSheetModel& sheet = sheetOf(set, cli);
     indexIn(sheet.entries(), name, QStringLiteral("the section sheet lists no"));
     sheet.removeSection(name);

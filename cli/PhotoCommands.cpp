@@ -29,7 +29,7 @@ PhotoRow findRow(CliContext& cli, const QString& text, const QString& section) {
 }
 
 void photoAdd(CliContext& cli) {
-    const QString section = cli.takeOption(QStringLiteral("section")).value_or(QString());
+    const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
     const QStringList args = cli.positionals(2);
     if (!QFileInfo(args.at(1)).isFile()) {
         throw CommandError{QStringLiteral("no picture file %1").arg(args.at(1))};
@@ -52,14 +52,14 @@ void photoAdd(CliContext& cli) {
 }
 
 void photoRemove(CliContext& cli) {
-    const QString section = cli.takeOption(QStringLiteral("section")).value_or(QString());
-    const PhotoRow found = findRow(cli, cli.positionals(1).first(), section);
+    const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
+    const PhotoRow found = findRow(cli, cli.names(1).first(), section);
     found.tab.photos()->removeShoppingPhoto(found.item, section);
 }
 
 void photoShow(CliContext& cli) {
-    const QString section = cli.takeOption(QStringLiteral("section")).value_or(QString());
-    const PhotoRow found = findRow(cli, cli.positionals(1).first(), section);
+    const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
+    const PhotoRow found = findRow(cli, cli.names(1).first(), section);
     const auto reference = ShoppingRows::imageUrl(found.row);
     if (!reference) {
         cli.print(QJsonValue(QJsonValue::Null));

@@ -19,9 +19,9 @@ namespace {
 // check and move-home: the row operations on the item [TEXT, store] in that section.
 void rowOperation(CliContext& cli,
                   void (ShoppingListModel::*operation)(const QStringList&, const QString&)) {
-    const QString store = cli.takeOption(QStringLiteral("store")).value_or(QString());
-    const QString section = cli.takeOption(QStringLiteral("section")).value_or(QString());
-    const QString text = cli.positionals(1).first();
+    const QString store = cli.takeName(QStringLiteral("store")).value_or(QString());
+    const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
+    const QString text = cli.names(1).first();
     ShoppingListModel& tab = openShoppingTab(cli);
     if (tab.findShoppingRow({text, store}, section) < 0) {
         throw CommandError{QStringLiteral("no item \"%1\" on the list").arg(text)};
@@ -30,7 +30,7 @@ void rowOperation(CliContext& cli,
 }
 
 void suggest(CliContext& cli) {
-    const QString text = cli.positionals(1).first();
+    const QString text = cli.names(1).first();
     EntryRow& entry = *openShoppingTab(cli).entry();
     entry.setNewIngredient(text);
     cli.waitIdle();
@@ -50,15 +50,15 @@ void history(CliContext& cli) {
 // PRODUCT [--store S] [--section SECTION]: a history entry.
 OldShoppingItem historyEntry(CliContext& cli) {
     OldShoppingItem entry;
-    entry.store = cli.takeOption(QStringLiteral("store")).value_or(QString());
-    entry.section = cli.takeOption(QStringLiteral("section")).value_or(QString());
+    entry.store = cli.takeName(QStringLiteral("store")).value_or(QString());
+    entry.section = cli.takeName(QStringLiteral("section")).value_or(QString());
     return entry;
 }
 
 void historyAdd(CliContext& cli) {
     OldShoppingItem entry = historyEntry(cli);
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
-    entry.product = cli.positionals(1).first();
+    entry.product = cli.names(1).first();
     ShoppingListModel& tab = openShoppingTab(cli);
     tab.entry()->setNewQuantity(quantity.value_or(QString()));
     tab.addOldItem(entry);
@@ -66,7 +66,7 @@ void historyAdd(CliContext& cli) {
 
 void historyDelete(CliContext& cli) {
     OldShoppingItem entry = historyEntry(cli);
-    entry.product = cli.positionals(1).first();
+    entry.product = cli.names(1).first();
     openShoppingTab(cli).deleteOldItem(entry);
 }
 

@@ -26,6 +26,13 @@ public:
     // the sign-in made for it; the account is made at the first sign-in.
     virtual void signInWithIdp(const QString& idToken, const QString& nonce,
                                Completion completion) = 0;
+    // The same with the provider's access token, which lets the service fetch the user's address
+    // from the provider when the ID token carries none.
+    virtual void signInWithIdpTokens(const QString& idToken, const QString& nonce,
+                                     const QString& accessToken, Completion completion) {
+        (void)accessToken;
+        signInWithIdp(idToken, nonce, std::move(completion));
+    }
     virtual void signOut() = 0;
     virtual void deleteCurrentUser(Completion completion) = 0;
     // The current user's ID token, for services that need one.

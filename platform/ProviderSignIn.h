@@ -25,6 +25,9 @@ public:
     struct Result {
         QString idToken;
         QString nonce;
+        // The provider's access token: the server asks the provider's userinfo endpoint for the
+        // address with it when the ID token names none.
+        QString accessToken;
     };
     using Completion =
         std::function<void(const std::optional<Result>& result, const QString& error)>;

@@ -127,6 +127,10 @@ std::optional<ServerConfig> ServerConfig::parse(int argc, char** argv, std::stri
             if (!needNumber())
                 return std::nullopt;
             config.auth.failureWindow = std::chrono::milliseconds(number);
+        } else if (flag == "--max-failures-per-account") {
+            if (!needNumber())
+                return std::nullopt;
+            config.auth.maxFailuresPerAccount = static_cast<int>(number);
         } else if (flag == "--header-timeout-ms") {
             if (!needNumber())
                 return std::nullopt;

@@ -63,6 +63,8 @@ AccountStore::AccountStore(Database& db, const ServerSecret& secret, ChangeFeed*
     insertToken_ =
         db_.prepare("INSERT INTO refresh_tokens (token_hash, uid, created_at) VALUES (?1, ?2, ?3)");
     deleteAccount_ = db_.prepare("DELETE FROM accounts WHERE uid = ?1");
+    deleteToken_ = db_.prepare("DELETE FROM refresh_tokens WHERE token_hash = ?1 AND uid = ?2");
+    deleteTokensOf_ = db_.prepare("DELETE FROM refresh_tokens WHERE uid = ?1");
     findEmail_ = db_.prepare("SELECT 1 FROM accounts WHERE email_key = ?1");
 
     const auto accounts =
@@ -96,6 +98,11 @@ AccountStore::AccountStore(Database& db, const ServerSecret& secret, ChangeFeed*
             const auto change = nlohmann::json::parse(payload);
             cacheRefreshToken(change.at("hash").get<std::string>(),
                               change.at("uid").get<std::string>());
+        });
+        feed_->on("token_revoked", [this](const std::string& payload) {
+            const auto change = nlohmann::json::parse(payload);
+            forgetRefreshTokens(change.at("uid").get<std::string>(),
+                                change.at("hash").get<std::string>());
         });
         feed_->on("identity", [this](const std::string& payload) {
             const auto change = nlohmann::json::parse(payload);
@@ -284,6 +291,32 @@ void AccountStore::deleteAccount(const std::string& uid) {
     if (feed_) {
         // Applied by AuthService, which also ends the user's streams.
         feed_->append("account_deleted", uid, uid);
+    }
+}
+
+void AccountStore::revokeRefreshTokens(const std::string& uid, const std::string& tokenHash) {
+    if (tokenHash.empty()) {
+        deleteTokensOf_->bind(1, uid).run();
+    } else {
+        deleteToken_->bind(1, tokenHash).bind(2, uid).run();
+    }
+    if (feed_) {
+        feed_->append("token_revoked", uid,
+                      nlohmann::json{{"uid", uid}, {"hash", tokenHash}}.dump());
+    }
+}
+
+void AccountStore::forgetRefreshTokens(const std::string& uid, const std::string& tokenHash) {
+    std::unique_lock lock(mutex_);
+    if (!tokenHash.empty()) {
+        const auto it = uidByTokenHash_.find(tokenHash);
+        if (it != uidByTokenHash_.end() && it->second == uid) {
+            uidByTokenHash_.erase(it);
+        }
+        return;
+    }
+    for (auto t = uidByTokenHash_.begin(); t != uidByTokenHash_.end();) {
+        t = (t->second == uid) ? uidByTokenHash_.erase(t) : std::next(t);
     }
 }
 

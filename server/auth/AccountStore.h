@@ -34,7 +34,7 @@ public:
     std::string emailKey(std::string_view email) const;
     std::optional<Account> findByEmail(std::string_view email) const;
     std::optional<Account> findByUid(const std::string& uid) const;
-    bool exists(const std::string& uid) const;
+    bool exists(const std::string& uid) const override;
     std::optional<std::string> uidForRefreshToken(std::string_view token) const;
     bool hasEmail(const std::string& uid, std::string_view email) const override;
     // The account a provider's user (issuer, subject) signs in to.
@@ -55,6 +55,8 @@ public:
     void insertIdentity(const std::string& issuer, const std::string& subject,
                         const std::string& uid);
     void deleteAccount(const std::string& uid);
+    // One refresh token of `uid` (by its hash), or with an empty hash all of them.
+    void revokeRefreshTokens(const std::string& uid, const std::string& tokenHash);
 
     // After the commit.
     void cacheAccount(const Account& account);
@@ -62,6 +64,7 @@ public:
     void cacheIdentity(const std::string& issuer, const std::string& subject,
                        const std::string& uid);
     void forgetAccount(const std::string& uid);
+    void forgetRefreshTokens(const std::string& uid, const std::string& tokenHash);
 
 private:
     void rekeyAddresses();
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<Statement> insertAccount_;
     std::unique_ptr<Statement> insertToken_;
     std::unique_ptr<Statement> deleteAccount_;
+    std::unique_ptr<Statement> deleteToken_;
+    std::unique_ptr<Statement> deleteTokensOf_;
     std::unique_ptr<Statement> findEmail_;
     std::unique_ptr<Statement> insertIdentity_;
 

@@ -99,9 +99,14 @@ AuthService::AuthService(AccountStore& accounts, CommitQueue& commits, TreeServi
     , feed_(feed)
     , signer_(secret.derive("id token signature"), settings.tokenLifetime)
     , emailFailures_(settings.maxFailuresPerEmail, settings.failureWindow)
+    , accountFailures_(settings.maxFailuresPerAccount, settings.accountFailureWindow)
     , addressFailures_(settings.maxFailuresPerAddress, settings.failureWindow)
-    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow)
-    , idTokens_(settings.identityProviders) {
+    , addressSignUps_(settings.maxSignUpsPerAddress, settings.failureWindow) {
+    for (const IdentityProvider& provider : settings.identityProviders.providers) {
+        IdentityProviderSettings one = settings.identityProviders;
+        one.providers = {provider};
+        issuerLanes_.emplace(provider.issuer, std::make_unique<IssuerLane>(std::move(one)));
+    }
     if (feed_) {
         feed_->on("account_deleted", [this](const std::string& uid) {
             accounts_.forgetAccount(uid);
@@ -230,22 +235,29 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
         }
         const std::string emailKey = accounts_.emailKey(email);
         const std::string addressKey = clientAddress;
+        const std::string pairKey = emailKey + '\n' + clientAddress;
         // Every attempt counts as a failure from the moment it starts; a success takes its
         // count back. So guesses sent at the same time cannot all slip through one window.
         const auto now = RateLimiter::Clock::now();
-        if (!emailFailures_.tryAcquire(emailKey, now)) {
+        if (!emailFailures_.tryAcquire(pairKey, now)) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+        if (!accountFailures_.tryAcquire(emailKey, now)) {
+            emailFailures_.release(pairKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         if (!addressFailures_.tryAcquire(addressKey, now)) {
-            emailFailures_.release(emailKey);
+            emailFailures_.release(pairKey);
+            accountFailures_.release(emailKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
         auto account = accounts_.findByEmail(email);
         if (!account && catchUp()) {
             account = accounts_.findByEmail(email);
         }
-        const bool queued = hashWorker_.post(
-            HashWorker::Queue::SignIn, [this, account, password, emailKey, addressKey, reply] {
+        const bool queued =
+            hashWorker_.post(HashWorker::Queue::SignIn, [this, account, password, emailKey, pairKey,
+                                                         addressKey, reply] {
                 // An account made through an OpenID provider has no password.
                 const bool ok = account && !account->passwordHash.empty()
                                     ? hasher_.verify(account->passwordHash, password)
@@ -254,12 +266,14 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
                     reply(400, errorBody(400, "INVALID_LOGIN_CREDENTIALS"));
                     return;
                 }
-                emailFailures_.reset(emailKey);
+                emailFailures_.reset(pairKey);
+                accountFailures_.release(emailKey);
                 addressFailures_.release(addressKey);
                 issueSession(*account, false, reply);
             });
         if (!queued) {
-            emailFailures_.release(emailKey);
+            emailFailures_.release(pairKey);
+            accountFailures_.release(emailKey);
             addressFailures_.release(addressKey);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
@@ -268,31 +282,52 @@ void AuthService::signIn(const std::string& body, const std::string& clientAddre
     }
 }
 
-void AuthService::signInWithIdp(const std::string& body, Reply reply) {
+void AuthService::signInWithIdp(const std::string& body, const std::string& clientAddress,
+                                Reply reply) {
     try {
-        if (!idTokens_.hasProviders()) {
+        if (issuerLanes_.empty()) {
             throw ServiceError(400, "OPERATION_NOT_ALLOWED");
         }
         const Json request = parseObject(body);
         const std::string idToken = stringField(request, "idToken");
         const std::string nonce = stringField(request, "nonce");
+        const std::string accessToken = stringField(request, "accessToken");
         if (idToken.empty()) {
             throw ServiceError(400, "MISSING_ID_TOKEN");
         }
         if (nonce.empty()) {
             throw ServiceError(400, "MISSING_NONCE");
         }
+        // RFC 6750's token characters only: it goes into a header of our request.
+        if (accessToken.size() > 16 * 1024 ||
+            accessToken.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789-._~+/=") != std::string::npos) {
+            throw ServiceError(400, "INVALID_IDP_RESPONSE : malformed access token");
+        }
+        const auto lane = issuerLanes_.find(IdTokenVerifier::issuerOf(idToken));
+        if (lane == issuerLanes_.end()) {
+            throw ServiceError(400, "INVALID_IDP_RESPONSE : unknown issuer");
+        }
+        // Counted with the address's failed password sign-ins, from the moment it starts; a
+        // token that proves its user takes its count back.
+        if (!addressFailures_.tryAcquire(clientAddress, RateLimiter::Clock::now())) {
+            throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
+        }
+        IssuerLane* issuer = lane->second.get();
         const bool queued =
-            idpWorker_.post(HashWorker::Queue::SignIn, [this, idToken, nonce, reply] {
+            issuer->worker.post(HashWorker::Queue::SignIn, [this, issuer, idToken, nonce,
+                                                            accessToken, clientAddress, reply] {
                 try {
-                    const auto identity =
-                        idTokens_.verify(idToken, nonce, std::chrono::system_clock::now());
+                    const auto identity = issuer->verifier.verify(
+                        idToken, nonce, std::chrono::system_clock::now(), accessToken);
+                    addressFailures_.release(clientAddress);
                     finishIdpSignIn(identity, reply);
                 } catch (...) {
                     replyError(reply, std::current_exception());
                 }
             });
         if (!queued) {
+            addressFailures_.release(clientAddress);
             throw ServiceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER");
         }
     } catch (...) {
@@ -316,6 +351,11 @@ void AuthService::finishIdpSignIn(const IdTokenVerifier::Identity& identity, Rep
     // A new user. Its verified address becomes the account's; an address that another account
     // already has is refused rather than joined to it: that account's owner never proved the
     // address, so joining would hand the provider's user to whoever signed up with it.
+    // The provider's word that it verified an address is not a reason to take one that the
+    // password route would refuse (one with a character nobody sees looks like another's).
+    if (!identity.email.empty() && !isPlausibleEmail(identity.email)) {
+        throw ServiceError(400, "INVALID_EMAIL");
+    }
     Account account{AccountStore::newUid(), {}, identity.email, {}};
     account.emailKey = identity.email.empty() ? AccountStore::noEmailKey(account.uid)
                                               : accounts_.emailKey(identity.email);
@@ -369,11 +409,17 @@ void AuthService::deleteAccount(const std::string& body, std::string_view bearer
     try {
         const Identity identity = authenticate(tokenFromRequest(body, bearer));
         const std::string uid = identity.principal.uid;
+        // What the user sent to others goes with the account: the server knows each sender.
+        auto applyRemovals = std::make_shared<std::function<void()>>();
         CommitJob job;
-        job.run = [this, uid] { accounts_.deleteAccount(uid); };
-        job.committed = [this, uid, reply] {
+        job.run = [this, uid, applyRemovals] {
+            accounts_.deleteAccount(uid);
+            *applyRemovals = tree_.removeMessagesFrom(uid);
+        };
+        job.committed = [this, uid, reply, applyRemovals] {
             // From here on no token of this user is accepted and its streams end.
             accounts_.forgetAccount(uid);
+            (*applyRemovals)();
             tree_.endStreamsOf(uid, true);
             reply(200, "{}");
         };
@@ -402,15 +448,50 @@ void AuthService::refresh(const std::string& body, std::string_view contentType,
         if (token.empty()) {
             throw ServiceError(400, "MISSING_REFRESH_TOKEN");
         }
-        auto uid = accounts_.uidForRefreshToken(token);
-        if (!uid && catchUp()) {
-            uid = accounts_.uidForRefreshToken(token);
-        }
+        // What other instances committed first: a token revoked through one of them a moment
+        // ago mints nothing here.
+        catchUp();
+        const auto uid = accounts_.uidForRefreshToken(token);
         const auto account = uid ? accounts_.findByUid(*uid) : std::nullopt;
         if (!account) {
             throw ServiceError(400, "INVALID_REFRESH_TOKEN");
         }
         reply(200, sessionAnswer(*account, token));
+    } catch (...) {
+        replyError(reply, std::current_exception());
+    }
+}
+
+void AuthService::signOut(const std::string& body, std::string_view bearer, Reply reply) {
+    try {
+        const Json request = parseObject(body);
+        const auto everywhere = request.find("everywhere");
+        std::string uid;
+        std::string tokenHash;
+        if (everywhere != request.end() && everywhere->is_boolean() && everywhere->get<bool>()) {
+            uid = authenticate(tokenFromRequest(body, bearer)).principal.uid;
+        } else {
+            const std::string token = stringField(request, "refreshToken");
+            if (token.empty()) {
+                throw ServiceError(400, "MISSING_REFRESH_TOKEN");
+            }
+            catchUp();
+            const auto owner = accounts_.uidForRefreshToken(token);
+            if (!owner) {
+                reply(200, "{}"); // revoked already, or never issued: nothing is left to revoke
+                return;
+            }
+            uid = *owner;
+            tokenHash = AccountStore::refreshTokenHash(token);
+        }
+        CommitJob job;
+        job.run = [this, uid, tokenHash] { accounts_.revokeRefreshTokens(uid, tokenHash); };
+        job.committed = [this, uid, tokenHash, reply] {
+            accounts_.forgetRefreshTokens(uid, tokenHash);
+            reply(200, "{}");
+        };
+        job.failed = [reply](std::exception_ptr error) { replyError(reply, error); };
+        commits_.submit(std::move(job));
     } catch (...) {
         replyError(reply, std::current_exception());
     }

@@ -9,6 +9,8 @@
 #include "storage/CommitQueue.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace kestrova::server {
 
@@ -18,8 +20,14 @@ class TreeService;
 struct AuthSettings {
     std::chrono::milliseconds tokenLifetime{std::chrono::hours(1)};
     std::chrono::milliseconds failureWindow{std::chrono::minutes(15)};
+    // Failed sign-ins to one account from one client address: an attacker who guesses slows
+    // only their own address, never the owner's sign-in from elsewhere.
     int maxFailuresPerEmail = 5;
     int maxFailuresPerAddress = 20;
+    // Failed sign-ins to one account from all addresses together, over a longer window: the
+    // slower bound against guessing from many addresses.
+    int maxFailuresPerAccount = 100;
+    std::chrono::milliseconds accountFailureWindow{std::chrono::hours(1)};
     // Sign-ups one client address may start within the window.
     int maxSignUpsPerAddress = 20;
     // The OpenID providers whose users may sign in (none: only e-mail and password).
@@ -46,16 +54,21 @@ public:
     void signIn(const std::string& body, const std::string& clientAddress, Reply reply);
     // Sign-in with an ID token of a configured OpenID provider: finds or makes the account of
     // the provider's user.
-    void signInWithIdp(const std::string& body, Reply reply);
+    void signInWithIdp(const std::string& body, const std::string& clientAddress, Reply reply);
     void lookup(const std::string& body, std::string_view bearer, Reply reply);
     void deleteAccount(const std::string& body, std::string_view bearer, Reply reply);
     void refresh(const std::string& body, std::string_view contentType, Reply reply);
+    // Revokes the refresh token of the body, or with "everywhere" every refresh token of the
+    // ID token's user.
+    void signOut(const std::string& body, std::string_view bearer, Reply reply);
 
     // The user behind an ID token; throws ServiceError 401 for a bad, expired or revoked one.
     Identity authenticate(std::string_view idToken) const;
     void stop() {
         hashWorker_.stop();
-        idpWorker_.stop();
+        for (auto& [issuer, lane] : issuerLanes_) {
+            lane->worker.stop();
+        }
     }
 
 private:
@@ -74,14 +87,20 @@ private:
     ChangeFeed* feed_;
     TokenSigner signer_;
     PasswordHasher hasher_;
-    RateLimiter emailFailures_;
+    RateLimiter emailFailures_; // per (account, client address)
+    RateLimiter accountFailures_;
     RateLimiter addressFailures_;
     RateLimiter addressSignUps_;
     HashWorker hashWorker_;
-    IdTokenVerifier idTokens_;
-    // Checks ID tokens off the network threads: fetching a provider's keys may take seconds.
-    // Only its sign-in queue is used.
-    HashWorker idpWorker_{64, 0};
+    // Each issuer's ID tokens are checked by a verifier and a worker of their own, off the
+    // network threads: fetching a provider's keys may take seconds, and a slow or hanging
+    // provider must hold up only its own users, never password sign-ins or other providers.
+    struct IssuerLane {
+        explicit IssuerLane(IdentityProviderSettings settings) : verifier(std::move(settings)) {}
+        IdTokenVerifier verifier;
+        HashWorker worker{16, 0}; // only its sign-in queue is used
+    };
+    std::map<std::string, std::unique_ptr<IssuerLane>> issuerLanes_;
 };
 
 } // namespace kestrova::server

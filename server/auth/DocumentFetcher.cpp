@@ -71,16 +71,30 @@ bool parseAddress(const std::string& url, Address& out) {
     return !out.host.empty() && !out.port.empty();
 }
 
+// The Host header names the port unless it is the scheme's default, and brackets an IPv6
+// address: a provider that builds its addresses from Host must get them right.
+std::string hostHeader(const Address& address) {
+    std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    if (address.port != (address.tls ? "443" : "80")) {
+        host += ":" + address.port;
+    }
+    return host;
+}
+
 // One GET on an already connected stream (plain or TLS), then the answer.
 template <class Stream>
-void exchange(Stream& stream, const Address& address, FetchedDocument& result,
-              std::shared_ptr<void> keepAlive) {
+void exchange(Stream& stream, const Address& address, const std::string& bearer,
+              FetchedDocument& result, std::shared_ptr<void> keepAlive) {
     auto request =
         std::make_shared<http::request<http::empty_body>>(http::verb::get, address.target, 11);
-    request->set(http::field::host, address.host);
+    request->set(http::field::host, hostHeader(address));
     request->set(http::field::user_agent, "kestrova-server");
     request->set(http::field::accept, "application/json");
     request->set(http::field::connection, "close");
+    if (!bearer.empty()) {
+        request->set(http::field::authorization, "Bearer " + bearer);
+    }
     http::async_write(
         stream, *request,
         [&stream, &result, request, keepAlive](boost::system::error_code ec, std::size_t) {
@@ -130,7 +144,7 @@ long long cacheMaxAge(const std::string& cacheControl) {
 }
 
 FetchedDocument fetchDocument(const std::string& url, bool allowInsecureLoopback,
-                              std::chrono::milliseconds timeout) {
+                              std::chrono::milliseconds timeout, const std::string& bearer) {
     FetchedDocument result;
     Address address;
     if (!isAcceptableProviderUrl(url, allowInsecureLoopback) || !parseAddress(url, address)) {
@@ -161,7 +175,7 @@ FetchedDocument fetchDocument(const std::string& url, bool allowInsecureLoopback
                         return;
                     }
                     if (!address.tls) {
-                        exchange(*plain, address, result, plain);
+                        exchange(*plain, address, bearer, result, plain);
                         return;
                     }
                     // The name the certificate must carry, and the name for SNI.
@@ -173,7 +187,7 @@ FetchedDocument fetchDocument(const std::string& url, bool allowInsecureLoopback
                                                     result.error = "TLS: " + tlsError.message();
                                                     return;
                                                 }
-                                                exchange(*secure, address, result, secure);
+                                                exchange(*secure, address, bearer, result, secure);
                                             });
                 });
         });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 namespace kestrova::server {
 
@@ -95,42 +96,103 @@ const IdentityProvider* IdTokenVerifier::providerFor(const std::string& issuer) 
 
 void IdTokenVerifier::fetchKeys(const IdentityProvider& provider, IssuerKeys& entry,
                                 Clock::time_point now) {
-    entry.fetchedAt = now;
-    if (entry.jwksUri.empty()) {
-        std::string issuer = provider.issuer;
-        if (!issuer.empty() && issuer.back() == '/') {
-            issuer.pop_back();
+    entry.nextFetch = now + settings_.minRefetchInterval;
+    auto fail = [&](const std::string& why) {
+        ++entry.failedFetches;
+        auto backoff = std::max(settings_.fetchBackoff, settings_.minRefetchInterval);
+        for (int i = 1; i < entry.failedFetches && backoff < settings_.maxFetchBackoff; ++i) {
+            backoff *= 2;
         }
-        const FetchedDocument discovery =
-            fetchDocument(issuer + "/.well-known/openid-configuration",
-                          settings_.allowInsecureIssuer, settings_.fetchTimeout);
-        const Json document = Json::parse(discovery.body, nullptr, false);
-        const std::string jwksUri =
-            document.is_object() ? stringClaim(document, "jwks_uri") : std::string();
-        if (discovery.status != 200 || jwksUri.empty() ||
-            stringClaim(document, "issuer") != provider.issuer ||
-            !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
-            logLine(LogLevel::Warning,
-                    "the discovery document of " + provider.issuer + " is unusable: " +
-                        (discovery.error.empty() ? "status " + std::to_string(discovery.status)
-                                                 : discovery.error));
-            throw ServiceError(503, "IDP_UNAVAILABLE");
+        entry.nextFetch = now + std::min(backoff, settings_.maxFetchBackoff);
+        logLine(LogLevel::Warning, why);
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    };
+    if (entry.jwksUri.empty()) {
+        Json document;
+        try {
+            document = discover(provider);
+        } catch (const ServiceError&) {
+            fail("no usable discovery document");
+            return;
+        }
+        const std::string jwksUri = stringClaim(document, "jwks_uri");
+        if (jwksUri.empty() || !isAcceptableProviderUrl(jwksUri, settings_.allowInsecureIssuer)) {
+            fail("the discovery document of " + provider.issuer + " names no usable jwks_uri");
+            return;
         }
         entry.jwksUri = jwksUri;
+        entry.userInfoEndpoint = stringClaim(document, "userinfo_endpoint");
     }
     const FetchedDocument document =
         fetchDocument(entry.jwksUri, settings_.allowInsecureIssuer, settings_.fetchTimeout);
     auto keys = document.status == 200 ? JsonWebKeySet::parse(document.body) : std::nullopt;
     if (!keys) {
-        logLine(LogLevel::Warning,
-                "the keys of " + provider.issuer + " could not be fetched: " +
-                    (document.error.empty() ? "status " + std::to_string(document.status)
-                                            : document.error));
-        throw ServiceError(503, "IDP_UNAVAILABLE");
+        // The discovery document may name another key set by now.
+        entry.jwksUri = provider.jwksUri;
+        fail("the keys of " + provider.issuer + " could not be fetched: " +
+             (document.error.empty() ? "status " + std::to_string(document.status)
+                                     : document.error));
+        return;
     }
     entry.keys = std::move(*keys);
     entry.expires = now + std::chrono::seconds(cacheMaxAge(document.cacheControl));
     entry.fetched = true;
+    entry.failedFetches = 0;
+}
+
+Json IdTokenVerifier::discover(const IdentityProvider& provider) const {
+    std::string issuer = provider.issuer;
+    if (!issuer.empty() && issuer.back() == '/') {
+        issuer.pop_back();
+    }
+    const FetchedDocument discovery =
+        fetchDocument(issuer + "/.well-known/openid-configuration", settings_.allowInsecureIssuer,
+                      settings_.fetchTimeout);
+    Json document = Json::parse(discovery.body, nullptr, false);
+    if (discovery.status != 200 || !document.is_object() ||
+        stringClaim(document, "issuer") != provider.issuer) {
+        logLine(LogLevel::Warning,
+                "the discovery document of " + provider.issuer + " is unusable: " +
+                    (discovery.error.empty() ? "status " + std::to_string(discovery.status)
+                                             : discovery.error));
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    return document;
+}
+
+std::string IdTokenVerifier::emailFromUserInfo(const IdentityProvider& provider,
+                                               const std::string& subject,
+                                               const std::string& accessToken) {
+    IssuerKeys& entry = keys_[provider.issuer];
+    if (entry.userInfoEndpoint.empty()) {
+        entry.userInfoEndpoint = stringClaim(discover(provider), "userinfo_endpoint");
+    }
+    if (entry.userInfoEndpoint.empty()) {
+        return {}; // the provider has none: the account has no address
+    }
+    if (!isAcceptableProviderUrl(entry.userInfoEndpoint, settings_.allowInsecureIssuer)) {
+        logLine(LogLevel::Warning,
+                "the userinfo endpoint of " + provider.issuer + " is not an acceptable address");
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    const FetchedDocument answer = fetchDocument(
+        entry.userInfoEndpoint, settings_.allowInsecureIssuer, settings_.fetchTimeout, accessToken);
+    const Json info = Json::parse(answer.body, nullptr, false);
+    if (answer.status == 401 || answer.status == 403) {
+        refuse("access token refused by the userinfo endpoint");
+    }
+    if (answer.status != 200 || !info.is_object()) {
+        logLine(
+            LogLevel::Warning,
+            "the userinfo endpoint of " + provider.issuer + " failed: " +
+                (answer.error.empty() ? "status " + std::to_string(answer.status) : answer.error));
+        throw ServiceError(503, "IDP_UNAVAILABLE");
+    }
+    // The answer may belong to another user of the provider: only the token's own counts.
+    if (stringClaim(info, "sub") != subject) {
+        refuse("userinfo of another subject");
+    }
+    return booleanClaim(info, "email_verified") ? stringClaim(info, "email") : std::string();
 }
 
 const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
@@ -139,11 +201,20 @@ const JsonWebKeySet& IdTokenVerifier::keysFor(const IdentityProvider& provider,
     if (entry.jwksUri.empty()) {
         entry.jwksUri = provider.jwksUri;
     }
-    if (!entry.fetched || now >= entry.expires) {
-        fetchKeys(provider, entry, now);
-    } else if (!entry.keys.has(kid) && now - entry.fetchedAt >= settings_.minRefetchInterval) {
-        // The provider may have rotated its keys since we fetched them.
-        fetchKeys(provider, entry, now);
+    // Stale or without the key (the provider may have rotated its keys since), but fetched at
+    // most once per interval, whatever the token or the cache headers say.
+    const bool stale = !entry.fetched || now >= entry.expires || !entry.keys.has(kid);
+    if (stale && now >= entry.nextFetch) {
+        try {
+            fetchKeys(provider, entry, now);
+        } catch (const ServiceError&) {
+            if (!entry.fetched) {
+                throw;
+            }
+            // Keys fetched before still verify what they signed.
+        }
+    } else if (!entry.fetched) {
+        throw ServiceError(503, "IDP_UNAVAILABLE"); // backing off after a failed fetch
     }
     return entry.keys;
 }
@@ -160,8 +231,19 @@ void IdTokenVerifier::spendNonce(const std::string& issuer, const std::string& n
     }
 }
 
+std::string IdTokenVerifier::issuerOf(std::string_view token) {
+    const std::size_t firstDot = token.find('.');
+    const std::size_t secondDot =
+        firstDot == std::string_view::npos ? firstDot : token.find('.', firstDot + 1);
+    if (token.size() > maxTokenBytes || secondDot == std::string_view::npos) {
+        refuse("malformed token");
+    }
+    return stringClaim(decodePart(token.substr(firstDot + 1, secondDot - firstDot - 1)), "iss");
+}
+
 IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const std::string& nonce,
-                                                  Clock::time_point now) {
+                                                  Clock::time_point now,
+                                                  const std::string& accessToken) {
     if (token.size() > maxTokenBytes) {
         refuse("malformed token");
     }
@@ -184,8 +266,12 @@ IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const 
     }
     const std::string alg = stringClaim(header, "alg");
     const std::string kid = stringClaim(header, "kid");
-    if ((alg != "RS256" && alg != "ES256") || kid.empty()) {
-        refuse("unsupported signature algorithm");
+    if (!JsonWebKeySet::isSupportedAlgorithm(alg)) {
+        std::string named; // the token's word, shown only as letters and digits
+        for (const char c : alg.substr(0, 16)) {
+            named += std::isalnum(static_cast<unsigned char>(c)) ? c : '?';
+        }
+        refuse("unsupported signature algorithm" + (named.empty() ? "" : " " + named));
     }
     const JsonWebKeySet& keys = keysFor(*provider, kid, now);
     if (!keys.has(kid)) {
@@ -220,6 +306,9 @@ IdTokenVerifier::Identity IdTokenVerifier::verify(std::string_view token, const 
         identity.email = stringClaim(claims, "email");
     }
     spendNonce(provider->issuer, nonce, expires, now);
+    if (!claims.contains("email") && !accessToken.empty()) {
+        identity.email = emailFromUserInfo(*provider, identity.subject, accessToken);
+    }
     return identity;
 }
 

@@ -8,6 +8,7 @@
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/rsa.h>
 
 namespace kestrova::server {
 
@@ -77,6 +78,16 @@ std::shared_ptr<EVP_PKEY> p256Key(const Json& jwk) {
     return key;
 }
 
+std::shared_ptr<EVP_PKEY> ed25519Key(const Json& jwk) {
+    std::string x;
+    if (field(jwk, "crv") != "Ed25519" || !fromBase64Url(field(jwk, "x"), x) || x.size() != 32) {
+        return nullptr;
+    }
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(x.data()), x.size());
+    return key ? std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free) : nullptr;
+}
+
 // JWS carries an ECDSA signature as r and s of 32 bytes each; OpenSSL wants DER.
 std::string derFromRawEcdsa(std::string_view raw) {
     if (raw.size() != 64) {
@@ -104,12 +115,17 @@ std::string derFromRawEcdsa(std::string_view raw) {
 
 } // namespace
 
+bool JsonWebKeySet::isSupportedAlgorithm(const std::string& alg) {
+    return alg == "RS256" || alg == "PS256" || alg == "ES256" || alg == "EdDSA";
+}
+
 std::optional<JsonWebKeySet> JsonWebKeySet::parse(std::string_view text) {
     const Json json = Json::parse(text, nullptr, false);
     if (!json.is_object() || !json.contains("keys") || !json["keys"].is_array()) {
         return std::nullopt;
     }
     JsonWebKeySet set;
+    std::size_t unnamed = 0;
     for (const Json& jwk : json["keys"]) {
         if (!jwk.is_object()) {
             continue;
@@ -118,17 +134,20 @@ std::optional<JsonWebKeySet> JsonWebKeySet::parse(std::string_view text) {
         const std::string use = field(jwk, "use");
         const std::string kty = field(jwk, "kty");
         const std::string alg = field(jwk, "alg");
-        if (kid.empty() || (!use.empty() && use != "sig")) {
+        if (!use.empty() && use != "sig") {
             continue;
         }
         Key key;
-        if (kty == "RSA" && (alg.empty() || alg == "RS256")) {
-            key = {"RS256", rsaKey(jwk)};
+        if (kty == "RSA" && (alg.empty() || alg == "RS256" || alg == "PS256")) {
+            key = {alg.empty() ? "RSA" : alg, rsaKey(jwk)};
         } else if (kty == "EC" && (alg.empty() || alg == "ES256")) {
             key = {"ES256", p256Key(jwk)};
+        } else if (kty == "OKP" && (alg.empty() || alg == "EdDSA")) {
+            key = {"EdDSA", ed25519Key(jwk)};
         }
         if (key.key) {
-            set.keys_[kid] = std::move(key);
+            // A key without an id is found only by tokens that name none.
+            set.keys_[kid.empty() ? "\n" + std::to_string(unnamed++) : kid] = std::move(key);
         }
     }
     return set;
@@ -136,8 +155,21 @@ std::optional<JsonWebKeySet> JsonWebKeySet::parse(std::string_view text) {
 
 bool JsonWebKeySet::verify(const std::string& kid, const std::string& alg,
                            std::string_view signedPart, std::string_view signature) const {
-    const auto it = keys_.find(kid);
-    if (it == keys_.end() || it->second.alg != alg) {
+    if (!kid.empty()) {
+        const auto it = keys_.find(kid);
+        return it != keys_.end() && verifyWith(it->second, alg, signedPart, signature);
+    }
+    for (const auto& [name, key] : keys_) {
+        if (verifyWith(key, alg, signedPart, signature)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JsonWebKeySet::verifyWith(const Key& key, const std::string& alg, std::string_view signedPart,
+                               std::string_view signature) {
+    if (!key.fits(alg)) {
         return false;
     }
     std::string encoded;
@@ -149,12 +181,21 @@ bool JsonWebKeySet::verify(const std::string& kid, const std::string& alg,
         signature = encoded;
     }
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool ok =
-        context &&
-        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, it->second.key.get()) == 1 &&
-        EVP_DigestVerify(
-            context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-            reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size()) == 1;
+    EVP_PKEY_CTX* keyContext = nullptr;
+    // EdDSA hashes inside the signature scheme: no digest of our own.
+    const EVP_MD* digest = alg == "EdDSA" ? nullptr : EVP_sha256();
+    bool ok =
+        context && EVP_DigestVerifyInit(context, &keyContext, digest, nullptr, key.key.get()) == 1;
+    if (ok && alg == "PS256") {
+        // RFC 7518: MGF1 with SHA-256 and a salt as long as the hash.
+        ok = EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING) == 1 &&
+             EVP_PKEY_CTX_set_rsa_pss_saltlen(keyContext, RSA_PSS_SALTLEN_DIGEST) == 1 &&
+             EVP_PKEY_CTX_set_rsa_mgf1_md(keyContext, EVP_sha256()) == 1;
+    }
+    ok = ok && EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
+                                signature.size(),
+                                reinterpret_cast<const unsigned char*>(signedPart.data()),
+                                signedPart.size()) == 1;
     EVP_MD_CTX_free(context);
     return ok;
 }

@@ -4,7 +4,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 namespace kestrova::server {
+
+std::string_view originForm(std::string_view target) {
+    auto hasScheme = [&](std::string_view scheme) {
+        if (target.size() < scheme.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < scheme.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(target[i])) != scheme[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t authority = 0;
+    if (hasScheme("http://")) {
+        authority = 7;
+    } else if (hasScheme("https://")) {
+        authority = 8;
+    } else {
+        return target;
+    }
+    const std::size_t path = target.find_first_of("/?", authority);
+    if (path == std::string_view::npos) {
+        return "/";
+    }
+    return target.substr(path);
+}
+
+ApiResponse ApiResponse::methodNotAllowed(std::string allow) {
+    ApiResponse response = error(405, "Method not allowed");
+    response.allow = std::move(allow);
+    return response;
+}
 
 std::string ApiRequest::queryParam(std::string_view name) const {
     std::size_t start = 0;
@@ -46,8 +81,10 @@ std::string ApiRequest::idToken() const {
 }
 
 ApiResponse ApiResponse::error(int status, const std::string& message) {
-    return {status, nlohmann::json{{"error", {{"code", status}, {"message", message}}}}.dump(),
-            "application/json"};
+    return {status,
+            nlohmann::json{{"error", {{"code", status}, {"message", message}}}}.dump(),
+            "application/json",
+            {}};
 }
 
 } // namespace kestrova::server

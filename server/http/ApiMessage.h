@@ -5,6 +5,10 @@
 
 namespace kestrova::server {
 
+// The origin form ("/db/x.json?a=b") of a request target also sent in absolute form
+// ("http://host:port/db/x.json?a=b", RFC 9112 section 3.2.2); other targets as they are.
+std::string_view originForm(std::string_view target);
+
 // A request as the services see it, free of the HTTP library's types.
 struct ApiRequest {
     std::string method;
@@ -29,8 +33,10 @@ struct ApiResponse {
     std::string body;
     std::string contentType = "application/json";
     std::string entityTag{}; // sent as ETag when not empty
+    std::string allow = {}; // the methods a 405 names in its Allow header
 
     static ApiResponse error(int status, const std::string& message);
+    static ApiResponse methodNotAllowed(std::string allow);
 };
 
 } // namespace kestrova::server

@@ -155,7 +155,7 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
     const std::string& method = request.method;
     if (method != "GET" && method != "PUT" && method != "PATCH" && method != "POST" &&
         method != "DELETE") {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("GET, HEAD, PUT, PATCH, POST, DELETE"));
         return;
     }
     const Principal who = principalOf(request);
@@ -235,7 +235,7 @@ void ApiRouter::handleDatabase(const ApiRequest& request, Respond respond) {
 
 void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     if (request.method != "POST") {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("POST"));
         return;
     }
     std::string path;
@@ -250,11 +250,13 @@ void ApiRouter::handleAuth(const ApiRequest& request, Respond respond) {
     } else if (path == "/auth/v1/accounts:signInWithPassword") {
         auth_.signIn(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:signInWithIdp") {
-        auth_.signInWithIdp(request.body, reply);
+        auth_.signInWithIdp(request.body, request.clientAddress, reply);
     } else if (path == "/auth/v1/accounts:lookup") {
         auth_.lookup(request.body, bearer, reply);
     } else if (path == "/auth/v1/accounts:delete") {
         auth_.deleteAccount(request.body, bearer, reply);
+    } else if (path == "/auth/v1/accounts:signOut") {
+        auth_.signOut(request.body, bearer, reply);
     } else if (path == "/auth/v1/token") {
         auth_.refresh(request.body, request.contentType, reply);
     } else {
@@ -278,7 +280,7 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
     };
     if (rest.empty() || rest == "/") {
         if (request.method != "POST") {
-            respond(ApiResponse::error(405, "Method not allowed"));
+            respond(ApiResponse::methodNotAllowed("POST"));
             return;
         }
         const std::string name = request.queryParam("name");
@@ -329,7 +331,7 @@ void ApiRouter::handleStorage(const ApiRequest& request, Respond respond) {
         }
         objects_.remove(name, reply);
     } else {
-        respond(ApiResponse::error(405, "Method not allowed"));
+        respond(ApiResponse::methodNotAllowed("GET, HEAD, DELETE"));
     }
 }
 

@@ -75,8 +75,8 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     const auto& header = parser_->get();
-    const std::size_t limit =
-        router_.bodyLimit(std::string_view(header.target().data(), header.target().size()));
+    const std::size_t limit = router_.bodyLimit(
+        originForm(std::string_view(header.target().data(), header.target().size())));
     const auto length = parser_->content_length();
     if (length && *length > limit) {
         respond(ApiResponse::error(413, "Request body too large"), true);
@@ -107,7 +107,8 @@ void HttpSession::onHeader(beast::error_code ec) {
 ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) const {
     ApiRequest request;
     request.method = std::string(header.method_string());
-    const std::string_view target(header.target().data(), header.target().size());
+    const std::string_view target =
+        originForm(std::string_view(header.target().data(), header.target().size()));
     const std::size_t question = target.find('?');
     request.path = std::string(target.substr(0, question));
     if (question != std::string_view::npos) {
@@ -154,8 +155,12 @@ void HttpSession::onRequest(beast::error_code ec) {
     ApiRequest request = requestFromHeader(message.base());
     request.body = std::move(message.body());
     const bool keepAlive = message.keep_alive();
+    head_ = request.method == "HEAD";
+    if (head_) {
+        request.method = "GET";
+    }
 
-    if (router_.wantsStream(request)) {
+    if (!head_ && router_.wantsStream(request)) {
         try {
             const auto opening = router_.prepareStream(request);
             tree_.requireRead(opening.who, opening.path);
@@ -200,9 +205,17 @@ void HttpSession::respond(ApiResponse response, bool close) {
     if (!response.entityTag.empty()) {
         message->set(http::field::etag, response.entityTag);
     }
+    if (!response.allow.empty()) {
+        message->set(http::field::allow, response.allow);
+    }
     message->body() = std::move(response.body);
     message->keep_alive(!close);
     message->prepare_payload();
+    if (head_) {
+        // Content-Length stays the GET's; no body follows a HEAD's answer.
+        message->body().clear();
+        head_ = false;
+    }
     stream_.expires_after(settings_.writeTimeout);
     http::async_write(
         stream_, *message,

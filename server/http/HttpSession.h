@@ -34,6 +34,8 @@ private:
     void readBody();
     void onRequest(boost::beast::error_code ec);
     void respond(ApiResponse response, bool close);
+    // The request being answered is a HEAD: its answer is a GET's without the body.
+    bool head_ = false;
     void closeConnection();
 
     boost::beast::tcp_stream stream_;

@@ -18,6 +18,8 @@ public:
     // True when `email` is the address of account `uid`, compared in its comparison form
     // (NFKC, then full case folding).
     virtual bool hasEmail(const std::string& uid, std::string_view email) const = 0;
+    // True while account `uid` exists (not deleted, here or through another instance).
+    virtual bool exists(const std::string& uid) const = 0;
 };
 
 } // namespace kestrova::server

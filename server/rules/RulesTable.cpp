@@ -466,6 +466,11 @@ RuleDecision RulesTable::canWrite(const Principal& who, const std::vector<PathSe
     if (sets.empty()) {
         return allow("nothing to write");
     }
+    // Judged again in the write's transaction, after what other instances committed: a token
+    // whose account was deleted since its request began writes nothing.
+    if (who.signedIn() && !accounts_.exists(who.uid)) {
+        return {false, "account deleted", 401, "USER_NOT_FOUND"};
+    }
     // Group the sets by the node of the deepest rule with a write entry that covers them, in
     // the order the units first appear; the index keeps this linear in the number of sets.
     struct Unit {

@@ -208,6 +208,34 @@ void TreeService::write(const Principal& who, TreeWrite request,
     commits_.submit(std::move(job));
 }
 
+std::function<void()> TreeService::removeMessagesFrom(const std::string& uid) {
+    // The queues as the batch will leave them: a message of this batch counts too.
+    std::vector<TreeWrite> removals;
+    const Path queues{"messages"};
+    pending_.forEachChild(queues, [&](const std::string& recipient, const Json&) {
+        const Path queue{"messages", recipient};
+        pending_.forEachChild(queue, [&](const std::string& key, const Json& message) {
+            const auto from = message.is_object() ? message.find("user_from") : message.end();
+            if (from != message.end() && from->is_string() && from->get<std::string>() == uid) {
+                Path place{"messages", recipient, key};
+                removals.push_back({WriteKind::Delete, place, {{place, Json(nullptr)}}, {}});
+            }
+        });
+    });
+    for (const TreeWrite& removal : removals) {
+        table_.write(removal.sets.front());
+        pending_.add(removal.target, nullptr);
+        if (feed_) {
+            feed_->append("tree", joinPath(removal.target), encodeWrite(removal));
+        }
+    }
+    return [this, removals = std::move(removals)] {
+        for (const TreeWrite& removal : removals) {
+            apply(removal);
+        }
+    };
+}
+
 void TreeService::cancelStreamsThatLostAccess(const TreeWrite& write) {
     bool mayChange = false;
     for (const auto& set : write.sets) {

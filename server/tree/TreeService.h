@@ -48,6 +48,9 @@ public:
     void closeStream(std::uint64_t id, const Path& path);
     // Ends every stream of a user, e.g. when the account is deleted.
     void endStreamsOf(const std::string& uid, bool authRevoked);
+    // Commit thread, in the transaction that deletes account `uid`: removes every message it
+    // left in other users' queues. Returns what to run once that transaction has committed.
+    std::function<void()> removeMessagesFrom(const std::string& uid);
     std::size_t streamCount() const { return hub_.size(); }
     // Ends every stream without an event, for shutdown.
     void closeAllStreams();

@@ -139,6 +139,24 @@ TEST_F(ProviderSignInTest, ANewUserSignsInAndIsRecordedAReturningUserGetsTheSame
     EXPECT_EQ(auth->currentUser()->uid, uid);
 }
 
+TEST_F(ProviderSignInTest, TheSecretGoesAsTheProviderAsksAndTheAddressComesFromUserInfo) {
+    int users = 0;
+    for (const char* method : {"client_secret_basic", "client_secret_post"}) {
+        provider.requireClientSecret(method, "shh-secret");
+        login->setProviderSignIn(
+            flow.get(),
+            {SignInProvider{QStringLiteral("google"), QString::fromStdString(provider.issuer()),
+                            QString::fromLatin1(TestOpenIdProvider::clientId),
+                            QStringLiteral("shh-secret")}});
+        const std::string subject = "userinfo-" + std::to_string(++users);
+        // Standard providers name the address at their userinfo endpoint only.
+        ASSERT_TRUE(signInAs({subject, subject + "@example.org", true, false, true})) << method;
+        EXPECT_EQ(auth->currentUser()->email, QString::fromStdString(subject + "@example.org"))
+            << method;
+        auth->signOut();
+    }
+}
+
 TEST_F(ProviderSignInTest, AnUnverifiedAddressLeavesTheAccountWithoutOne) {
     ASSERT_TRUE(signInAs({"subject-b", "maybe@example.org", false, false}));
     const auto user = auth->currentUser();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,95 @@ TEST_F(RestClients, SignUpKeepsTheUserPrivatelyAndTheServersErrorsComeBackAsCode
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(again->auth.currentUser().has_value());
     EXPECT_FALSE(QFile::exists(accountFile("a")));
+}
+
+TEST_F(RestClients, SigningOutRevokesTheRefreshTokenThatACopiedProfileHolds) {
+    // A copy of the kept account, taken before the sign-out, gets no ID token afterwards.
+    auto tokenOf = [&](Phone& phone) {
+        std::optional<QString> token;
+        phone.auth.withToken([&](const QString& t) { token = t; });
+        EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return token.has_value(); }));
+        return token.value_or(QStringLiteral("(none)"));
+    };
+    auto a = phone("a");
+    ASSERT_EQ(signUp(*a, "anna@example.com"), std::nullopt);
+    ASSERT_TRUE(QFile::copy(accountFile("a"), accountFile("a-copy")));
+    a->auth.signOut();
+    EXPECT_FALSE(a->auth.currentUser().has_value());
+    EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return !a->auth.revoking(); }));
+    auto copy = phone("a-copy");
+    ASSERT_TRUE(copy->auth.currentUser().has_value());
+    EXPECT_EQ(tokenOf(*copy), QString());
+    EXPECT_FALSE(copy->auth.currentUser().has_value());
+
+    // Everywhere: the other devices' tokens go too.
+    auto b = phone("b");
+    ASSERT_EQ(signUp(*b, "ben@example.com"), std::nullopt);
+    auto tablet = phone("b-tablet");
+    ASSERT_EQ(finish([&](AuthService::Completion done) {
+                  tablet->auth.signIn("ben@example.com", password, std::move(done));
+              }),
+              std::nullopt);
+    EXPECT_FALSE(tokenOf(*tablet).isEmpty());
+    ASSERT_EQ(
+        finish([&](AuthService::Completion done) { b->auth.signOutEverywhere(std::move(done)); }),
+        std::nullopt);
+    EXPECT_FALSE(b->auth.currentUser().has_value());
+    tablet.reset(); // a restarted tablet has only its refresh token
+    auto restarted = phone("b-tablet");
+    EXPECT_EQ(tokenOf(*restarted), QString());
+    EXPECT_FALSE(restarted->auth.currentUser().has_value());
+}
+
+TEST_F(RestClients, NoRequestFollowsARedirectToAnotherOrigin) {
+    // A decoy on another port that counts who reaches it, and a server that sends every
+    // request there with a 307.
+    QTcpServer decoy;
+    ASSERT_TRUE(decoy.listen(QHostAddress::LocalHost));
+    int decoyConnections = 0;
+    QObject::connect(&decoy, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = decoy.nextPendingConnection()) {
+            ++decoyConnections;
+            socket->abort();
+        }
+    });
+    QTcpServer redirector;
+    ASSERT_TRUE(redirector.listen(QHostAddress::LocalHost));
+    int redirected = 0;
+    const QByteArray answer = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:" +
+                              QByteArray::number(decoy.serverPort()) +
+                              "/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    QObject::connect(&redirector, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = redirector.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                socket->readAll();
+                if (!socket->property("answered").toBool()) {
+                    socket->setProperty("answered", true);
+                    ++redirected;
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                }
+            });
+        }
+    });
+
+    auto a = phone("a");
+    ASSERT_EQ(signUp(*a, "anna@example.com"), std::nullopt);
+    ASSERT_TRUE(QFile::copy(accountFile("a"), accountFile("a-copy")));
+    const QUrl elsewhere(QStringLiteral("http://127.0.0.1:%1").arg(redirector.serverPort()));
+    // Clients with the user's ID token and refresh token, pointed at the redirecting server.
+    RestDatabase database(scheduler, elsewhere, a->auth);
+    RestFileStore files(scheduler, elsewhere, a->auth);
+    RestAuth auth(scheduler, elsewhere, accountFile("a-copy"));
+    int finished = 0;
+    database.readOnce(QStringLiteral("backups/x"),
+                      [&](const std::optional<QString>&, const DatabaseSnapshot&) { ++finished; });
+    files.download(QStringLiteral("shared/x/y.jpg"), QString::fromStdString(profiles.path()) + "/y",
+                   [&](const std::optional<QString>&) { ++finished; });
+    auth.withToken([&](const QString&) { ++finished; });
+    EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return finished == 3; }));
+    EXPECT_GE(redirected, 3);
+    EXPECT_EQ(decoyConnections, 0);
 }
 
 TEST_F(RestClients, WritesArriveInCallOrderAndARefusedOneDoesNotBlockTheQueue) {

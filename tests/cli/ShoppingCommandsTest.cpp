@@ -66,6 +66,23 @@ TEST_F(ShoppingCommands, EditSectionsAndErrors) {
     EXPECT_EQ(dumped("shoppingList").toArray().size(), 1);
 }
 
+TEST_F(ShoppingCommands, TypedNamesFindWhatWasTypedInTheOtherComposition) {
+    const QString composed = QStringLiteral("\u00c9pices");    // one code point
+    const QString decomposed = QStringLiteral("E\u0301pices"); // E and a combining accent
+    change({"section-add", decomposed});
+    const QJsonArray sections = run({"sections"}).json().array();
+    EXPECT_TRUE(sections.contains(composed));
+    EXPECT_FALSE(sections.contains(decomposed));
+    for (const QString& typed : {composed, decomposed}) {
+        const CliResult added = run({"add", "Cumin", "--section", typed});
+        EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    }
+    const QString decomposedItem = QStringLiteral("Cre\u0300me");
+    ASSERT_EQ(run({"add", decomposedItem, "--section", composed}).exitCode, 0);
+    const CliResult checked = run({"check", QStringLiteral("Cr\u00e8me"), "--section", decomposed});
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+}
+
 TEST_F(ShoppingCommands, CheckingOffTheSameRowTwiceLeavesOtherRowsAlone) {
     change({"add", "Milk", "--section", "Dairy"});
     change({"add", "Milk", "--section", "Bakery"});

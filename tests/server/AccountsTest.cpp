@@ -156,6 +156,20 @@ TEST_F(AccountsTest, FailedSignInsAreRateLimitedPerClientAddress) {
               "TOO_MANY_ATTEMPTS_TRY_LATER");
 }
 
+TEST_F(AccountsTest, AWriteWhoseAccountIsDeletedBeforeItsBodyArrivesIsRefused) {
+    const TestUser user = signUpUser(http);
+    RawConnection writer(server.port());
+    const std::string body = R"("late")";
+    ASSERT_TRUE(sendHeaderAndAwaitContinue(writer, "/db/backups/" + user.uid + "/s.json",
+                                           user.idToken, body.size()));
+    ASSERT_EQ(http.post("/auth/v1/accounts:delete", Json{{"idToken", user.idToken}}.dump()).status,
+              200);
+    writer.send(body);
+    const auto refused = writer.readResponse();
+    EXPECT_EQ(refused.status, 401) << refused.body;
+    EXPECT_EQ(refused.errorMessage(), "USER_NOT_FOUND");
+}
+
 TEST_F(AccountsTest, RefreshLookupAndDelete) {
     const TestUser user = signUpUser(http);
     const auto refreshed =
@@ -191,6 +205,48 @@ TEST_F(AccountsTest, RefreshLookupAndDelete) {
     const auto again = signUp(http, user.email, "correct horse");
     ASSERT_EQ(again.status, 200);
     EXPECT_NE(again.json()["localId"], user.uid);
+}
+
+TEST_F(AccountsTest, SignOutRevokesThisDevicesRefreshTokenAndEverywhereAllOfThem) {
+    const TestUser user = signUpUser(http);
+    auto refresh = [&](const std::string& token) {
+        return http.post("/auth/v1/token", Json{{"refreshToken", token}}.dump());
+    };
+    auto signInAgain = [&] {
+        const auto result = signIn(http, user.email, "correct horse");
+        EXPECT_EQ(result.status, 200) << result.body;
+        return result.json();
+    };
+    const Json phone = signInAgain();
+    const Json tablet = signInAgain();
+
+    // This device: its copied refresh token mints nothing any more, also after a restart.
+    const auto out =
+        http.post("/auth/v1/accounts:signOut", Json{{"refreshToken", user.refreshToken}}.dump());
+    ASSERT_EQ(out.status, 200) << out.body;
+    EXPECT_EQ(refresh(user.refreshToken).errorMessage(), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(refresh(phone["refreshToken"]).status, 200);
+    server.restart();
+    http = HttpClient(server.port());
+    EXPECT_EQ(refresh(user.refreshToken).errorMessage(), "INVALID_REFRESH_TOKEN");
+    // Signing out twice is no error; an unknown token revokes nothing.
+    EXPECT_EQ(
+        http.post("/auth/v1/accounts:signOut", Json{{"refreshToken", user.refreshToken}}.dump())
+            .status,
+        200);
+    EXPECT_EQ(http.post("/auth/v1/accounts:signOut", "{}").errorMessage(), "MISSING_REFRESH_TOKEN");
+
+    // Everywhere: needs the user's ID token, and revokes every device's refresh token.
+    EXPECT_EQ(http.post("/auth/v1/accounts:signOut", R"({"everywhere":true})").errorMessage(),
+              "MISSING_ID_TOKEN");
+    const auto everywhere =
+        http.request("POST", "/auth/v1/accounts:signOut", R"({"everywhere":true})",
+                     {{"Authorization", "Bearer " + tablet["idToken"].get<std::string>()}});
+    ASSERT_EQ(everywhere.status, 200) << everywhere.body;
+    EXPECT_EQ(refresh(phone["refreshToken"]).errorMessage(), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(refresh(tablet["refreshToken"]).errorMessage(), "INVALID_REFRESH_TOKEN");
+    // Signing in again makes a new session.
+    EXPECT_EQ(refresh(signInAgain()["refreshToken"]).status, 200);
 }
 
 TEST_F(AccountsTest, AccountsAndTokensSurviveARestart) {

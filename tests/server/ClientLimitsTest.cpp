@@ -161,6 +161,32 @@ TEST(ClientLimitsTest, SignInAttemptsCountFromTheirStart) {
     EXPECT_EQ(signIn(http, "carol@example.org", "correct horse").status, 429);
 }
 
+TEST(ClientLimitsTest, AGuesserLocksOutOnlyItsOwnAddress) {
+    TempDir dir;
+    ServerProcess server(dir.path() + "/data", {"--max-failures-per-account", "12"});
+    HttpClient attacker(server.port(), "127.0.0.2");
+    HttpClient owner(server.port(), "127.0.0.1");
+    ASSERT_EQ(signUp(owner, "carol@example.org").status, 200);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(signIn(attacker, "carol@example.org", "guess" + std::to_string(i)).status, 400);
+    }
+    // The guesser's address is refused even the right password; the owner's is not.
+    EXPECT_EQ(signIn(attacker, "carol@example.org", "correct horse").status, 429);
+    EXPECT_EQ(signIn(owner, "carol@example.org", "correct horse").status, 200);
+    EXPECT_EQ(signIn(owner, "carol@example.org", "correct horse").status, 200);
+    // Guesses from many addresses together meet the account's slower bound (12 here): five
+    // more from a third address and two from a fourth reach it.
+    HttpClient third(server.port(), "127.0.0.3");
+    HttpClient fourth(server.port(), "127.0.0.4");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(signIn(third, "carol@example.org", "guess").status, 400);
+    }
+    EXPECT_EQ(signIn(fourth, "carol@example.org", "guess").status, 400);
+    EXPECT_EQ(signIn(fourth, "carol@example.org", "guess").status, 400);
+    EXPECT_EQ(signIn(fourth, "carol@example.org", "guess").status, 429);
+    EXPECT_EQ(signIn(owner, "carol@example.org", "correct horse").status, 429);
+}
+
 TEST(ClientLimitsTest, BehindATrustedProxyTheClientsAddressCounts) {
     TempDir dir;
     ServerProcess server(dir.path() + "/data", {"--trusted-proxy", "127.0.0.1"});

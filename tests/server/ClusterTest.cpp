@@ -180,6 +180,30 @@ TEST_F(ClusterTest, DeletingAnAccountOnOneInstanceRevokesItOnTheOther) {
         400);
 }
 
+TEST_F(ClusterTest, OnceADeletionIsAnsweredTheOtherInstanceAcceptsNoWriteOfThatAccount) {
+    const TestUser user = signUpUser(*http1);
+    // A write on instance 2 that passed its token check before the deletion, body still coming.
+    RawConnection writer(two->port());
+    const std::string body = R"("late")";
+    ASSERT_TRUE(sendHeaderAndAwaitContinue(writer, node(user, "s"), user.idToken, body.size()));
+    ASSERT_EQ(
+        http1->post("/auth/v1/accounts:delete", Json{{"idToken", user.idToken}}.dump()).status,
+        200);
+    writer.send(body);
+    const auto refused = writer.readResponse();
+    EXPECT_EQ(refused.status, 401) << refused.body;
+    // And one that starts afterwards is refused at its header.
+    EXPECT_EQ(http2->put(node(user, "t"), body, user.idToken).status, 401);
+}
+
+TEST_F(ClusterTest, ARefreshTokenRevokedThroughOneInstanceMintsNothingOnTheOther) {
+    const TestUser user = signUpUser(*http1);
+    const std::string body = Json{{"refreshToken", user.refreshToken}}.dump();
+    ASSERT_EQ(http2->post("/auth/v1/token", body).status, 200);
+    ASSERT_EQ(http1->post("/auth/v1/accounts:signOut", body).status, 200);
+    EXPECT_EQ(http2->post("/auth/v1/token", body).errorMessage(), "INVALID_REFRESH_TOKEN");
+}
+
 TEST_F(ClusterTest, APhotoUploadedThroughOneInstanceIsServedByTheOther) {
     const TestUser user = signUpUser(*http1);
     const std::string name = encodeComponent("shared/" + user.uid + "/" + user.uid + "_1.jpg");

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace kestrova::test {
 namespace {
@@ -164,6 +166,33 @@ TEST_F(IdpSignInTest, AnUnverifiedAddressIsNotRecorded) {
     EXPECT_EQ(signUp.status, 200) << signUp.body;
 }
 
+TEST_F(IdpSignInTest, AVerifiedAddressMustPassThePasswordRoutesAddressRules) {
+    const TestUser holder = signUpUser(*http, "taken");
+    const std::string at = holder.email.substr(holder.email.find('@'));
+    const std::vector<std::string> refused = {
+        holder.email.substr(0, holder.email.find('@')) + "\u200b" + at, // looks like the holder's
+        "not-an-address",
+        "nobody@",
+        "tab\tin@example.org",
+        std::string(250, 'a') + "@example.org",
+    };
+    for (const auto& email : refused) {
+        Spec spec;
+        spec.subject = "odd-address";
+        spec.email = email;
+        const auto result = signIn(spec);
+        EXPECT_EQ(result.status, 400) << email << ": " << result.body;
+        EXPECT_EQ(result.errorMessage(), "INVALID_EMAIL") << email;
+    }
+    // None of them made an account: the provider's user is new when it comes with a good one.
+    Spec good;
+    good.subject = "odd-address";
+    good.email = "odd@example.org";
+    const auto result = signIn(good);
+    ASSERT_EQ(result.status, 200) << result.body;
+    EXPECT_EQ(result.json()["isNewUser"], true);
+}
+
 TEST_F(IdpSignInTest, AVerifiedAddressThatAnotherAccountHoldsIsNotJoinedToIt) {
     const TestUser holder = signUpUser(*http, "holder");
     Spec spec;
@@ -206,6 +235,176 @@ TEST_F(IdpSignInTest, KeysAreFetchedOnceAndAgainWhenTheProviderRotatesThem) {
     const auto gone = signIn(token, "n-rotated-away-0123456789");
     EXPECT_EQ(gone.errorMessage(), "INVALID_IDP_RESPONSE : unknown signing key");
     EXPECT_EQ(provider.keySetFetches(), 3);
+}
+
+TEST_F(IdpSignInTest, EveryAlgorithmOfTheProvidersKeysIsAccepted) {
+    struct Case {
+        const char* algorithm;
+        bool elliptic;
+        const char* refusal; // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {"RS256", false, nullptr},
+        {"PS256", false, nullptr},
+        {"EdDSA", false, nullptr},
+        {"RS256", true, nullptr}, // ES256
+        {"HS256", false, "unsupported signature algorithm HS256"},
+        {"none", false, "unsupported signature algorithm none"},
+    };
+    int user = 0;
+    for (const Case& c : cases) {
+        Spec spec;
+        spec.algorithm = c.algorithm;
+        spec.elliptic = c.elliptic;
+        spec.subject = "alg-" + std::to_string(++user);
+        spec.email = spec.subject + "@example.org";
+        const auto result = signIn(spec);
+        if (!c.refusal) {
+            EXPECT_EQ(result.status, 200) << c.algorithm << ": " << result.body;
+        } else {
+            EXPECT_EQ(result.errorMessage(), std::string("INVALID_IDP_RESPONSE : ") + c.refusal);
+        }
+    }
+    // A key is good for its own algorithm only: PS256 under the RS256 key's id is refused.
+    Spec mixed;
+    mixed.algorithm = "PS256";
+    mixed.keyId = "rsa-1";
+    EXPECT_EQ(signIn(mixed).errorMessage(), "INVALID_IDP_RESPONSE : bad signature");
+}
+
+TEST_F(IdpSignInTest, ASingleKeyWithoutIdVerifiesTokensWithoutId) {
+    provider.setSingleKeyWithoutId(true);
+    Spec spec;
+    spec.withoutKeyId = true;
+    const auto result = signIn(spec);
+    EXPECT_EQ(result.status, 200) << result.body;
+    // A token signed by another key is still refused.
+    Spec stranger;
+    stranger.withoutKeyId = true;
+    stranger.signedByStranger = true;
+    EXPECT_EQ(signIn(stranger).errorMessage(), "INVALID_IDP_RESPONSE : bad signature");
+}
+
+TEST_F(IdpSignInTest, AnAddressMissingFromTheTokenComesFromUserInfo) {
+    auto signInWithAccess = [&](const std::string& subject, const std::string& accessToken) {
+        Spec spec;
+        spec.subject = subject;
+        spec.email = ""; // as code-flow ID tokens of standard providers come
+        spec.nonce = freshNonce();
+        Json body = {{"idToken", provider.mint(spec)}, {"nonce", spec.nonce}};
+        if (!accessToken.empty()) {
+            body["accessToken"] = accessToken;
+        }
+        return http->post("/auth/v1/accounts:signInWithIdp", body.dump());
+    };
+    const auto found =
+        signInWithAccess("info-1", provider.issueAccessToken("info-1", "info1@example.org"));
+    ASSERT_EQ(found.status, 200) << found.body;
+    EXPECT_EQ(found.json()["email"], "info1@example.org");
+
+    struct Case {
+        const char* what;
+        std::string subject;
+        std::string accessToken;
+        int status;
+        std::string outcome; // the account's address, or the refusal
+    };
+    const std::vector<Case> cases = {
+        {"unverified there", "info-2", provider.issueAccessToken("info-2", "i2@example.org", false),
+         200, ""},
+        {"no access token", "info-3", "", 200, ""},
+        {"another user's answer", "info-4", provider.issueAccessToken("info-1", "x@example.org"),
+         400, "INVALID_IDP_RESPONSE : userinfo of another subject"},
+        {"refused access token", "info-5", "made-up-token", 400,
+         "INVALID_IDP_RESPONSE : access token refused by the userinfo endpoint"},
+        {"header injection", "info-6", "abc\r\nX-Evil: 1", 400,
+         "INVALID_IDP_RESPONSE : malformed access token"},
+        {"address rules", "info-7", provider.issueAccessToken("info-7", "a\u200bb@example.org"),
+         400, "INVALID_EMAIL"},
+    };
+    for (const Case& c : cases) {
+        const auto result = signInWithAccess(c.subject, c.accessToken);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.body;
+        EXPECT_EQ(c.status == 200 ? result.json()["email"].get<std::string>()
+                                  : result.errorMessage(),
+                  c.outcome)
+            << c.what;
+    }
+}
+
+TEST_F(IdpSignInTest, KeysAreFoundByAProviderThatBuildsItsAddressesFromHost) {
+    provider.setAddressesFromHost(true);
+    const auto result = signIn(Spec{});
+    EXPECT_EQ(result.status, 200) << result.body;
+    EXPECT_EQ(provider.lastHost(), "127.0.0.1:" + std::to_string(provider.port()));
+}
+
+TEST_F(IdpSignInTest, ProviderSignInsCountAgainstTheClientAddress) {
+    HttpClient guesser(server->port(), "127.0.0.2");
+    for (int i = 0; i < 20; ++i) {
+        Spec spec;
+        spec.nonce = freshNonce();
+        spec.keyId = "made-up-" + std::to_string(i);
+        const auto refused =
+            guesser.post("/auth/v1/accounts:signInWithIdp",
+                         Json{{"idToken", provider.mint(spec)}, {"nonce", spec.nonce}}.dump());
+        EXPECT_EQ(refused.errorMessage(), "INVALID_IDP_RESPONSE : unknown signing key");
+    }
+    Spec good;
+    good.nonce = freshNonce();
+    const auto blocked =
+        guesser.post("/auth/v1/accounts:signInWithIdp",
+                     Json{{"idToken", provider.mint(good)}, {"nonce", good.nonce}}.dump());
+    EXPECT_EQ(blocked.status, 429);
+    EXPECT_EQ(blocked.errorMessage(), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    // Other addresses are not slowed, and successes do not count.
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(signIn(Spec{}).status, 200) << i;
+    }
+}
+
+TEST(IdpLanesTest, AProviderThatHangsHoldsUpOnlyItsOwnUsers) {
+    TempDir dir;
+    TestOpenIdProvider hanging;
+    TestOpenIdProvider healthy;
+    const std::string config = dir.path() + "/providers.json";
+    std::ofstream(config)
+        << Json{{"issuers",
+                 Json::array({{{"issuer", hanging.issuer()}, {"clientIds", {hanging.clientId}}},
+                              {{"issuer", healthy.issuer()}, {"clientIds", {healthy.clientId}}}})}}
+               .dump();
+    ServerProcess server(dir.path() + "/data",
+                         {"--identity-providers", config, "--allow-insecure-issuer"});
+    const HttpClient http(server.port());
+    const TestUser passwordUser = signUpUser(http, "password-user");
+    auto signIn = [&](TestOpenIdProvider& provider, const std::string& nonce) {
+        Spec spec;
+        spec.nonce = nonce;
+        spec.email = &provider == &hanging ? "hanging@example.org" : "healthy@example.org";
+        return http.post("/auth/v1/accounts:signInWithIdp",
+                         Json{{"idToken", provider.mint(spec)}, {"nonce", nonce}}.dump());
+    };
+
+    hanging.holdAnswers(true);
+    std::atomic<bool> hangingAnswered{false};
+    std::thread waiting([&] {
+        EXPECT_EQ(signIn(hanging, freshNonce()).status, 200);
+        hangingAnswered = true;
+    });
+    // Wait until the server is stuck on the hanging provider's discovery document.
+    for (int i = 0; i < 1000 && hanging.requestsSeen() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(hanging.requestsSeen(), 1);
+    EXPECT_EQ(signIn(healthy, freshNonce()).status, 200);
+    const auto password =
+        http.post("/auth/v1/accounts:signInWithPassword",
+                  Json{{"email", passwordUser.email}, {"password", "correct horse"}}.dump());
+    EXPECT_EQ(password.status, 200);
+    EXPECT_FALSE(hangingAnswered); // both were answered while the provider still hung
+    hanging.holdAnswers(false);
+    waiting.join();
+    EXPECT_TRUE(hangingAnswered);
 }
 
 TEST(IdpConfigurationTest, ProvidersComeOnlyFromTheConfiguration) {

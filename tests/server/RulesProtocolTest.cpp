@@ -102,6 +102,46 @@ TEST_F(RulesProtocolTest, MessagesNeedAConnectionAndTheTrueSender) {
     EXPECT_EQ(http.get(inbox, a.idToken).body, "null");
 }
 
+TEST_F(RulesProtocolTest, ADeletedAccountsMessagesLeaveEveryQueue) {
+    auto message = [](const TestUser& from) {
+        return Json{{"message", "ShoppingItems+Milk"},
+                    {"timestamp", 1702474839123},
+                    {"type", "SHOPPINGLISTMODIF"},
+                    {"user_from", from.uid}}
+            .dump();
+    };
+    ASSERT_EQ(put(a, rec(a, b), record("approved", b)), 200);
+    ASSERT_EQ(put(a, rec(a, c), record("approved", c)), 200);
+    ASSERT_EQ(put(c, rec(c, b), record("approved", b)), 200);
+    const std::string inboxA = "/db/messages/" + a.uid + ".json";
+    const std::string inboxC = "/db/messages/" + c.uid + ".json";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(http.post(inboxA, message(b), b.idToken).status, 200);
+        ASSERT_EQ(http.post(inboxC, message(b), b.idToken).status, 200);
+    }
+    const std::string kept = http.post(inboxA, message(c), c.idToken).json()["name"];
+    EventStreamClient watcher(server.port(), inboxA, a.idToken);
+    ASSERT_EQ(watcher.nextData()->data["data"].size(), 3u);
+
+    ASSERT_EQ(http.post("/auth/v1/accounts:delete", Json{{"idToken", b.idToken}}.dump()).status,
+              200);
+    // The recipients' queues hold only what others sent, and a's phone hears of each removal.
+    const Json queueA = http.get(inboxA, a.idToken).json();
+    ASSERT_EQ(queueA.size(), 1u) << queueA.dump();
+    EXPECT_EQ(queueA[kept]["user_from"], c.uid);
+    EXPECT_EQ(http.get(inboxC, c.idToken).body, "null");
+    for (int i = 0; i < 2; ++i) {
+        const auto removed = watcher.nextData();
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_EQ(removed->name, "put");
+        EXPECT_TRUE(removed->data["data"].is_null());
+    }
+    // Also on disk.
+    server.restart();
+    const HttpClient again(server.port());
+    EXPECT_EQ(again.get(inboxA, a.idToken).json().size(), 1u);
+}
+
 TEST_F(RulesProtocolTest, ASelfWrittenRequestGrantsNoRead) {
     const std::string photo = "shared/" + a.uid + "/" + a.uid + "_1.jpg";
     ASSERT_EQ(http.request("POST", "/storage/v0/o?name=" + encodeComponent(photo), "jpeg",

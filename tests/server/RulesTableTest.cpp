@@ -27,6 +27,7 @@ public:
         }
         return true;
     }
+    bool exists(const std::string& uid) const override { return emails.count(uid) != 0; }
     std::map<std::string, std::string> emails = {
         {"A", "a@x.org"}, {"B", "b@x.org"}, {"C", "c@x.org"}, {"D", "d@x.org"},
         {"E", "e@x.org"}, {"F", "f@x.org"}, {"G", ".g@x.org"}};

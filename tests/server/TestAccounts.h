@@ -26,4 +26,14 @@ inline TestUser signUpUser(const HttpClient& http, const std::string& prefix = "
     return {j["localId"], email, j["idToken"], j["refreshToken"]};
 }
 
+// Sends the header of a PUT of `bodyLength` bytes with "Expect: 100-continue" and waits for the
+// go-ahead: the request has passed its token and rules check and now waits for its body.
+inline bool sendHeaderAndAwaitContinue(RawConnection& connection, const std::string& target,
+                                       const std::string& token, std::size_t bodyLength) {
+    connection.send("PUT " + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " +
+                    token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                    std::to_string(bodyLength) + "\r\nExpect: 100-continue\r\n\r\n");
+    return connection.receive(std::chrono::seconds(10)).rfind("HTTP/1.1 100", 0) == 0;
+}
+
 } // namespace kestrova::test

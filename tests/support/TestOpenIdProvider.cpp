@@ -38,6 +38,15 @@ std::string base64Url(const std::string& bytes) {
     return out;
 }
 
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
 std::string sha256(const std::string& data) {
     unsigned char digest[32];
     unsigned int size = 0;
@@ -68,10 +77,17 @@ std::string bignumParam(EVP_PKEY* key, const char* name, int width = 0) {
     return out;
 }
 
-std::string sign(EVP_PKEY* key, const std::string& data, bool elliptic) {
+std::string sign(EVP_PKEY* key, const std::string& data, bool elliptic,
+                 const std::string& algorithm = "RS256") {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::size_t size = 0;
-    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
+    EVP_PKEY_CTX* keyContext = nullptr;
+    EVP_DigestSignInit(context, &keyContext, algorithm == "EdDSA" ? nullptr : EVP_sha256(), nullptr,
+                       key);
+    if (algorithm == "PS256") {
+        EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING);
+        EVP_PKEY_CTX_set_rsa_pss_saltlen(keyContext, RSA_PSS_SALTLEN_DIGEST);
+    }
     EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(data.data()),
                    data.size());
     std::string signature(size, '\0');
@@ -154,13 +170,17 @@ struct TestOpenIdProvider::Request {
     std::string method;
     std::string path;
     std::map<std::string, std::string> query;
+    std::string host;
+    std::string authorization;
     std::string body;
 };
 
 TestOpenIdProvider::TestOpenIdProvider()
     : rsaKey_(own(EVP_RSA_gen(2048)))
     , ecKey_(own(EVP_EC_gen("P-256")))
-    , strangerKey_(own(EVP_RSA_gen(2048))) {
+    , strangerKey_(own(EVP_RSA_gen(2048)))
+    , pssKey_(own(EVP_RSA_gen(2048)))
+    , edKey_(own(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"))) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -176,7 +196,11 @@ TestOpenIdProvider::TestOpenIdProvider()
 }
 
 TestOpenIdProvider::~TestOpenIdProvider() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
     thread_.join();
     ::close(listenFd_);
 }
@@ -203,17 +227,55 @@ void TestOpenIdProvider::setNextSignIn(const NextSignIn& next) {
     next_ = next;
 }
 
+void TestOpenIdProvider::setKeySetCacheControl(const std::string& value) {
+    std::lock_guard lock(mutex_);
+    keySetCacheControl_ = value;
+}
+
+void TestOpenIdProvider::setKeySetStatus(int status) {
+    std::lock_guard lock(mutex_);
+    keySetStatus_ = status;
+}
+
+void TestOpenIdProvider::holdAnswers(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = hold;
+    }
+    released_.notify_all();
+}
+
+void TestOpenIdProvider::setAddressesFromHost(bool fromHost) {
+    std::lock_guard lock(mutex_);
+    addressesFromHost_ = fromHost;
+}
+
+std::string TestOpenIdProvider::lastHost() {
+    std::lock_guard lock(mutex_);
+    return lastHost_;
+}
+
 std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     std::lock_guard lock(mutex_);
-    const std::string kid = spec.elliptic ? "ec-1" : rsaKid_;
-    EVP_PKEY* key = spec.signedByStranger ? strangerKey_.get()
-                    : spec.elliptic       ? ecKey_.get()
-                                          : rsaKey_.get();
+    const std::string& algorithm = spec.algorithm;
+    const std::string kid = !spec.keyId.empty()    ? spec.keyId
+                            : spec.elliptic        ? "ec-1"
+                            : algorithm == "PS256" ? "ps-1"
+                            : algorithm == "EdDSA" ? "ed-1"
+                                                   : rsaKid_;
+    EVP_PKEY* key = spec.signedByStranger  ? strangerKey_.get()
+                    : spec.elliptic        ? ecKey_.get()
+                    : algorithm == "PS256" ? pssKey_.get()
+                    : algorithm == "EdDSA" ? edKey_.get()
+                                           : rsaKey_.get();
     const bool elliptic = spec.elliptic && !spec.signedByStranger;
-    const Json header = {{"alg", elliptic ? "ES256" : "RS256"}, {"kid", kid}, {"typ", "JWT"}};
+    Json header = {{"alg", elliptic ? "ES256" : algorithm}, {"kid", kid}, {"typ", "JWT"}};
+    if (spec.withoutKeyId) {
+        header.erase("kid");
+    }
     Json claims = {{"iss", spec.issuer.empty() ? issuer() : spec.issuer},
                    {"sub", spec.subject},
                    {"aud", spec.audience},
@@ -225,11 +287,42 @@ std::string TestOpenIdProvider::mint(const TokenSpec& spec) {
         claims["email_verified"] = spec.emailVerified;
     }
     const std::string signedPart = base64Url(header.dump()) + "." + base64Url(claims.dump());
-    return signedPart + "." + base64Url(sign(key, signedPart, elliptic));
+    return signedPart + "." + base64Url(sign(key, signedPart, elliptic, algorithm));
+}
+
+void TestOpenIdProvider::requireClientSecret(const std::string& method, const std::string& secret) {
+    std::lock_guard lock(mutex_);
+    secretMethod_ = method;
+    clientSecret_ = secret;
+}
+
+std::string TestOpenIdProvider::issueAccessToken(const std::string& subject,
+                                                 const std::string& email, bool emailVerified) {
+    const std::string token = randomText();
+    std::lock_guard lock(mutex_);
+    accessTokens_[token] = {subject, email, emailVerified, false};
+    return token;
+}
+
+void TestOpenIdProvider::setSingleKeyWithoutId(bool single) {
+    std::lock_guard lock(mutex_);
+    singleKeyWithoutId_ = single;
 }
 
 std::string TestOpenIdProvider::keySetJson() {
     std::lock_guard lock(mutex_);
+    if (singleKeyWithoutId_) {
+        return Json{
+            {"keys",
+             Json::array({{{"kty", "RSA"},
+                           {"n", base64Url(bignumParam(rsaKey_.get(), OSSL_PKEY_PARAM_RSA_N))},
+                           {"e", base64Url(bignumParam(rsaKey_.get(), OSSL_PKEY_PARAM_RSA_E))}}})}}
+            .dump();
+    }
+    std::string edPublic(32, '\0');
+    std::size_t edSize = edPublic.size();
+    EVP_PKEY_get_raw_public_key(edKey_.get(), reinterpret_cast<unsigned char*>(edPublic.data()),
+                                &edSize);
     return Json{
         {"keys",
          Json::array(
@@ -245,7 +338,14 @@ std::string TestOpenIdProvider::keySetJson() {
                {"kid", "ec-1"},
                {"crv", "P-256"},
                {"x", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_X, 32))},
-               {"y", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_Y, 32))}}})}}
+               {"y", base64Url(bignumParam(ecKey_.get(), OSSL_PKEY_PARAM_EC_PUB_Y, 32))}},
+              {{"kty", "RSA"},
+               {"use", "sig"},
+               {"alg", "PS256"},
+               {"kid", "ps-1"},
+               {"n", base64Url(bignumParam(pssKey_.get(), OSSL_PKEY_PARAM_RSA_N))},
+               {"e", base64Url(bignumParam(pssKey_.get(), OSSL_PKEY_PARAM_RSA_E))}},
+              {{"kty", "OKP"}, {"crv", "Ed25519"}, {"kid", "ed-1"}, {"x", base64Url(edPublic)}}})}}
         .dump();
 }
 
@@ -274,7 +374,8 @@ std::string TestOpenIdProvider::authorize(const std::map<std::string, std::strin
                     "Location: " + redirectUri + separator + "code=" + code + "&" + state + "\r\n");
 }
 
-std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::string>& form) {
+std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::string>& form,
+                                             const std::string& authorization) {
     auto field = [&](const char* name) {
         const auto it = form.find(name);
         return it == form.end() ? std::string() : it->second;
@@ -288,6 +389,16 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
         }
         pending = it->second;
         codes_.erase(it); // a code is good for one exchange
+        const std::string basic = "Basic " + base64(std::string(clientId) + ":" + clientSecret_);
+        const bool authenticated =
+            secretMethod_.empty() ||
+            (secretMethod_ == "client_secret_post" && field("client_secret") == clientSecret_ &&
+             authorization.empty()) ||
+            (secretMethod_ == "client_secret_basic" && field("client_secret").empty() &&
+             authorization == basic);
+        if (!authenticated) {
+            return response(401, R"({"error":"invalid_client"})");
+        }
     }
     if (field("client_id") != pending.clientId || field("redirect_uri") != pending.redirectUri ||
         base64Url(sha256(field("code_verifier"))) != pending.challenge) {
@@ -298,7 +409,15 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
     spec.email = pending.user.email;
     spec.emailVerified = pending.user.emailVerified;
     spec.nonce = pending.nonce;
-    return response(200, Json{{"access_token", randomText()},
+    const std::string accessToken = randomText();
+    {
+        std::lock_guard lock(mutex_);
+        accessTokens_[accessToken] = pending.user;
+    }
+    if (pending.user.emailOnlyFromUserInfo) {
+        spec.email.clear();
+    }
+    return response(200, Json{{"access_token", accessToken},
                               {"token_type", "Bearer"},
                               {"expires_in", 3600},
                               {"id_token", mint(spec)}}
@@ -307,23 +426,61 @@ std::string TestOpenIdProvider::exchangeCode(const std::map<std::string, std::st
 
 std::string TestOpenIdProvider::answer(const Request& request) {
     if (request.method == "GET" && request.path == "/.well-known/openid-configuration") {
-        return response(200, Json{{"issuer", issuer()},
-                                  {"authorization_endpoint", issuer() + "/authorize"},
-                                  {"token_endpoint", issuer() + "/token"},
-                                  {"jwks_uri", issuer() + "/keys"},
-                                  {"response_types_supported", Json::array({"code"})},
-                                  {"code_challenge_methods_supported", Json::array({"S256"})}}
-                                 .dump());
+        std::string base = issuer();
+        std::string secretMethod;
+        {
+            std::lock_guard lock(mutex_);
+            if (addressesFromHost_) {
+                base = "http://" + request.host;
+            }
+            secretMethod = secretMethod_;
+        }
+        Json document{{"issuer", issuer()},
+                      {"authorization_endpoint", base + "/authorize"},
+                      {"token_endpoint", base + "/token"},
+                      {"jwks_uri", base + "/keys"},
+                      {"userinfo_endpoint", base + "/userinfo"},
+                      {"response_types_supported", Json::array({"code"})},
+                      {"code_challenge_methods_supported", Json::array({"S256"})}};
+        if (!secretMethod.empty()) {
+            document["token_endpoint_auth_methods_supported"] = Json::array({secretMethod});
+        }
+        return response(200, document.dump());
     }
     if (request.method == "GET" && request.path == "/keys") {
         ++keySetFetches_;
-        return response(200, keySetJson(), "Cache-Control: public, max-age=3600\r\n");
+        std::string cacheControl;
+        int status = 200;
+        {
+            std::lock_guard lock(mutex_);
+            cacheControl = keySetCacheControl_;
+            status = keySetStatus_;
+        }
+        if (status != 200) {
+            return response(status, R"({"error":"unavailable"})");
+        }
+        return response(200, keySetJson(),
+                        cacheControl.empty() ? "" : "Cache-Control: " + cacheControl + "\r\n");
+    }
+    if (request.method == "GET" && request.path == "/userinfo") {
+        std::lock_guard lock(mutex_);
+        const std::string prefix = "Bearer ";
+        const auto it = request.authorization.rfind(prefix, 0) == 0
+                            ? accessTokens_.find(request.authorization.substr(prefix.size()))
+                            : accessTokens_.end();
+        if (it == accessTokens_.end()) {
+            return response(401, R"({"error":"invalid_token"})");
+        }
+        return response(200, Json{{"sub", it->second.subject},
+                                  {"email", it->second.email},
+                                  {"email_verified", it->second.emailVerified}}
+                                 .dump());
     }
     if (request.method == "GET" && request.path == "/authorize") {
         return authorize(request.query);
     }
     if (request.method == "POST" && request.path == "/token") {
-        return exchangeCode(parseForm(request.body));
+        return exchangeCode(parseForm(request.body), request.authorization);
     }
     return response(404, R"({"error":"not_found"})");
 }
@@ -384,6 +541,26 @@ void TestOpenIdProvider::serve() {
                 request.query = parseForm(target.substr(question + 1));
             }
             request.body = data.substr(headerEnd + 4);
+            const std::string head = data.substr(0, headerEnd);
+            for (std::size_t at = head.find("\r\n"); at != std::string::npos;
+                 at = head.find("\r\n", at + 2)) {
+                const std::size_t end = head.find("\r\n", at + 2);
+                const std::string header = head.substr(at + 2, end - at - 2);
+                if (header.size() > 5 &&
+                    (header.compare(0, 5, "Host:") == 0 || header.compare(0, 5, "host:") == 0)) {
+                    request.host = header.substr(header.find_first_not_of(' ', 5));
+                }
+                if (header.size() > 14 && (header.compare(0, 14, "Authorization:") == 0 ||
+                                           header.compare(0, 14, "authorization:") == 0)) {
+                    request.authorization = header.substr(header.find_first_not_of(' ', 14));
+                }
+            }
+            ++requestsSeen_;
+            {
+                std::unique_lock lock(mutex_);
+                lastHost_ = request.host;
+                released_.wait(lock, [this] { return !held_ || stopping_; });
+            }
             reply = answer(request);
         }
         std::size_t sent = 0;
