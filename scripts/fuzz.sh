@@ -6,17 +6,19 @@
 # (names without "fuzz-").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 seconds="${FUZZ_SECONDS:-40}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(local-files change-payloads event-stream server-request storage-names lookup)
 fi
 
-# -O1 with line tables only: fast to build, fast enough to fuzz, and the reports name lines.
+# -O1 with line tables only (clang's -g1): fast to build, fast enough to fuzz, and the reports
+# name lines.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKESTROVA_FUZZ=ON \
   -DKESTROVA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target kestrova-fuzzers
+stage fuzz:build cmake --build build-fuzz --target kestrova-fuzzers
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"

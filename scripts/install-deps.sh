@@ -21,4 +21,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-color-emoji barcode imagemagick \
   redis-server \
   help2man lintian dpkg-dev file \
-  clang-14 libfuzzer-14-dev python3
+  clang-14 libfuzzer-14-dev python3 \
+  mold ccache
