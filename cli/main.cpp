@@ -41,26 +41,41 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
     constexpr int watcherWaitMs = 10000;
     const QDeadlineTimer deadline(watcherWaitMs);
     cli.waitIdle([&] {
-        return deadline.hasExpired() ||
-               (connectionsKnown && cloud->messages().hasSeenMessages() &&
-                !cli.store.isProcessingMessages && !cli.store.isDownloading());
+        return deadline.hasExpired() || (connectionsKnown && cloud->messages().hasSeenMessages() &&
+                                         !cli.store.isDownloading());
     });
 }
 
 // A change saved before the phone knew its connections is shared once the connections watcher
-// reports, and a backup upload whose check met no server goes once the server answers again; the
-// command waits for both as it waits for its writes, at most as long.
+// reports, and the writes in the outbox and an owed backup go once the server answers; the command
+// waits for them as it waits for its writes, at most as long. What the server did not take stays
+// in the outbox and goes out on the next run.
 void waitForSharing(CliContext& cli) {
     auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
-    const auto owed = [cloud] {
-        return cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload();
-    };
-    if (!cloud || !cli.store.uid() || !owed()) {
+    if (!cloud || !cli.store.uid()) {
         return;
     }
-    constexpr int sharingWaitMs = 60000;
-    const QDeadlineTimer deadline(sharingWaitMs);
-    cli.waitIdle([&] { return deadline.hasExpired() || !owed(); });
+    const QString uid = *cli.store.uid();
+    const auto owed = [cloud, uid] {
+        return cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload() ||
+               cloud->unsentWrites(uid) > 0;
+    };
+    if (owed()) {
+        constexpr int sharingWaitMs = 60000;
+        const QDeadlineTimer deadline(sharingWaitMs);
+        cli.waitIdle(
+            [&] { return deadline.hasExpired() || !owed() || cloud->outbox().waitingForServer(); });
+    }
+    if (const qsizetype unsent = cloud->unsentWrites(uid); unsent > 0) {
+        std::fprintf(stderr,
+                     "kestrova-cli: the server did not take %lld writes yet; they are kept and go "
+                     "out on the next run\n",
+                     static_cast<long long>(unsent));
+    }
+    for (const QString& recipient : cloud->outbox().fullRecipients()) {
+        std::fprintf(stderr, "kestrova-cli: %s is not taking changes now (their queue is full)\n",
+                     qPrintable(cli.store.connectionMailMapping().value(recipient, recipient)));
+    }
 }
 
 QList<CliCommand> allCommands() {

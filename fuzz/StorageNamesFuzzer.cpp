@@ -16,6 +16,7 @@ namespace {
 class NoAccounts : public AccountDirectory {
 public:
     bool hasEmail(const std::string&, std::string_view) const override { return false; }
+    bool exists(const std::string&) const override { return true; }
 };
 
 void checkName(const std::string& name, const RulesTable& rules) {

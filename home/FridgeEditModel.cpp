@@ -12,8 +12,12 @@ const Table& FridgeEditModel::rows() const {
     return mealPlan().fridgeList();
 }
 
-void FridgeEditModel::setRows(const Table& rows) {
-    mealPlan().setFridgeList(rows);
+const QStringList& FridgeEditModel::rowIds() const {
+    return mealPlan().fridgeIds();
+}
+
+void FridgeEditModel::setRows(const Table& rows, const QStringList& ids) {
+    mealPlan().setFridgeList(rows, ids);
 }
 
 void FridgeEditModel::loadRow(const Row& row) {

@@ -9,6 +9,9 @@ ItemEditor::ItemEditor(MealPlan& store, QStringList sections, QObject* parent)
     , sections_(std::move(sections)) {}
 
 void ItemEditor::setShown(bool value) {
+    if (!value) {
+        itemId_.clear(); // the next item to edit is named by its row again
+    }
     assignAndNotify(this, shown_, value, &ItemEditor::shownChanged);
 }
 
@@ -30,11 +33,15 @@ void ItemEditor::setSelectedCategory(int value) {
 
 void ItemEditor::open(int index) {
     setIndex(index);
+    itemId_ = rowIds().value(index);
     setShown(true);
 }
 
-bool ItemEditor::designatesRow() const {
-    return index_ >= 0 && index_ < rows().size();
+int ItemEditor::editedRow() const {
+    if (itemId_.isEmpty()) {
+        return -1;
+    }
+    return int(rowIds().indexOf(itemId_));
 }
 
 std::optional<QString> ItemEditor::chosenSection() const {
@@ -53,24 +60,30 @@ bool ItemEditor::load() {
     setQuantity(QString());
     setSelectedCategory(0);
     clearFields();
-    if (!designatesRow()) {
+    if (itemId_.isEmpty()) {
+        itemId_ = rowIds().value(index_); // the index was set without `open`
+    }
+    const int row = editedRow();
+    if (row < 0) {
         setShown(false);
         return false;
     }
-    loadRow(rows().at(index_));
+    setIndex(row);
+    loadRow(rows().at(row));
     return true;
 }
 
 void ItemEditor::save() {
-    if (designatesRow()) {
+    if (const int at = editedRow(); at >= 0) {
         const MealPlan::UserChange change(store_);
-        Row row = rows().at(index_);
+        Row row = rows().at(at);
         if (row.isEmpty()) {
             row.append(QString());
         }
         Table updated = rows();
-        updated[index_] = savedRow(row);
-        setRows(updated);
+        updated[at] = savedRow(row);
+        // The item keeps its id whatever the fields become: it is the same item, edited.
+        setRows(updated, rowIds());
         store_.save(store_.standardCompletion());
     }
     setShown(false);

@@ -8,10 +8,11 @@
 
 class MealPlan;
 
-// What the two item editors share: the popover's state (`shown`), the row being edited, which
-// is addressed by its index in the tab's table (the screen's `editIndex`), the name, quantity and
-// section fields, and the fixed section names the editor offers (not the user's own sections).
-// If rows come or go while the editor is open, it edits whichever row is then at that index.
+// What the two item editors share: the popover's state (`shown`), the item being edited, opened
+// by its row in the tab's table (the screen's `editIndex`) and from then on held by its id, the
+// name, quantity and section fields, and the fixed section names the editor offers (not the
+// user's own sections). If rows come or go while the editor is open (another phone's changes),
+// it still edits that item; if the item is gone, saving does nothing.
 //
 // A subclass names the table and says how a row fills the fields and how the fields go back
 // into the row.
@@ -65,7 +66,9 @@ protected:
     int sectionIndexOf(const QString& section) const;
 
     virtual const Table& rows() const = 0;
-    virtual void setRows(const Table& rows) = 0;
+    // The ids of `rows`, in the same order.
+    virtual const QStringList& rowIds() const = 0;
+    virtual void setRows(const Table& rows, const QStringList& ids) = 0;
     // Fills the fields (already emptied) from `row`.
     virtual void loadRow(const Row& row) = 0;
     // `row` with the fields written into it.
@@ -74,12 +77,14 @@ protected:
     virtual void clearFields() {}
 
 private:
-    bool designatesRow() const;
+    // The row of the edited item now, or -1 when it is gone.
+    int editedRow() const;
 
     MealPlan& store_;
     QStringList sections_;
     bool shown_ = false;
     int index_ = -1;
+    QString itemId_;
     QString item_;
     QString quantity_;
     int selectedCategory_ = 0;

@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
+source scripts/compiler-cache.sh
 # -O1 -g1 as in the sanitizer build: reports keep their lines, the build stays small.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKESTROVA_TSAN=ON -DKESTROVA_BUILD_APP=OFF \
-  -DKESTROVA_BUILD_BENCH=OFF >/dev/null
+  -DKESTROVA_BUILD_BENCH=OFF "${cache_launcher[@]}" >/dev/null
 stage tsan:build cmake --build build-tsan --target kestrova-tests
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1"
 # ThreadSanitizer's shadow memory needs a fixed address layout; kernels that randomise mappings

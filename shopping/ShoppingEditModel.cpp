@@ -20,8 +20,12 @@ const Table& ShoppingEditModel::rows() const {
     return mealPlan().shoppingList();
 }
 
-void ShoppingEditModel::setRows(const Table& rows) {
-    mealPlan().setShoppingList(rows);
+const QStringList& ShoppingEditModel::rowIds() const {
+    return mealPlan().shoppingIds();
+}
+
+void ShoppingEditModel::setRows(const Table& rows, const QStringList& ids) {
+    mealPlan().setShoppingList(rows, ids);
 }
 
 void ShoppingEditModel::clearFields() {

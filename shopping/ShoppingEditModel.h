@@ -24,7 +24,8 @@ Q_SIGNALS:
 
 protected:
     const Table& rows() const override;
-    void setRows(const Table& rows) override;
+    const QStringList& rowIds() const override;
+    void setRows(const Table& rows, const QStringList& ids) override;
     void loadRow(const Row& row) override;
     Row savedRow(Row row) const override;
     void clearFields() override;

@@ -3,8 +3,10 @@
 #include "platform/Delays.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
+#include "store/ItemIds.h"
 #include "store/LocalFiles.h"
 #include "store/SyncLayer.h"
+#include "store/UndoStep.h"
 
 #include <QPointer>
 
@@ -19,8 +21,6 @@ MealPlan::MealPlan(StoreContext context, QObject* parent) : QObject(parent), con
         Q_EMIT name##Changed();                                                                    \
     }
 KESTROVA_LIST_SETTER(oldShoppingList, setOldShoppingList, Table)
-KESTROVA_LIST_SETTER(shoppingList, setShoppingList, Table)
-KESTROVA_LIST_SETTER(fridgeList, setFridgeList, Table)
 KESTROVA_LIST_SETTER(stores, setStores, TextList)
 KESTROVA_LIST_SETTER(shoppingSections, setShoppingSections, TextList)
 KESTROVA_LIST_SETTER(fridgeSections, setFridgeSections, TextList)
@@ -29,6 +29,30 @@ KESTROVA_LIST_SETTER(sectionMapping, setSectionMapping, Mapping)
 KESTROVA_LIST_SETTER(imageMapping, setImageMapping, Mapping)
 KESTROVA_LIST_SETTER(imageSyncMapping, setImageSyncMapping, Mapping)
 #undef KESTROVA_LIST_SETTER
+
+void MealPlan::setShoppingList(const Table& value) {
+    setShoppingList(value, ItemIds::follow(lists_.shoppingList, lists_.shoppingIds, value));
+}
+
+void MealPlan::setShoppingList(const Table& value, const QStringList& ids) {
+    lists_.shoppingIds = ids.size() == value.size()
+                             ? ids
+                             : ItemIds::follow(lists_.shoppingList, lists_.shoppingIds, value);
+    lists_.shoppingList = value;
+    Q_EMIT shoppingListChanged();
+}
+
+void MealPlan::setFridgeList(const Table& value) {
+    setFridgeList(value, ItemIds::follow(lists_.fridgeList, lists_.fridgeIds, value));
+}
+
+void MealPlan::setFridgeList(const Table& value, const QStringList& ids) {
+    lists_.fridgeIds = ids.size() == value.size()
+                           ? ids
+                           : ItemIds::follow(lists_.fridgeList, lists_.fridgeIds, value);
+    lists_.fridgeList = value;
+    Q_EMIT fridgeListChanged();
+}
 
 void MealPlan::setInternalStamp(const StateStamp& stamp) {
     internalTimestamp = stamp.seconds;
@@ -70,6 +94,8 @@ MealPlanSnapshot MealPlan::makeSnapshot() const {
     copy.oldShoppingList = lists_.oldShoppingList;
     copy.shoppingList = lists_.shoppingList;
     copy.fridgeList = lists_.fridgeList;
+    copy.shoppingIds = lists_.shoppingIds;
+    copy.fridgeIds = lists_.fridgeIds;
     copy.stores = lists_.stores;
     copy.shoppingSections = lists_.shoppingSections;
     copy.fridgeSections = lists_.fridgeSections;
@@ -85,8 +111,8 @@ MealPlanSnapshot MealPlan::makeSnapshot() const {
 
 void MealPlan::takeOverLists(const MealPlanSnapshot& loaded) {
     setOldShoppingList(loaded.oldShoppingList);
-    setShoppingList(loaded.shoppingList);
-    setFridgeList(loaded.fridgeList);
+    setShoppingList(loaded.shoppingList, loaded.shoppingIds);
+    setFridgeList(loaded.fridgeList, loaded.fridgeIds);
     setStores(loaded.stores);
     setShoppingSections(loaded.shoppingSections);
     setFridgeSections(loaded.fridgeSections);
@@ -94,6 +120,32 @@ void MealPlan::takeOverLists(const MealPlanSnapshot& loaded) {
     setSectionMapping(loaded.sectionMapping);
     setImageMapping(loaded.imageMapping);
     setImageSyncMapping(loaded.imageSyncMapping);
+    Q_EMIT listsTakenOver();
+}
+
+void MealPlan::takeOverMergedLists(const MealPlanSnapshot& merged) {
+    // Only what changed notifies: the screens keep their rows and scroll positions.
+    if (merged.oldShoppingList != lists_.oldShoppingList) {
+        setOldShoppingList(merged.oldShoppingList);
+    }
+    if (merged.shoppingList != lists_.shoppingList || merged.shoppingIds != lists_.shoppingIds) {
+        setShoppingList(merged.shoppingList, merged.shoppingIds);
+    }
+    if (merged.fridgeList != lists_.fridgeList || merged.fridgeIds != lists_.fridgeIds) {
+        setFridgeList(merged.fridgeList, merged.fridgeIds);
+    }
+    if (merged.stores != lists_.stores) {
+        setStores(merged.stores);
+    }
+    if (merged.shoppingSections != lists_.shoppingSections) {
+        setShoppingSections(merged.shoppingSections);
+    }
+    if (merged.fridgeSections != lists_.fridgeSections) {
+        setFridgeSections(merged.fridgeSections);
+    }
+    if (merged.shoppingSuggestions != lists_.shoppingSuggestions) {
+        setShoppingSuggestions(merged.shoppingSuggestions);
+    }
     Q_EMIT listsTakenOver();
 }
 
@@ -109,9 +161,29 @@ void MealPlan::saveLocally(SaveCompletion completion) {
     requestSave(false, std::move(completion), 0);
 }
 
+void MealPlan::recordForSync(bool share) {
+    // Sync takes the change at once, whatever the files wait for: the messages go out in
+    // parallel with the writing. Until a user new to this phone has had their backup checked,
+    // their saves stay local.
+    if (awaitingFirstBackupCheck_) {
+        return;
+    }
+    MealPlanSnapshot state = makeSnapshot();
+    context_.sync.recordSave(*this, state, share);
+    if (state.shoppingIds != lists_.shoppingIds || state.shoppingList != lists_.shoppingList) {
+        setShoppingList(state.shoppingList, state.shoppingIds);
+    }
+    if (state.fridgeIds != lists_.fridgeIds || state.fridgeList != lists_.fridgeList) {
+        setFridgeList(state.fridgeList, state.fridgeIds);
+    }
+}
+
 void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
     Scheduler& scheduler = context_.scheduler;
     QPointer<MealPlan> self(this);
+    if (attempt == 0) {
+        recordForSync(share);
+    }
     if (isDownloading_ && attempt < Delays::maxBusyRetries) {
         if (queuedSave_) {
             return; // the pending attempt writes the state current when it runs
@@ -126,29 +198,21 @@ void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
         });
         return;
     }
-    scheduler.onMain([self, share, completion] {
+    scheduler.onMain([self, completion] {
         if (!self) {
             return;
         }
         self->setIsDownloading(true);
         StoreContext context = self->context_;
-        // Until a user new to this phone has had their backup checked, their saves stay local.
         const bool held = self->awaitingFirstBackupCheck_;
         // A save is stamped after the state it replaces (its own last save or a restored
         // backup), or the user's other phones would take the new state for the one they
         // already have and never fetch it.
         const StateStamp replaced = self->internalStamp();
-        context.scheduler.inBackground([self, share, completion, context, held, replaced,
+        context.scheduler.inBackground([self, completion, context, held, replaced,
                                         snapshot = self->makeSnapshot()]() mutable {
             const Scheduler& stamps = context.wallClock ? *context.wallClock : context.scheduler;
             const auto error = context.files.writeAll(snapshot, replaced.next(stamps.nowMillis()));
-            if (!error && !held) {
-                context.sync.scheduleBackup(snapshot);
-                if (share) {
-                    context.scheduler.inBackground(
-                        [context, snapshot] { context.sync.broadcastChanges(snapshot); });
-                }
-            }
             context.scheduler.onMain([self, completion, error, held, owner = snapshot.uid,
                                       stamp = snapshot.internalStamp()] {
                 if (self) {
@@ -179,10 +243,11 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
     StoreContext context = context_;
     context.scheduler.inBackground([self, context, completion = std::move(completion)] {
         MealPlanSnapshot fresh = context.files.readAll(context.scheduler.nowSeconds());
-        context.scheduler.onMain([self, completion, fresh = std::move(fresh)] {
+        context.scheduler.onMain([self, completion, fresh = std::move(fresh)]() mutable {
             if (!self) {
                 return;
             }
+            self->context_.sync.identifyItems(*self, fresh);
             self->pushUndoState(fresh);
             if (completion) {
                 completion(fresh);
@@ -202,10 +267,14 @@ void MealPlan::undo() {
     if (items.size() < 2) {
         return;
     }
-    items.removeFirst();
-    const MealPlanSnapshot previous = items.first();
+    const MealPlanSnapshot after = items.takeFirst();
+    // Only this step is taken back: changes that arrived from other phones since stay.
+    const MealPlanSnapshot restored = undoStep(makeSnapshot(), after, items.first());
     Q_EMIT mealPlanStackChanged();
-    takeOverLists(previous);
+    takeOverMergedLists(restored);
+    setSectionMapping(restored.sectionMapping);
+    setImageMapping(restored.imageMapping);
+    setImageSyncMapping(restored.imageSyncMapping);
     save(standardCompletion());
 }
 
@@ -274,12 +343,7 @@ void MealPlan::uploadBackup(std::function<void()> written) {
         }
         return;
     }
-    // The live store uploads its own state with its own timestamps.
-    MealPlanSnapshot state = makeSnapshot();
-    state.internalTimestamp = internalTimestamp;
-    state.internalMillis = internalMillis;
-    state.dbTimestamp = dbTimestamp;
-    context_.sync.uploadBackup(state, std::move(written));
+    context_.sync.uploadBackup(*this, std::move(written));
 }
 
 void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional<QString>& email) {

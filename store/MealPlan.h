@@ -68,8 +68,18 @@ public:
     const Mapping& imageMapping() const { return lists_.imageMapping; }
     const Mapping& imageSyncMapping() const { return lists_.imageSyncMapping; }
     void setOldShoppingList(const Table& value);
+    // A changed list whose rows keep the ids of the rows they were (equal rows first, then rows
+    // of the same name); rows new to the list get new ids.
     void setShoppingList(const Table& value);
     void setFridgeList(const Table& value);
+    // A changed list with the ids of its rows, for callers that know which item each row is.
+    void setShoppingList(const Table& value, const QStringList& ids);
+    void setFridgeList(const Table& value, const QStringList& ids);
+    const QStringList& shoppingIds() const { return lists_.shoppingIds; }
+    const QStringList& fridgeIds() const { return lists_.fridgeIds; }
+    // The row of the item with this id, or -1 when it is gone.
+    int shoppingRowOf(const QString& id) const { return int(lists_.shoppingIds.indexOf(id)); }
+    int fridgeRowOf(const QString& id) const { return int(lists_.fridgeIds.indexOf(id)); }
     void setStores(const TextList& value);
     void setShoppingSections(const TextList& value);
     void setFridgeSections(const TextList& value);
@@ -105,9 +115,6 @@ public:
     StateStamp internalStamp() const { return {internalTimestamp, internalMillis}; }
     void setInternalStamp(const StateStamp& stamp);
     bool queuedSave() const { return queuedSave_; }
-    TextList processedMessageIds;
-    TextList messagesToPurge;
-    bool isProcessingMessages = false;
     // The connections watcher has answered for the signed-in user: an empty `connections` then
     // means no connections rather than not known yet.
     bool connectionsKnown = false;
@@ -117,6 +124,9 @@ public:
     // Assigns the ten list fields of a loaded state, in order, each one notifying, then tells
     // that the lists were handed over (`listsTakenOver`).
     void takeOverLists(const MealPlanSnapshot& loaded);
+    // Takes over lists that sync merged (another phone's changes): only the lists that differ
+    // are assigned; the undo stack keeps the user's own changes.
+    void takeOverMergedLists(const MealPlanSnapshot& merged);
 
     // Writes the ten files on the background queue and then shares the change with connected
     // users. While the store is busy the request waits in steps of one second; at most one such
@@ -214,6 +224,7 @@ Q_SIGNALS:
 
 private:
     void requestSave(bool share, SaveCompletion completion, int attempt);
+    void recordForSync(bool share);
     void recordUserChange(const MealPlanSnapshot& before);
     // Puts a state on top of the undo stack, dropping the oldest beyond `undoLimit`.
     void pushUndoState(const MealPlanSnapshot& state);

@@ -13,6 +13,9 @@ struct MealPlanSnapshot {
     Table oldShoppingList;
     Table shoppingList;
     Table fridgeList;
+    // The ids of the rows of `shoppingList` and `fridgeList`, in the same order (store/ItemIds.h).
+    QStringList shoppingIds;
+    QStringList fridgeIds;
     TextList stores;
     TextList shoppingSections;
     TextList fridgeSections;

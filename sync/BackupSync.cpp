@@ -1,22 +1,25 @@
 #include "sync/BackupSync.h"
 
 #include "platform/Delays.h"
-#include "platform/Documents.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
+#include "store/TextFormat.h"
+#include "sync/ChangePayloads.h"
+#include "sync/LocalReplica.h"
+#include "sync/SenderMemory.h"
 
+#include <QJsonDocument>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(backupLog, "kestrova.backup")
 
 namespace {
 
-// A backup older than this is uploaded at once instead of 180 s later.
-constexpr qint64 oneDay = 86400;
+using namespace std::chrono_literals;
 
-// The list children of the backup record and the files they restore, in writing order.
+// The list children of the backup record and the files they hold, in the record's order.
 struct ListChild {
     const char* key;
     LocalFiles::File file;
@@ -31,24 +34,42 @@ constexpr ListChild listChildren[] = {
     {"shoppingItemSuggestions", LocalFiles::ShoppingSuggestions},
 };
 
+const QString millisKey = QStringLiteral("timestampMillis");
+const QString syncKey = QStringLiteral("sync");
+const QString timestampKey = QStringLiteral("timestamp");
+
+// A conditional write that keeps meeting newer backups tries this often before it pauses.
+constexpr int maxConflicts = 10;
+
 QString backupPath(const QString& uid) {
     return QStringLiteral("backups/") + uid;
 }
 
-const QString millisKey = QStringLiteral("timestampMillis");
+std::chrono::milliseconds pauseAfter(int failures) {
+    return std::min<std::chrono::milliseconds>(1000ms * (1LL << std::min(failures - 1, 6)), 60s);
+}
 
-std::optional<qint64> integerOf(const QVariant& value) {
-    return DatabaseSnapshot{value.isValid(), value}.integer();
+// The record without its times, for telling whether a backup already holds these lists.
+QVariantMap withoutTimes(QVariantMap record) {
+    record.remove(millisKey);
+    record.remove(QStringLiteral("shoppingTimestamp"));
+    record.remove(timestampKey);
+    return record;
 }
 
 } // namespace
 
 BackupSync::BackupSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
-                       Settings& settings)
+                       Settings& settings, LocalReplica& replica)
     : scheduler_(scheduler)
     , database_(database)
     , files_(files)
-    , settings_(settings) {}
+    , settings_(settings)
+    , replica_(replica) {}
+
+BackupSync::~BackupSync() {
+    stopWatching(); // no callback outlives this object
+}
 
 const QStringList& BackupSync::childOrder() {
     static const QStringList order = [] {
@@ -56,100 +77,230 @@ const QStringList& BackupSync::childOrder() {
         for (const ListChild& child : listChildren) {
             keys << QString::fromLatin1(child.key);
         }
-        return keys << millisKey << QStringLiteral("shoppingTimestamp")
-                    << QStringLiteral("timestamp");
+        return keys << millisKey << QStringLiteral("shoppingTimestamp") << timestampKey << syncKey;
     }();
     return order;
 }
 
-void BackupSync::scheduleAfterSave(MealPlanSnapshot& written) {
-    if (!written.uid || written.backupScheduled) {
-        return;
-    }
-    written.backupScheduled = true;
-    if (written.dbTimestamp != -1 && written.dbTimestamp < written.internalTimestamp - oneDay) {
-        scheduler_.inBackground([this, state = written] { uploadBackup(state); });
-        return;
-    }
-    scheduler_.inBackgroundAfter(Delays::deferredBackup,
-                                 [this, state = written] { uploadBackup(state); });
+bool BackupSync::isSignedIn(const QString& uid) const {
+    return live_ && live_->uid() == uid && !uid.isEmpty();
 }
 
-void BackupSync::uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) {
-    const auto finish = [written = std::move(written)] {
-        if (written) {
-            written();
-        }
-    };
-    if (!state.uid || state.internalTimestamp == 0 || state.internalTimestamp < state.dbTimestamp) {
-        finish();
+bool BackupSync::hasOwedUpload() const {
+    return live_ && live_->uid() && settings_.value(owedKey).toString() == *live_->uid();
+}
+
+void BackupSync::scheduleUpload(MealPlan& live) {
+    live_ = &live;
+    if (!live.uid()) {
         return;
     }
-    // A late upload (a phone that slept through its 180 s) must not bury a newer backup.
-    readBackupStamp(*state.uid, [this, state, finish](const std::optional<StateStamp>& backup) {
-        // Without an answer nothing tells whether the backup is newer, and writing blindly could
-        // bury another phone's newer one; dropping the upload would leave the user's other
-        // phones without this state.
-        if (!backup && live_ && isSignedIn(*state.uid)) {
-            uploadOwed_ = true;
+    const QString uid = *live.uid();
+    settings_.setValue(owedKey, uid);
+    if (scheduled_) {
+        return; // the upload that is due takes the lists as they are then
+    }
+    scheduled_ = true;
+    scheduler_.onMainAfter(Delays::deferredBackup, [this, uid, alive = std::weak_ptr<int>(life_)] {
+        if (!alive.expired()) {
+            scheduled_ = false;
+            upload(uid, 0);
         }
-        // The user signed out or changed meanwhile, or the watcher restores a newer backup.
-        if (!backup || !isSignedIn(*state.uid) || state.internalStamp() < *backup) {
-            finish();
-            return;
-        }
-        writeBackup(state);
-        // Requests reach the server in order: once this read is answered, so are the writes.
-        database_.readOnce(
-            backupPath(*state.uid) + QStringLiteral("/timestamp"),
-            [finish](const std::optional<QString>&, const DatabaseSnapshot&) { finish(); });
     });
 }
 
-void BackupSync::readBackupStamp(const QString& uid,
-                                 std::function<void(std::optional<StateStamp>)> then) {
-    const QString node = backupPath(uid) + u'/';
-    database_.readOnce(node + QStringLiteral("timestamp"), [this, node, then](
-                                                               const std::optional<QString>& error,
-                                                               const DatabaseSnapshot& seconds) {
-        if (error) {
-            qCWarning(backupLog) << "backup check failed:" << *error;
-            then(std::nullopt);
-            return;
-        }
-        database_.readOnce(node + millisKey, [seconds, then](const std::optional<QString>& failed,
-                                                             const DatabaseSnapshot& millis) {
-            if (failed) {
-                qCWarning(backupLog) << "backup check failed:" << *failed;
-                then(std::nullopt);
+void BackupSync::uploadBackup(MealPlan& live, std::function<void()> written) {
+    live_ = &live;
+    if (written) {
+        written_ << std::move(written);
+    }
+    if (!live.uid() || live.awaitingFirstBackupCheck()) {
+        finishUpload(false);
+        return;
+    }
+    upload(*live.uid(), 0);
+}
+
+void BackupSync::finishUpload(bool written) {
+    if (written && live_ && live_->uid() && settings_.value(owedKey) == *live_->uid()) {
+        settings_.remove(owedKey);
+    }
+    for (const auto& done : std::exchange(written_, {})) {
+        done();
+    }
+}
+
+void BackupSync::upload(const QString& uid, int attempt) {
+    if (!isSignedIn(uid) || live_->awaitingFirstBackupCheck()) {
+        finishUpload(false);
+        return;
+    }
+    if (uploading_) {
+        uploadAgain_ = true;
+        return;
+    }
+    uploading_ = true;
+    const auto retryLater = [this, uid] {
+        uploading_ = false;
+        ++failures_;
+        scheduler_.onMainAfter(pauseAfter(failures_),
+                               [this, uid, alive = std::weak_ptr<int>(life_)] {
+                                   if (!alive.expired() && hasOwedUpload()) {
+                                       upload(uid, 0);
+                                   }
+                               });
+        finishUpload(false);
+    };
+    database_.readVersioned(
+        backupPath(uid), [this, uid, attempt, retryLater, alive = std::weak_ptr<int>(life_)](
+                             const std::optional<QString>& error, const DatabaseSnapshot& backup,
+                             const QString& version) {
+            if (alive.expired()) {
                 return;
             }
-            then(StateStamp{seconds.integer().value_or(0), millis.integer().value_or(0)});
+            if (!isSignedIn(uid)) {
+                uploading_ = false;
+                finishUpload(false);
+                return;
+            }
+            if (error) {
+                qCInfo(backupLog) << "backup check failed:" << *error;
+                retryLater();
+                return;
+            }
+            const QVariantMap stored = backup.map();
+            if (mergeBackup(uid, stored) && onReplicaChanged) {
+                onReplicaChanged();
+            }
+            const QVariantMap merged = record(
+                uid, DatabaseSnapshot{true, stored.value(timestampKey)}.integer().value_or(0));
+            if (backup.exists && withoutTimes(merged) == withoutTimes(stored)) {
+                uploading_ = false;
+                failures_ = 0;
+                finishUpload(true); // the backup holds these lists already
+                return;
+            }
+            database_.setValueIfUnchanged(
+                backupPath(uid), merged, version,
+                [this, uid, attempt, retryLater, merged,
+                 alive = std::weak_ptr<int>(life_)](const WriteOutcome& outcome) {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    switch (outcome.status) {
+                    case WriteOutcome::Stored:
+                        uploading_ = false;
+                        failures_ = 0;
+                        lastSeenTimestamp_ = merged.value(timestampKey).toLongLong();
+                        finishUpload(true);
+                        if (std::exchange(uploadAgain_, false)) {
+                            upload(uid, 0);
+                        }
+                        return;
+                    case WriteOutcome::Conflict:
+                        // Another phone of the user uploaded meanwhile: merge that one too.
+                        uploading_ = false;
+                        if (attempt + 1 < maxConflicts) {
+                            upload(uid, attempt + 1);
+                        } else {
+                            retryLater();
+                        }
+                        return;
+                    case WriteOutcome::Refused:
+                        qCWarning(backupLog) << "the server refuses the backup:" << outcome.message;
+                        uploading_ = false;
+                        settings_.remove(owedKey);
+                        finishUpload(false);
+                        return;
+                    default:
+                        qCInfo(backupLog) << "backup upload failed:" << outcome.message;
+                        retryLater();
+                        return;
+                    }
+                });
         });
-    });
 }
 
-void BackupSync::writeBackup(const MealPlanSnapshot& state) {
-    const QString node = backupPath(*state.uid) + u'/';
+QVariantMap BackupSync::record(const QString& uid, qint64 previousTimestamp) const {
+    MealPlanSnapshot state =
+        live_ && live_->uid() == uid ? live_->makeSnapshot() : MealPlanSnapshot();
+    replica_.lists().applyTo(state);
+    QVariantMap record;
     for (const ListChild& child : listChildren) {
-        database_.setValue(node + QString::fromLatin1(child.key), files_.encode(state, child.file));
+        record.insert(QString::fromLatin1(child.key), files_.encode(state, child.file));
     }
-    database_.setValue(node + millisKey, state.internalStamp().order());
-    database_.setValue(node + QStringLiteral("shoppingTimestamp"), state.internalTimestamp);
-    database_.setValue(node + QStringLiteral("timestamp"), state.internalTimestamp);
+    // Every upload moves "timestamp", which the user's other phones watch.
+    const qint64 nowMillis = scheduler_.nowMillis();
+    const qint64 seconds = std::max(nowMillis / 1000, previousTimestamp + 1);
+    record.insert(millisKey, seconds == nowMillis / 1000 ? nowMillis : seconds * 1000);
+    record.insert(QStringLiteral("shoppingTimestamp"), seconds);
+    record.insert(timestampKey, seconds);
+    record.insert(
+        syncKey,
+        QString::fromUtf8(QJsonDocument(replica_.lists().toJson()).toJson(QJsonDocument::Compact)));
+    return record;
 }
 
-bool BackupSync::isSignedIn(const QString& uid) const {
-    // Without a live store (the CLI's one-shot upload) the state's own user is the signed-in one.
-    return !live_ || live_->uid() == uid;
+bool BackupSync::mergeBackup(const QString& uid, const QVariantMap& backup) {
+    if (backup.isEmpty() || replica_.uid() != uid) {
+        return false;
+    }
+    const QVariant sync = backup.value(syncKey);
+    if (sync.typeId() == QMetaType::QString) {
+        const QJsonObject json = QJsonDocument::fromJson(sync.toString().toUtf8()).object();
+        if (!json.isEmpty()) {
+            const bool changed = replica_.merge(ListsReplica::fromJson(json));
+            if (changed) {
+                replica_.save();
+            }
+            return changed;
+        }
+    }
+    // A backup written by a phone that knows only the nine children: its lists are read as
+    // changes against the last such backup, its history and suggestions are taken in.
+    const std::optional<qint64> seconds =
+        DatabaseSnapshot{true, backup.value(timestampKey)}.integer();
+    if (!seconds) {
+        return false;
+    }
+    ListsReplica lists = replica_.lists();
+    SenderLists& memory = replica_.sender(QStringLiteral("backup"));
+    using namespace ChangePayloads;
+    const std::pair<const char*, Kind> kinds[] = {{"shoppingItems", ShoppingItems},
+                                                  {"fridgeItems", FridgeItems},
+                                                  {"stores", Stores},
+                                                  {"shoppingSections", Sections},
+                                                  {"fridgeSections", FridgeSections}};
+    for (const auto& [key, kind] : kinds) {
+        const QVariant text = backup.value(QString::fromLatin1(key));
+        if (text.typeId() == QMetaType::QString) {
+            mergePlainPayload(kind, text.toString(), QStringLiteral("backup"), *seconds * 1000,
+                              memory, lists);
+        }
+    }
+    const Hlc clock{*seconds * 1000, 0, QStringLiteral("backup")};
+    for (const QString& name : TextFormat::decodeList(
+             backup.value(QStringLiteral("shoppingItemSuggestions")).toString())) {
+        if (!name.isEmpty() && !lists.suggestions.contains(name)) {
+            lists.suggestions.mergeAdded(name, clock);
+        }
+    }
+    if (lists.historyClock < clock) {
+        lists.history = TextFormat::decodeHistoryTable(
+            backup.value(QStringLiteral("oldShoppingItems")).toString());
+        lists.historyClock = clock;
+    }
+    const bool changed = replica_.merge(lists);
+    replica_.save();
+    return changed;
 }
 
 void BackupSync::stopWatching() {
-    uploadOwed_ = false;
     if (!watchedPath_.isEmpty()) {
         database_.removeAllWatchers(watchedPath_);
         watchedPath_.clear();
     }
+    lastSeenTimestamp_.reset();
 }
 
 void BackupSync::watchBackupTimestamp(MealPlan& live) {
@@ -161,126 +312,57 @@ void BackupSync::watchBackupTimestamp(MealPlan& live) {
     const QString uid = *live.uid();
     watchedPath_ = backupPath(uid) + QStringLiteral("/timestamp");
     database_.watch(watchedPath_, [this, uid](const DatabaseSnapshot& snapshot) {
-        onBackupTimestampChanged(uid, snapshot);
+        if (!isSignedIn(uid)) {
+            return;
+        }
+        const std::optional<qint64> timestamp = snapshot.integer();
+        if (!snapshot.exists) {
+            adoptLocalLists(uid);
+        } else if (timestamp != lastSeenTimestamp_) {
+            lastSeenTimestamp_ = timestamp;
+            fetchAndMerge(uid);
+        }
+        if (hasOwedUpload() && !scheduled_ && !uploading_) {
+            // Owed since before a restart, or the server answers again.
+            upload(uid, 0);
+        }
     });
 }
 
-void BackupSync::onBackupTimestampChanged(const QString& uid, const DatabaseSnapshot& snapshot) {
-    if (!live_ || live_->uid() != uid) {
-        return;
-    }
-    const std::optional<qint64> timestamp = snapshot.integer();
-    if (snapshot.exists && !timestamp) {
-        qCWarning(backupLog) << "ignoring a backup timestamp that is not an integer";
-        return;
-    }
-    live_->dbTimestamp = timestamp.value_or(0);
-    if (uploadOwed_) {
-        // The server answers again. The check before the upload decides as always.
-        uploadOwed_ = false;
-        live_->uploadBackup();
-    }
-    if (live_->internalTimestamp < live_->dbTimestamp) {
-        fetchBackup(uid);
-    } else if (live_->internalTimestamp == live_->dbTimestamp && live_->dbTimestamp != 0) {
-        // An upload of the same second: newer when its milliseconds are (another phone of the
-        // user saved within the second after this one did).
-        readBackupStamp(uid, [this, uid](const std::optional<StateStamp>& backup) {
-            if (live_ && live_->uid() == uid && backup && live_->internalStamp() < *backup) {
-                fetchBackup(uid);
-            } else {
-                adoptLocalLists(uid);
-            }
-        });
-    } else if (live_->awaitingFirstBackupCheck()) {
-        adoptLocalLists(uid);
-    }
-}
-
-void BackupSync::adoptLocalLists(const QString& uid) {
-    if (live_ && live_->uid() == uid && live_->awaitingFirstBackupCheck()) {
-        live_->adoptLocalLists();
-    }
-}
-
-void BackupSync::fetchBackup(const QString& uid) {
-    database_.readOnce(backupPath(uid), [this, uid](const std::optional<QString>& error,
-                                                    const DatabaseSnapshot& snapshot) {
+void BackupSync::fetchAndMerge(const QString& uid) {
+    database_.readOnce(backupPath(uid), [this, uid, alive = std::weak_ptr<int>(life_)](
+                                            const std::optional<QString>& error,
+                                            const DatabaseSnapshot& snapshot) {
+        if (alive.expired() || !isSignedIn(uid)) {
+            return;
+        }
         if (error) {
             qCWarning(backupLog) << "reading the backup failed:" << *error;
+            lastSeenTimestamp_.reset(); // the next sighting tries again
             return;
         }
         if (!snapshot.exists) {
             adoptLocalLists(uid);
             return;
         }
-        const QVariantMap backup = snapshot.map();
-        const std::optional<qint64> timestamp =
-            integerOf(backup.value(QStringLiteral("timestamp")));
-        const QVariant millis = backup.value(millisKey);
-        bool wellFormed = timestamp.has_value() && (!millis.isValid() || integerOf(millis));
-        for (const ListChild& child : listChildren) {
-            const QVariant value = backup.value(QString::fromLatin1(child.key));
-            wellFormed = wellFormed && (!value.isValid() || value.typeId() == QMetaType::QString);
-        }
-        if (!wellFormed) {
-            qCWarning(backupLog) << "ignoring a backup whose values are not what the app writes";
+        const bool changed = mergeBackup(uid, snapshot.map());
+        if (changed && onReplicaChanged) {
+            onReplicaChanged();
+        } else if (live_->awaitingFirstBackupCheck()) {
             adoptLocalLists(uid);
-            return;
         }
-        const StateStamp stamp{*timestamp, integerOf(millis).value_or(0)};
-        restoreBackupValues(uid, backup, StateStamp::fromMillis(stamp.order()), 0);
+        // This phone knows more than the backup: it follows.
+        const QVariant sync = snapshot.map().value(syncKey);
+        if (sync.toString() !=
+            QString::fromUtf8(
+                QJsonDocument(replica_.lists().toJson()).toJson(QJsonDocument::Compact))) {
+            scheduleUpload(*live_);
+        }
     });
 }
 
-void BackupSync::restoreBackupValues(const QString& uid, const QVariantMap& backup,
-                                     StateStamp stamp, int attempt) {
-    MealPlan* live = live_;
-    if (!live || live->uid() != uid) {
-        return;
+void BackupSync::adoptLocalLists(const QString& uid) {
+    if (isSignedIn(uid) && live_->awaitingFirstBackupCheck()) {
+        live_->adoptLocalLists();
     }
-    if (live->isDownloading()) {
-        if (attempt != Delays::maxBusyRetries) {
-            scheduler_.onMainAfter(Delays::busyRetry, [this, uid, backup, stamp, attempt] {
-                restoreBackupValues(uid, backup, stamp, attempt + 1);
-            });
-        }
-        return;
-    }
-    // A save made while the store was busy may be newer than this backup by now.
-    if (!(live->internalStamp() < stamp)) {
-        return;
-    }
-    live->setIsDownloading(true);
-    QStringList texts;
-    for (const ListChild& child : listChildren) {
-        texts << backup.value(QString::fromLatin1(child.key)).toString();
-    }
-    scheduler_.inBackground([this, texts, stamp, store = QPointer(live)] {
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString name = LocalFiles::fileName(listChildren[i].file);
-            if (const auto error = files_.documents().writeText(name, texts[i])) {
-                qCWarning(backupLog) << "restoring" << name << "failed:" << *error;
-                scheduler_.onMain([store] {
-                    if (store) {
-                        store->setIsDownloading(false);
-                    }
-                });
-                return;
-            }
-        }
-        scheduler_.onMain([this, stamp, store] {
-            if (!store) {
-                return;
-            }
-            // The restore's time is recorded only once its lists are in the store, so a restore
-            // that never finished is tried again.
-            store->loadLocalData([this, stamp, store](const MealPlanSnapshot& loaded) {
-                LocalFiles::storeStamp(settings_, stamp);
-                store->setInternalStamp(stamp);
-                store->setIsDownloading(false);
-                store->takeOverRestoredLists(loaded);
-            });
-        });
-    });
 }

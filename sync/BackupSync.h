@@ -6,55 +6,68 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
 class LocalFiles;
+class LocalReplica;
 class MealPlan;
 class Scheduler;
 class Settings;
 
-// The signed-in user's backup under "backups"/uid: uploaded 180 s after each save, watched
-// through its "timestamp", and restored into the local files when it is newer than the local
-// state. Beside the whole seconds of "timestamp" the record keeps the milliseconds of the same
-// moment ("timestampMillis"), so two uploads within one second are ordered too.
+// The signed-in user's backup under "backups"/uid: the nine children a phone that knows only
+// them reads, and "sync", the whole replica. The backup is merged, never restored over: an
+// upload reads the backup with its version, merges it into this phone's replica, and writes the
+// merged record only while the version is unchanged (else it starts again). The watcher of
+// "timestamp" fetches and merges every new backup. An upload follows 180 s after a change;
+// owed uploads survive a restart.
 class BackupSync {
 public:
-    BackupSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
-               Settings& settings);
+    // The user whose upload is owed.
+    static inline const QString owedKey = QStringLiteral("backupOwedUser");
 
-    // On the background queue, right after a save wrote `written` and stamped its time.
-    void scheduleAfterSave(MealPlanSnapshot& written);
-    // Writes the children of the backup record, unless nobody is signed in, the state has no
-    // time yet or is older than the backup as last seen, or the backup has become newer since
-    // (another device of the user uploaded meanwhile). `written` runs once the server has the
-    // upload, or when nothing was uploaded.
-    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written = {});
-    // Watches "backups"/uid/"timestamp" for the live store (one watcher on the node).
+    BackupSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
+               Settings& settings, LocalReplica& replica);
+    ~BackupSync();
+
+    // Runs when a merged backup changed the replica, on the main thread.
+    std::function<void()> onReplicaChanged;
+
+    // After a change of the replica: the backup follows 180 s later.
+    void scheduleUpload(MealPlan& live);
+    // Uploads now. `written` runs once the backup holds this phone's lists, or when it cannot
+    // (nobody signed in, no answer: the upload stays owed).
+    void uploadBackup(MealPlan& live, std::function<void()> written = {});
     void watchBackupTimestamp(MealPlan& live);
     void stopWatching();
-    // An upload whose check could not reach the server waits for the watcher's next answer,
-    // then uploads the live store's state (at least as new as the one that could not go).
-    bool hasOwedUpload() const { return uploadOwed_; }
+    bool hasOwedUpload() const;
 
-    // The children in the order they are written: the seven lists, "timestampMillis",
-    // "shoppingTimestamp" and "timestamp" last, so a watcher of "timestamp" finds all in place.
+    // The children in the order of the record: the seven lists, "timestampMillis",
+    // "shoppingTimestamp", "timestamp" and "sync".
     static const QStringList& childOrder();
 
 private:
-    void writeBackup(const MealPlanSnapshot& state);
-    void onBackupTimestampChanged(const QString& uid, const DatabaseSnapshot& snapshot);
-    // Reads the backup's time, its seconds and their milliseconds; nothing when a read failed.
-    void readBackupStamp(const QString& uid, std::function<void(std::optional<StateStamp>)> then);
-    void fetchBackup(const QString& uid);
-    // A user new to this phone has no usable backup: the store decides what the lists become.
+    void upload(const QString& uid, int attempt);
+    void finishUpload(bool written);
+    void fetchAndMerge(const QString& uid);
+    // Merges a backup value into the replica; returns whether the replica changed.
+    bool mergeBackup(const QString& uid, const QVariantMap& backup);
+    QVariantMap record(const QString& uid, qint64 previousTimestamp) const;
     void adoptLocalLists(const QString& uid);
-    void restoreBackupValues(const QString& uid, const QVariantMap& backup, StateStamp stamp,
-                             int attempt);
     bool isSignedIn(const QString& uid) const;
 
     Scheduler& scheduler_;
     RealtimeDatabase& database_;
     LocalFiles& files_;
     Settings& settings_;
+    LocalReplica& replica_;
     QPointer<MealPlan> live_;
     QString watchedPath_;
-    bool uploadOwed_ = false;
+    std::optional<qint64> lastSeenTimestamp_;
+    bool scheduled_ = false;
+    bool uploading_ = false;
+    bool uploadAgain_ = false;
+    int failures_ = 0;
+    QList<std::function<void()>> written_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -14,6 +14,7 @@ class MessageSync;
 class ConnectionWatcher {
 public:
     ConnectionWatcher(RealtimeDatabase& database, MessageSync& messages);
+    ~ConnectionWatcher() { stopWatching(); }
 
     void watchConnections(MealPlan& live, SyncLayer::PendingRequest onPendingRequest);
     // The user signed out or changed: the old user's records are no longer watched.

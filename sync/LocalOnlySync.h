@@ -5,9 +5,9 @@
 // No backend: the app is a local shopping list.
 class LocalOnlySync final : public SyncLayer {
 public:
-    void scheduleBackup(MealPlanSnapshot&) override {}
-    void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot&, std::function<void()> written) override {
+    void recordSave(MealPlan&, MealPlanSnapshot&, bool) override {}
+    void identifyItems(MealPlan&, MealPlanSnapshot&) override {}
+    void uploadBackup(MealPlan&, std::function<void()> written) override {
         if (written) {
             written();
         }
@@ -17,4 +17,5 @@ public:
     void sendListsTo(MealPlan&, const QString&) override {}
     void mergeWaitingListsOf(MealPlan&, const QString&) override {}
     void stopWatching() override {}
+    qsizetype unsentWrites(const QString&) const override { return 0; }
 };

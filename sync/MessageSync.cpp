@@ -1,13 +1,15 @@
 #include "sync/MessageSync.h"
 
-#include "platform/Delays.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
-#include "store/LocalFiles.h"
 #include "store/MealPlan.h"
-#include "sync/BackupSync.h"
 #include "sync/ChangePayloads.h"
+#include "sync/LocalReplica.h"
+#include "sync/Outbox.h"
+#include "sync/SenderMemory.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ const QString approved = QStringLiteral("approved");
 const QString requested = QStringLiteral("requested");
 const QString pending = QStringLiteral("pending");
 const QString disapproved = QStringLiteral("disapproved");
+const QString metaKey = QStringLiteral("meta");
+constexpr int metaVersion = 1;
 
 QString messagesPath(const QString& uid) {
     return QStringLiteral("messages/") + uid;
@@ -35,9 +39,8 @@ bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString;
 }
 
-// A message record as the app writes it, or nothing when it is not one.
-std::optional<std::pair<qint64, MessageSync::Message>> readRecord(const QString& key,
-                                                                  const QVariant& value) {
+// A change message as the app writes it, or nothing when it is not one.
+std::optional<MessageSync::Message> readRecord(const QString& key, const QVariant& value) {
     if (value.typeId() != QMetaType::QVariantMap) {
         return std::nullopt;
     }
@@ -46,6 +49,7 @@ std::optional<std::pair<qint64, MessageSync::Message>> readRecord(const QString&
     const QVariant sender = record.value(QStringLiteral("user_from"));
     const QVariant type = record.value(QStringLiteral("type"));
     const QVariant message = record.value(QStringLiteral("message"));
+    const QVariant meta = record.value(metaKey);
     if (!timestamp || !isText(sender) || sender.toString().isEmpty() || !isText(type) ||
         type.toString().isEmpty()) {
         return std::nullopt;
@@ -54,120 +58,188 @@ std::optional<std::pair<qint64, MessageSync::Message>> readRecord(const QString&
     if (payload.size() > MessageSync::maxPayloadSize) {
         return std::nullopt;
     }
-    return std::pair{*timestamp,
-                     MessageSync::Message{key, sender.toString(), type.toString(), payload}};
+    return MessageSync::Message{key,        sender.toString(),
+                                *timestamp, type.toString(),
+                                payload,    isText(meta) ? meta.toString() : QString()};
 }
 
-void pulseShoppingUpdated(Scheduler& clock, MealPlan& live) {
-    live.setShoppingUpdated(true);
-    clock.onMainAfter(Delays::shoppingUpdatedPulse, [store = QPointer(&live)] {
-        if (store) {
-            store->setShoppingUpdated(false);
-        }
-    });
+// The part of the replica one payload kind carries.
+QJsonObject listOf(const ListsReplica& lists, Kind kind) {
+    switch (kind) {
+    case ShoppingItems:
+        return lists.shopping.toJson();
+    case FridgeItems:
+        return lists.fridge.toJson();
+    case Stores:
+        return lists.stores.toJson();
+    case Sections:
+        return lists.shoppingSections.toJson();
+    case FridgeSections:
+        return lists.fridgeSections.toJson();
+    default:
+        return {};
+    }
+}
+
+QString encodeMeta(const ListsReplica& lists, Kind kind, const QString& node) {
+    QJsonObject list = listOf(lists, kind);
+    QJsonObject meta{{QStringLiteral("v"), metaVersion},
+                     {QStringLiteral("node"), node},
+                     {QStringLiteral("list"), list}};
+    QByteArray text = QJsonDocument(meta).toJson(QJsonDocument::Compact);
+    if (text.size() > MessageSync::maxMetaSize) {
+        // Without its removals the list still merges; the removals went out with earlier
+        // messages and live on in the backup.
+        list.insert(QStringLiteral("gone"), QJsonObject());
+        meta.insert(QStringLiteral("list"), list);
+        text = QJsonDocument(meta).toJson(QJsonDocument::Compact);
+    }
+    return text.size() > MessageSync::maxMetaSize ? QString() : QString::fromUtf8(text);
+}
+
+// Merges the metadata of one message into `lists`; false when it is not metadata this phone
+// reads (the payload is then read as a sender's plain lists).
+bool mergeMeta(const QString& text, Kind kind, ListsReplica& lists) {
+    if (text.isEmpty() || text.size() > MessageSync::maxMetaSize) {
+        return false;
+    }
+    const QJsonObject meta = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (meta.value(QStringLiteral("v")).toInt() != metaVersion ||
+        !meta.value(QStringLiteral("list")).isObject()) {
+        return false;
+    }
+    const QJsonObject list = meta.value(QStringLiteral("list")).toObject();
+    switch (kind) {
+    case ShoppingItems:
+        lists.shopping.merge(TableReplica::fromJson(list));
+        return true;
+    case FridgeItems:
+        lists.fridge.merge(TableReplica::fromJson(list));
+        return true;
+    case Stores:
+        lists.stores.merge(NameListReplica::fromJson(list));
+        return true;
+    case Sections:
+        lists.shoppingSections.merge(NameListReplica::fromJson(list));
+        return true;
+    case FridgeSections:
+        lists.fridgeSections.merge(NameListReplica::fromJson(list));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the lists `lists` derives differ from what a plain sender last sent: it then gets
+// them once. Store names only count when it lacks some (it adds, never removes them).
+bool differsFrom(const ListsReplica& lists, const SenderLists& sent) {
+    MealPlanSnapshot mine;
+    lists.applyTo(mine);
+    const auto known = [&](Kind kind) { return sent.known.contains(prefix(kind)); };
+    if (known(ShoppingItems) && mine.shoppingList != sent.shopping) {
+        return true;
+    }
+    if (known(FridgeItems) && mine.fridgeList != sent.fridge) {
+        return true;
+    }
+    if (known(Sections) && mine.shoppingSections != sent.shoppingSections) {
+        return true;
+    }
+    if (known(FridgeSections) && mine.fridgeSections != sent.fridgeSections) {
+        return true;
+    }
+    return known(Stores) && std::any_of(mine.stores.cbegin(), mine.stores.cend(),
+                                        [&](const QString& s) { return !sent.stores.contains(s); });
 }
 
 } // namespace
 
 MessageSync::MessageSync(Scheduler& clock, const Scheduler& wallClock, RealtimeDatabase& database,
-                         LocalFiles& files, Settings& settings, BackupSync& backup)
+                         LocalReplica& replica, Outbox& outbox, Settings& settings)
     : clock_(clock)
     , wallClock_(wallClock)
     , database_(database)
-    , files_(files)
-    , settings_(settings)
-    , backup_(backup)
-    , mark_(settings.integer(markKey).value_or(0)) {}
+    , replica_(replica)
+    , outbox_(outbox)
+    , settings_(settings) {}
 
-void MessageSync::raiseMark(qint64 timestamp) {
-    qint64 current = mark_.load();
-    while (timestamp > current && !mark_.compare_exchange_weak(current, timestamp)) {
-    }
-    if (timestamp > current) {
-        settings_.setValue(markKey, timestamp);
-    }
-}
-
-void MessageSync::useMarkOf(const QString& uid) {
-    if (settings_.value(markUserKey).toString() == uid) {
-        return;
-    }
-    mark_ = 0;
-    settings_.setValue(markUserKey, uid);
-    settings_.setValue(markKey, 0);
-    settings_.setValue(unsharedKey, 0);
+MessageSync::~MessageSync() {
+    stopWatching(); // no callback outlives this object
 }
 
 bool MessageSync::isCurrentUser(const QString& uid) const {
     return live_ && live_->uid() == uid;
 }
 
-void MessageSync::writeMessages(const QStringList& payloads, const QString& sender,
-                                const QStringList& recipients, qint64 stamp) {
-    raiseMark(stamp);
-    for (const QString& payload : payloads) {
-        for (const QString& recipient : recipients) {
-            database_.setValue(messagesPath(recipient) + u'/' + database_.newKey(),
-                               QVariantMap{{QStringLiteral("message"), payload},
-                                           {QStringLiteral("timestamp"), stamp},
-                                           {QStringLiteral("type"), messageType},
-                                           {QStringLiteral("user_from"), sender}});
-        }
+QVariantMap MessageSync::record(const QString& sender, const QString& payload, qint64 timestamp,
+                                const QString& meta) const {
+    QVariantMap record{{QStringLiteral("message"), payload},
+                       {QStringLiteral("timestamp"), timestamp},
+                       {QStringLiteral("type"), messageType},
+                       {QStringLiteral("user_from"), sender}};
+    if (!meta.isEmpty()) {
+        record.insert(metaKey, meta);
     }
+    return record;
 }
 
-void MessageSync::broadcastChanges(const MealPlanSnapshot& written) {
-    if (!written.uid) {
+void MessageSync::sendLists(MealPlan& live, const QStringList& recipients) {
+    if (!live.uid() || recipients.isEmpty()) {
         return;
     }
-    useMarkOf(*written.uid);
-    if (!written.connectionsKnown) {
-        // Whom to tell is not known yet (the server has not answered since the start): the lists
-        // go out, stamped with this save's time, once the connections watcher has reported. The
-        // setting keeps them owed across a restart.
-        const qint64 savedAt = wallClock_.nowMillis();
-        raiseMark(savedAt);
-        settings_.setValue(unsharedKey, savedAt);
-        clock_.onMain([this] { sendUnsharedLists(); });
+    const QString sender = *live.uid();
+    MealPlanSnapshot state = live.makeSnapshot();
+    replica_.lists().applyTo(state);
+    const QStringList payloads = changePayloads(state);
+    QStringList metas;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        metas << encodeMeta(replica_.lists(), Kind(kind), replica_.device());
+    }
+    const qint64 now = wallClock_.nowMillis();
+    QList<Outbox::Entry> entries;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        for (const QString& recipient : recipients) {
+            // Only the newest lists matter: an unsent older message of the kind gives way.
+            entries << Outbox::Entry{sender, QStringLiteral("lists/%1/%2").arg(recipient).arg(kind),
+                                     messagesPath(recipient) + u'/' + database_.newKey(),
+                                     record(sender, payloads[kind], now, metas[kind])};
+        }
+    }
+    outbox_.add(entries);
+}
+
+void MessageSync::broadcast(MealPlan& live) {
+    if (!live.uid()) {
         return;
     }
-    if (written.connections.isEmpty()) {
-        // Nobody to tell, but the lists of this moment are newer than anything sent before it.
-        raiseMark(wallClock_.nowMillis());
+    live_ = &live;
+    if (!live.connectionsKnown) {
+        // Whom to tell is not known yet: the lists go out once the connections watcher has
+        // reported. The setting keeps them owed across a restart.
+        settings_.setValue(unsharedKey, *live.uid());
         return;
     }
-    writeMessages(changePayloads(written), *written.uid, written.connections,
-                  wallClock_.nowMillis());
+    sendLists(live, live.connections());
 }
 
 bool MessageSync::hasUnsharedLists() const {
-    return settings_.integer(unsharedKey).value_or(0) != 0;
+    return live_ && live_->uid() && settings_.value(unsharedKey).toString() == *live_->uid();
 }
 
 void MessageSync::sendUnsharedLists() {
-    MealPlan* live = live_;
-    const qint64 savedAt = settings_.integer(unsharedKey).value_or(0);
-    if (!live || !live->uid() || !live->connectionsKnown || savedAt == 0 ||
-        settings_.value(markUserKey).toString() != *live->uid()) {
+    if (!hasUnsharedLists() || !live_->connectionsKnown) {
         return;
     }
-    settings_.setValue(unsharedKey, 0);
-    if (live->connections().isEmpty()) {
-        return; // nobody to tell
-    }
-    clock_.inBackground([this, state = live->makeSnapshot(), savedAt] {
-        writeMessages(changePayloads(state), *state.uid, state.connections, savedAt);
-    });
+    settings_.remove(unsharedKey);
+    sendLists(*live_, live_->connections());
 }
 
 void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
-    if (!live.uid() || recipient.isEmpty()) {
+    if (recipient.isEmpty()) {
         return;
     }
-    useMarkOf(*live.uid());
-    clock_.inBackground([this, state = live.makeSnapshot(), recipient] {
-        writeMessages(changePayloads(state), *state.uid, {recipient}, wallClock_.nowMillis());
-    });
+    live_ = &live;
+    sendLists(live, {recipient});
 }
 
 void MessageSync::stopWatching() {
@@ -179,7 +251,7 @@ void MessageSync::stopWatching() {
     delivered_ = false;
     hasStatuses_ = false;
     statuses_.clear();
-    merging_.clear();
+    waitingBatch_.clear();
 }
 
 void MessageSync::watchMessages(MealPlan& live) {
@@ -196,7 +268,6 @@ void MessageSync::watchMessages(MealPlan& live) {
     if (uid.isEmpty()) {
         return;
     }
-    useMarkOf(uid);
     watchedUid_ = uid;
     database_.watch(messagesPath(uid), [this, uid](const DatabaseSnapshot& snapshot) {
         if (watchedUid_ == uid) {
@@ -206,6 +277,10 @@ void MessageSync::watchMessages(MealPlan& live) {
         }
     });
     sendUnsharedLists();
+}
+
+bool MessageSync::hasSeenMessages() const {
+    return watchedUid_.isEmpty() || (delivered_ && !merging_ && waitingBatch_.isEmpty());
 }
 
 void MessageSync::setSenderStatuses(const QMap<QString, QString>& statuses) {
@@ -219,12 +294,22 @@ void MessageSync::setSenderStatuses(const QMap<QString, QString>& statuses) {
     }
 }
 
-void MessageSync::removeMessage(const QString& key) {
-    if (!live_ || live_->processedMessageIds.contains(key)) {
+void MessageSync::removeMessages(const QStringList& keys) {
+    if (keys.isEmpty() || watchedUid_.isEmpty()) {
         return;
     }
-    live_->processedMessageIds << key;
-    database_.removeValue(messagesPath(watchedUid_) + u'/' + key);
+    QVariantMap removals;
+    for (const QString& key : keys) {
+        processed_.insert(key);
+        removals.insert(key, QVariant());
+    }
+    // One write for all of them; what it fails to remove is merged again later, which changes
+    // nothing.
+    database_.updateChildren(messagesPath(watchedUid_), removals, [](const WriteOutcome& outcome) {
+        if (!outcome.stored()) {
+            qCInfo(messageLog) << "removing taken messages failed:" << outcome.message;
+        }
+    });
 }
 
 void MessageSync::onMessagesChanged(const DatabaseSnapshot& snapshot) {
@@ -232,57 +317,39 @@ void MessageSync::onMessagesChanged(const DatabaseSnapshot& snapshot) {
     if (!live || !snapshot.exists || !hasStatuses_ || !isCurrentUser(watchedUid_)) {
         return;
     }
-    Batch batch;
-    // For each sender that waits for an answer: the newest message of each kind.
-    QMap<QString, QMap<Kind, std::pair<qint64, QString>>> newestWaiting;
-    QMap<QString, QList<std::pair<qint64, Message>>> waiting;
+    QList<Message> batch;
+    QStringList notMessages;
     QMap<QString, QStringList> unknownSenders;
     const QVariantMap records = snapshot.map();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const QString& key = it.key();
-        if (live->processedMessageIds.contains(key)) {
+        if (processed_.contains(it.key())) {
             continue;
         }
-        const auto record = readRecord(key, it.value());
-        if (!record) {
-            qCInfo(messageLog) << "removing message" << key << "that is not a change message";
-            removeMessage(key);
+        const auto message = readRecord(it.key(), it.value());
+        if (!message) {
+            qCInfo(messageLog) << "removing message" << it.key() << "that is not a change message";
+            notMessages << it.key();
             continue;
         }
-        const auto& [timestamp, message] = *record;
-        if (merging_.contains(message.sender)) {
-            continue; // the approval takes it
-        }
-        const QString status = statuses_.value(message.sender);
-        if (status == approved || status == requested) {
-            batch[timestamp] << message;
-            live->processedMessageIds << key;
-            live->messagesToPurge << key;
-        } else if (status == pending) {
-            waiting[message.sender] << *record;
-            const Kind kind = kindOf(message.payload);
-            auto& newest = newestWaiting[message.sender];
-            if (kind != Unknown && (!newest.contains(kind) || newest[kind].first <= timestamp)) {
-                newest[kind] = {timestamp, key};
-            }
+        const QString status = statuses_.value(message->sender);
+        if (status == approved) {
+            batch << *message;
+            processed_.insert(message->key);
+        } else if (status == pending || status == requested) {
+            // A request's lists, or the lists of someone this user asked: only an approval
+            // brings them in.
+            continue;
         } else {
-            unknownSenders[message.sender] << key;
+            unknownSenders[message->sender] << message->key;
         }
     }
-    // A requester's older lists would never be used: its newest ones are joined at approval.
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        const auto& newest = newestWaiting.value(it.key());
-        for (const auto& [timestamp, message] : it.value()) {
-            const Kind kind = kindOf(message.payload);
-            if (kind == Unknown || newest.value(kind).second != message.key) {
-                removeMessage(message.key);
-            }
-        }
-    }
+    removeMessages(notMessages);
     for (auto it = unknownSenders.cbegin(); it != unknownSenders.cend(); ++it) {
         removeUnlessConnected(it.key(), it.value());
     }
-    queueMessages(batch);
+    if (!batch.isEmpty()) {
+        merge(batch);
+    }
 }
 
 void MessageSync::removeUnlessConnected(const QString& sender, const QStringList& keys) {
@@ -290,104 +357,84 @@ void MessageSync::removeUnlessConnected(const QString& sender, const QStringList
     const QString uid = watchedUid_;
     database_.readOnce(
         QStringLiteral("connections/%1/%2/status").arg(uid, sender),
-        [this, uid, keys](const std::optional<QString>& error, const DatabaseSnapshot& status) {
-            if (error || !isCurrentUser(uid) || uid != watchedUid_) {
+        [this, uid, keys, alive = std::weak_ptr<int>(life_)](const std::optional<QString>& error,
+                                                             const DatabaseSnapshot& status) {
+            if (alive.expired() || error || !isCurrentUser(uid) || uid != watchedUid_) {
                 return;
             }
             if (!status.exists || status.text() == disapproved) {
-                for (const QString& key : keys) {
-                    removeMessage(key);
-                }
+                removeMessages(keys);
             }
         });
 }
 
-void MessageSync::queueMessages(const Batch& batch) {
-    if (batch.isEmpty() || !live_) {
-        return; // nothing was taken, so nothing changes
-    }
-    if (live_->isProcessingMessages || live_->isDownloading()) {
-        clock_.onMainAfter(Delays::busyRetry, [this, batch] { queueMessages(batch); });
+void MessageSync::merge(QList<Message> batch) {
+    if (merging_) {
+        waitingBatch_ << batch; // merged after the running batch
         return;
     }
-    processMessages(batch);
-}
-
-void MessageSync::processMessages(const Batch& batch) {
-    MealPlan& live = *live_;
-    // From the copy to the hand-over no edit can come between: saves wait for `isDownloading`.
-    live.isProcessingMessages = true;
-    live.setIsDownloading(true);
-    MealPlanSnapshot copy = live.makeSnapshot();
-    // Written lists are stamped after the state they replace, as every save is.
-    const StateStamp replaced = live.internalStamp();
-    const QStringList purge = live.messagesToPurge;
-    live.messagesToPurge.clear();
-    const QString uid = live.uidText();
-
-    // A list older than what this phone last shared or applied would undo newer edits: the
-    // sender gets this phone's lists instead.
-    const qint64 mark = mark_;
-    QList<QString> toApply;
-    QStringList staleSenders;
-    qint64 newest = 0;
-    for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-        for (const Message& message : it.value()) {
-            if (message.payload.isEmpty() || message.type != messageType) {
-                continue;
+    merging_ = true;
+    const QString uid = watchedUid_;
+    // The batch is merged into a copy on the background queue; merging the result into the
+    // replica on the main thread keeps whatever changed there meanwhile (merging commutes).
+    clock_.inBackground([this, &clock = clock_, alive = std::weak_ptr<int>(life_),
+                         batch = std::move(batch), uid, base = replica_.lists(),
+                         senders = replica_.senders()]() mutable {
+        // Plain senders' lists are changes against their previous ones: in the order sent.
+        std::stable_sort(batch.begin(), batch.end(), [](const Message& a, const Message& b) {
+            return a.timestamp != b.timestamp ? a.timestamp < b.timestamp : a.key < b.key;
+        });
+        QSet<QString> plainSenders;
+        QStringList taken;
+        for (const Message& message : std::as_const(batch)) {
+            taken << message.key;
+            const Kind kind = kindOf(message.payload);
+            if (message.type != messageType || kind == Unknown) {
+                continue; // taken and deleted, not applied
             }
-            if (replacesList(kindOf(message.payload)) && it.key() < mark) {
-                if (!staleSenders.contains(message.sender)) {
-                    staleSenders << message.sender;
-                }
-                continue;
-            }
-            toApply << message.payload;
-            newest = std::max(newest, it.key());
-        }
-    }
-
-    QPointer<MealPlan> store(&live);
-    auto finish = [this, store, purge, staleSenders, uid] {
-        for (const QString& key : purge) {
-            database_.removeValue(messagesPath(uid) + u'/' + key);
-        }
-        if (store && store->uid() == uid) {
-            for (const QString& sender : staleSenders) {
-                sendListsTo(*store, sender);
+            // With its metadata even an empty list says something (its items were removed);
+            // without, a payload that is only its prefix changes nothing.
+            if (!mergeMeta(message.meta, kind, base) &&
+                message.payload.size() > prefix(kind).size()) {
+                mergePlainPayload(kind, message.payload.mid(prefix(kind).size()), message.sender,
+                                  message.timestamp, senders[message.sender], base);
+                plainSenders.insert(message.sender);
             }
         }
-    };
-    if (toApply.isEmpty()) {
-        live.isProcessingMessages = false;
-        live.setIsDownloading(false);
-        finish();
-        return;
-    }
-    clock_.inBackground([this, store, copy, toApply, newest, finish, replaced]() mutable {
-        bool changed = false;
-        for (const QString& payload : toApply) {
-            changed = applyChangePayload(payload, copy) || changed;
+        QStringList replyTo;
+        for (const QString& sender : std::as_const(plainSenders)) {
+            if (differsFrom(base, senders[sender])) {
+                replyTo << sender;
+            }
         }
-        if (const auto error = files_.writeAll(copy, replaced.next(wallClock_.nowMillis()))) {
-            qCWarning(messageLog) << "writing received lists failed:" << *error;
-        } else {
-            backup_.scheduleAfterSave(copy);
-        }
-        clock_.onMain([this, store, newest, changed, finish] {
-            if (!store) {
+        clock.onMain([this, alive, uid, merged = std::move(base), senders = std::move(senders),
+                      plainSenders, replyTo, taken] {
+            if (alive.expired()) {
                 return;
             }
-            store->loadLocalData(
-                [this, store, newest, changed, finish](const MealPlanSnapshot& loaded) {
-                    store->takeOverLists(loaded);
-                    store->isProcessingMessages = false;
-                    raiseMark(newest);
-                    if (changed) {
-                        pulseShoppingUpdated(clock_, *store);
-                    }
-                    finish();
-                });
+            merging_ = false;
+            if (isCurrentUser(uid) && replica_.uid() == uid) {
+                QHash<QString, SenderLists> memory = replica_.senders();
+                for (const QString& sender : plainSenders) {
+                    memory.insert(sender, senders.value(sender));
+                }
+                replica_.setSenders(memory);
+                const bool changed = replica_.merge(merged);
+                if (changed || !plainSenders.isEmpty()) {
+                    replica_.save();
+                }
+                if (changed && onReplicaChanged) {
+                    onReplicaChanged();
+                }
+                // A sender without metadata gets the merged lists once; it never answers them.
+                if (live_ && !replyTo.isEmpty()) {
+                    sendLists(*live_, replyTo);
+                }
+                removeMessages(taken);
+            }
+            if (!waitingBatch_.isEmpty()) {
+                merge(std::exchange(waitingBatch_, {}));
+            }
         });
     });
 }
@@ -397,73 +444,11 @@ void MessageSync::mergeWaitingListsOf(MealPlan& live, const QString& requester) 
         return;
     }
     live_ = &live;
-    const QString uid = *live.uid();
-    merging_ << requester;
-    database_.readOnce(
-        messagesPath(uid), [this, uid, requester](const std::optional<QString>& error,
-                                                  const DatabaseSnapshot& snapshot) {
-            QList<Message> newestOfKind(KindCount);
-            QList<qint64> stamps(KindCount, -1);
-            if (error) {
-                qCWarning(messageLog) << "reading the requester's lists failed:" << *error;
-            }
-            const QVariantMap records = snapshot.map();
-            for (auto it = records.cbegin(); it != records.cend(); ++it) {
-                const auto record = readRecord(it.key(), it.value());
-                if (!record || record->second.sender != requester) {
-                    continue;
-                }
-                const auto& [timestamp, message] = *record;
-                const Kind kind = kindOf(message.payload);
-                if (message.type == messageType && kind != Unknown && timestamp >= stamps[kind]) {
-                    stamps[kind] = timestamp;
-                    newestOfKind[kind] = message;
-                }
-                if (live_) {
-                    live_->processedMessageIds << message.key;
-                }
-                database_.removeValue(messagesPath(uid) + u'/' + message.key);
-            }
-            QList<Message> waiting;
-            for (const Message& message : std::as_const(newestOfKind)) {
-                if (!message.key.isEmpty()) {
-                    waiting << message;
-                }
-            }
-            mergeWhenIdle(requester, waiting, 0);
-        });
-}
-
-void MessageSync::mergeWhenIdle(const QString& requester, const QList<Message>& waiting,
-                                int attempt) {
-    MealPlan* live = live_;
-    if (!live) {
-        return;
+    // The approval is written; the watcher will say so too, but the lists need not wait.
+    statuses_.insert(requester, approved);
+    hasStatuses_ = true;
+    if (lastMessages_.exists) {
+        onMessagesChanged(lastMessages_);
     }
-    if ((live->isDownloading() || live->isProcessingMessages) && attempt < Delays::maxBusyRetries) {
-        clock_.onMainAfter(Delays::busyRetry, [this, requester, waiting, attempt] {
-            mergeWhenIdle(requester, waiting, attempt + 1);
-        });
-        return;
-    }
-    merging_.remove(requester);
-    MealPlanSnapshot merged = live->makeSnapshot();
-    for (const Message& message : waiting) {
-        mergeChangePayload(message.payload, merged);
-    }
-    const bool changed =
-        merged.shoppingList != live->shoppingList() || merged.fridgeList != live->fridgeList() ||
-        merged.stores != live->stores() || merged.shoppingSections != live->shoppingSections() ||
-        merged.fridgeSections != live->fridgeSections();
-    if (changed) {
-        live->setShoppingList(merged.shoppingList);
-        live->setFridgeList(merged.fridgeList);
-        live->setStores(merged.stores);
-        live->setShoppingSections(merged.shoppingSections);
-        live->setFridgeSections(merged.fridgeSections);
-        pulseShoppingUpdated(clock_, *live);
-        // Saved and shared with the circle; the requester is sent the same lists below.
-        live->save(live->standardCompletion());
-    }
-    sendListsTo(*live, requester);
+    sendListsTo(live, requester);
 }

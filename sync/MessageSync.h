@@ -8,102 +8,93 @@
 #include <QSet>
 #include <QVariantMap>
 
-#include <atomic>
 #include <functional>
+#include <memory>
 
-class BackupSync;
-class LocalFiles;
+class LocalReplica;
 class MealPlan;
+class Outbox;
 class Scheduler;
 class Settings;
 
-// The change messages between connected users: after every shared save the sender writes its
-// five lists as messages into each connected user's node "messages"/uid; the receiver applies
-// them in timestamp order to a copy of its store, writes its files, reloads, hands the lists over
-// and deletes the messages it took.
-//
-// All bookkeeping (`processedMessageIds`, `messagesToPurge`, `isProcessingMessages`, the mark)
-// happens on the main thread; the background queue only applies payloads to the working copy and
-// writes files.
+// The change messages between connected users. After a change of the user's own, the phone
+// writes its five lists as messages into each connected user's node "messages"/uid, through the
+// outbox, each with the metadata of its list ("meta": ids and clocks). The receiver merges what
+// arrives into its replica (messages without metadata are read as changes against what that
+// sender sent last), hands the merged lists to the store and deletes what it took in one write.
+// Merging happens on the background queue; bookkeeping on the main thread.
 class MessageSync {
 public:
     // A payload larger than this is never applied.
     static constexpr qsizetype maxPayloadSize = 2 * 1024 * 1024;
-    // The settings that keep the mark across restarts, and whose lists it belongs to.
-    static inline const QString markKey = QStringLiteral("sharedListsTimestamp");
-    static inline const QString markUserKey = QStringLiteral("sharedListsUser");
-    // The time (ms) of a save made before the connections were known, whose lists are still to
-    // be sent; 0 when nothing waits.
-    static inline const QString unsharedKey = QStringLiteral("unsharedListsTimestamp");
+    // The metadata of one message stays below this; removals are left out first, then all of it.
+    static constexpr qsizetype maxMetaSize = 200 * 1024;
+    // A save made before the connections were known waits under this setting (the user's id)
+    // until they are, and then goes out.
+    static inline const QString unsharedKey = QStringLiteral("unsharedListsUser");
 
-    // `clock` carries the queues and delays; `wallClock` stamps the messages (the CLI's real
-    // clock beside its virtual one, so its stamps compare with other phones').
     MessageSync(Scheduler& clock, const Scheduler& wallClock, RealtimeDatabase& database,
-                LocalFiles& files, Settings& settings, BackupSync& backup);
+                LocalReplica& replica, Outbox& outbox, Settings& settings);
+    ~MessageSync();
 
-    // On the background queue, after a save that shares its changes.
-    void broadcastChanges(const MealPlanSnapshot& written);
-    // Whether a save made before the connections were known still waits to be shared.
-    bool hasUnsharedLists() const;
+    // Runs when a merge changed the replica, on the main thread.
+    std::function<void()> onReplicaChanged;
+
+    // After a change of the user's own: the lists go to every connected user.
+    void broadcast(MealPlan& live);
     // Sends the live store's five lists to one user.
     void sendListsTo(MealPlan& live, const QString& recipient);
+    // Whether a save made before the connections were known still waits to be shared.
+    bool hasUnsharedLists() const;
     // Watches the signed-in user's message node (one watcher on the node).
     void watchMessages(MealPlan& live);
-    // The user signed out or changed: the old user's node is no longer watched.
     void stopWatching();
     // The status of every connection record of the signed-in user, by the other user's id, as
-    // the connections watcher last saw them. Decides which senders are applied, kept or removed.
+    // the connections watcher last saw them. Only approved senders are merged.
     void setSenderStatuses(const QMap<QString, QString>& statuses);
-    // The approval of `requester`: its waiting lists are joined into the live store's, the result
-    // is saved, shared and sent to the requester; its waiting messages are deleted.
+    // The approval of `requester`: its waiting lists are merged and it gets this phone's lists.
     void mergeWaitingListsOf(MealPlan& live, const QString& requester);
+    // Whether the message node, when watched, has been delivered at least once and everything
+    // taken from it has been merged (a one-shot client waits for that).
+    bool hasSeenMessages() const;
+    bool isMerging() const { return merging_; }
 
-    // The later of this phone's last shared save and the newest message it applied, in ms.
-    qint64 mark() const { return mark_; }
-    // Whether the message node, when watched, has been delivered at least once (a one-shot client
-    // waits for that before it changes lists).
-    bool hasSeenMessages() const { return watchedUid_.isEmpty() || delivered_; }
-
-    // A grouping of message records by their timestamp, in the order they were taken.
     struct Message {
         QString key;
         QString sender;
+        qint64 timestamp = 0;
         QString type;
         QString payload;
+        QString meta;
     };
-    using Batch = QMap<qint64, QList<Message>>;
-
+    // The message record for `payload` of the lists in `state`, as this phone writes it.
+    QVariantMap record(const QString& sender, const QString& payload, qint64 timestamp,
+                       const QString& meta) const;
     void onMessagesChanged(const DatabaseSnapshot& snapshot);
-    void queueMessages(const Batch& batch);
-    void processMessages(const Batch& batch);
 
 private:
-    // `stamp` (ms) is the time of the save the payloads come from.
-    void writeMessages(const QStringList& payloads, const QString& sender,
-                       const QStringList& recipients, qint64 stamp);
-    // The lists of a save made before the connections were known go out once they are.
+    void sendLists(MealPlan& live, const QStringList& recipients);
     void sendUnsharedLists();
-    void removeMessage(const QString& key);
+    void merge(QList<Message> batch);
+    void removeMessages(const QStringList& keys);
     void removeUnlessConnected(const QString& sender, const QStringList& keys);
-    void raiseMark(qint64 timestamp);
-    // Another user's lists start without the previous user's mark.
-    void useMarkOf(const QString& uid);
-    void mergeWhenIdle(const QString& requester, const QList<Message>& waiting, int attempt);
     bool isCurrentUser(const QString& uid) const;
 
     Scheduler& clock_;
     const Scheduler& wallClock_;
     RealtimeDatabase& database_;
-    LocalFiles& files_;
+    LocalReplica& replica_;
+    Outbox& outbox_;
     Settings& settings_;
-    BackupSync& backup_;
     QPointer<MealPlan> live_;
     QString watchedUid_;
     DatabaseSnapshot lastMessages_;
     bool delivered_ = false;
     bool hasStatuses_ = false;
     QMap<QString, QString> statuses_;
-    // Requesters whose waiting lists an approval is joining in: their messages wait meanwhile.
-    QSet<QString> merging_;
-    std::atomic<qint64> mark_{0};
+    // Keys taken in this process (deleted, or their deletion is under way).
+    QSet<QString> processed_;
+    bool merging_ = false;
+    QList<Message> waitingBatch_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -1,6 +1,7 @@
-// The backup of a 10,000-row shopping list through the real clients and a real kestrova-server,
-// against the floor of the same nine bodies sent as plain PUTs, one after another, with the
-// same HTTP library on the same keep-alive connections.
+// The backup of a 10,000-row shopping list through the real clients and a real kestrova-server
+// (a versioned read, the merge, and a conditional write of the record with the replica), against
+// the floor of the same nine bodies sent as plain PUTs, one after another, with the same HTTP
+// library on the same keep-alive connections.
 //
 // Run: build/bin/bench_backend --benchmark_min_time=2
 
@@ -13,7 +14,8 @@
 #include "platform/Settings.h"
 #include "platform/VirtualScheduler.h"
 #include "store/LocalFiles.h"
-#include "sync/BackupSync.h"
+#include "store/MealPlan.h"
+#include "sync/CloudSync.h"
 #include "tests/support/EventLoop.h"
 
 #include <QNetworkAccessManager>
@@ -49,7 +51,8 @@ struct Rig {
         , files(documents, settings, localizer, LocaleInfo::fromIdentifier(QStringLiteral("en")))
         , auth(clock, url, folder.filePath(QStringLiteral("account.json")))
         , database(clock, url, auth)
-        , backup(clock, database, files, settings) {
+        , sync(clock, database, files, settings)
+        , store(StoreContext{clock, files, settings, sync}) {
         bool done = false;
         auth.signUp(QStringLiteral("bench@example.com"), QStringLiteral("benchmark password"),
                     [&](const std::optional<QString>&) { done = true; });
@@ -58,6 +61,11 @@ struct Rig {
         state.uid = auth.currentUser()->uid;
         state.internalTimestamp = 1'700'000'000;
         auth.withToken([this](const QString& token) { idToken = token; });
+        store.changeUser(state.uid, QStringLiteral("bench@example.com"));
+        store.setShoppingList(state.shoppingList);
+        store.setStores(state.stores);
+        store.setShoppingSections(state.shoppingSections);
+        store.setFridgeSections(state.fridgeSections);
     }
 
     kestrova::test::TempDir serverData;
@@ -71,7 +79,8 @@ struct Rig {
     LocalFiles files;
     RestAuth auth;
     RestDatabase database;
-    BackupSync backup;
+    CloudSync sync;
+    MealPlan store;
     MealPlanSnapshot state;
     QString idToken;
 };
@@ -84,11 +93,16 @@ Rig& rig() {
 
 void BM_UploadBackup(benchmark::State& s) {
     Rig& r = rig();
-    qint64 stamp = r.state.internalTimestamp;
+    int round = 0;
     for (auto _ : s) {
-        r.state.internalTimestamp = ++stamp; // never older than what the server holds
-        r.backup.uploadBackup(r.state);
-        runUntilWithDelays(r.clock, [&] { return !r.database.hasPendingRequests(); });
+        // One row changed, so that the backup has something new to hold.
+        Table rows = r.store.shoppingList();
+        rows[0][2] = QString::number(++round);
+        r.store.setShoppingList(rows);
+        r.store.saveLocally();
+        bool written = false;
+        r.store.uploadBackup([&] { written = true; });
+        runUntilWithDelays(r.clock, [&] { return written && !r.database.hasPendingRequests(); });
     }
 }
 BENCHMARK(BM_UploadBackup)->Unit(benchmark::kMillisecond)->UseRealTime();

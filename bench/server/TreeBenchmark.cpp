@@ -53,6 +53,7 @@ BENCHMARK(publishAmongManyNodes);
 class NoAccounts : public AccountDirectory {
 public:
     bool hasEmail(const std::string&, std::string_view) const override { return true; }
+    bool exists(const std::string&) const override { return true; }
 };
 
 void judgeConnectionRecord(benchmark::State& state) {

@@ -33,7 +33,7 @@ struct ApiResponse {
     std::string body;
     std::string contentType = "application/json";
     std::string entityTag{}; // sent as ETag when not empty
-    std::string allow = {}; // the methods a 405 names in its Allow header
+    std::string allow = {};  // the methods a 405 names in its Allow header
 
     static ApiResponse error(int status, const std::string& message);
     static ApiResponse methodNotAllowed(std::string allow);

@@ -38,10 +38,11 @@ private:
 class RecordingSync final : public SyncLayer {
 public:
     explicit RecordingSync(Journal& journal) : journal_(journal) {}
-    void scheduleBackup(MealPlanSnapshot&) override {}
-    void broadcastChanges(const MealPlanSnapshot&) override {}
-    void uploadBackup(const MealPlanSnapshot& state, std::function<void()> written) override {
-        journal_.steps << QStringLiteral("uploadBackup:%1").arg(state.internalTimestamp);
+    void recordSave(MealPlan&, MealPlanSnapshot&, bool) override {}
+    void identifyItems(MealPlan&, MealPlanSnapshot&) override {}
+    qsizetype unsentWrites(const QString&) const override { return 0; }
+    void uploadBackup(MealPlan& live, std::function<void()> written) override {
+        journal_.steps << QStringLiteral("uploadBackup:%1").arg(live.internalTimestamp);
         if (written) {
             written();
         }

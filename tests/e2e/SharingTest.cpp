@@ -85,10 +85,32 @@ TEST_F(Sharing, ConnectingKeepsBothUsersLists) {
     ok("a", {"add", "Milk"});
     ok("b", {"add", "Bread"});
     ASSERT_NO_FATAL_FAILURE(connect("a", "b", "bert@example.com"));
-    EXPECT_TRUE(namesBecome("b", {"Bread", "Milk"}));
-    EXPECT_TRUE(namesBecome("a", {"Bread", "Milk"}));
+    // Both phones show the items in the order they were made.
+    EXPECT_TRUE(namesBecome("b", {"Milk", "Bread"}));
+    EXPECT_TRUE(namesBecome("a", {"Milk", "Bread"}));
     ok("a", {"add", "Tea"});
-    EXPECT_TRUE(namesBecome("b", {"Bread", "Milk", "Tea"}));
+    EXPECT_TRUE(namesBecome("b", {"Milk", "Bread", "Tea"}));
+}
+
+TEST_F(Sharing, ChangesMadeWhileTheServerIsAwayAreKeptAndMergedWhenItIsBack) {
+    signUp("a", "anna@example.com");
+    signUp("b", "bert@example.com");
+    ASSERT_NO_FATAL_FAILURE(connect("a", "b", "bert@example.com"));
+    for (const char* item : {"Milk", "Bread", "Soap"}) {
+        ok("a", {"add", item});
+    }
+    ASSERT_TRUE(namesBecome("b", {"Milk", "Bread", "Soap"}));
+
+    // A train, a basement: each phone changes the list and quits with its writes unsent.
+    server->kill();
+    const CliRun eggs = cli("a", {"add", "Eggs"});
+    EXPECT_TRUE(eggs.err.contains("go out on the next run")) << eggs.err.constData();
+    const CliRun milk = cli("b", {"check", "Milk"});
+    EXPECT_TRUE(milk.err.contains("go out on the next run")) << milk.err.constData();
+    server->startOnSamePort();
+
+    EXPECT_TRUE(namesBecome("a", {"Bread", "Soap", "Eggs"}));
+    EXPECT_TRUE(namesBecome("b", {"Bread", "Soap", "Eggs"}));
 }
 
 TEST_F(Sharing, ThreeUsersEndUpPairwiseConnectedAfterTwoApprovals) {

@@ -32,6 +32,7 @@ public:
     }
     void updateChildren(const QString& path, const QVariantMap& children,
                         WriteCompletion done) override {
+        ++patches;
         for (auto it = children.cbegin(); it != children.cend(); ++it) {
             writes << path + u'/' + it.key();
         }
@@ -51,4 +52,5 @@ public:
     QStringList reads;
     QStringList writes;
     QStringList removals;
+    int patches = 0; // requests that update several children at once
 };

@@ -2,6 +2,10 @@
 #include "sync/CloudSync.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/RecordingDatabase.h"
+#include "tests/sync/SimulatedNetwork.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +33,11 @@ QString shopping(const QStringList& names) {
     return QStringLiteral("ShoppingItems+") + TextFormat::encodeTable(rows);
 }
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 QStringList names(const Table& table) {
     QStringList out;
     for (const Row& row : table) {
@@ -48,34 +57,48 @@ protected:
         , store(StoreContext{clock, files, settings, sync}) {}
 
     void setRecord(const QString& other, const QString& status) {
-        database.setValue("connections/bert/" + other,
-                          QVariantMap{{"status", status},
-                                      {"user_to", other},
-                                      {"user_to_mail", other + "@example.com"}});
+        database.tree.setValue("connections/bert/" + other,
+                               QVariantMap{{"status", status},
+                                           {"user_to", other},
+                                           {"user_to_mail", other + "@example.com"}});
     }
     void start(const QStringList& list = {}) {
         setRecord(anna, "approved");
-        store.setUid(me);
-        store.setEmail(QStringLiteral("bert@example.com"));
-        Table rows;
-        for (const QString& name : list) {
-            rows << Row{name, "", "", ""};
-        }
-        store.setShoppingList(rows);
-        store.watchConnections(
-            [this](const QString& uid, const QString& mail) { reported << uid + ' ' + mail; });
+        store.changeUser(me, QStringLiteral("bert@example.com"));
+        store.loadLocalData([this, list](const MealPlanSnapshot& loaded) {
+            store.takeOverLists(loaded);
+            Table rows;
+            for (const QString& name : list) {
+                rows << Row{name, "", "", ""};
+            }
+            if (!rows.isEmpty()) {
+                store.setShoppingList(rows);
+                store.save({});
+            }
+            store.watchConnections(
+                [this](const QString& uid, const QString& mail) { reported << uid + ' ' + mail; });
+        });
         clock.runUntilIdle();
     }
     void send(const QString& key, const QVariantMap& record) {
-        database.setValue(inbox + '/' + key, record);
+        database.tree.setValue(inbox + '/' + key, record);
     }
-    qint64 nowMs() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch())
-            .count();
-    }
+    qint64 nowMs() const { return clock.nowMillis(); }
     QStringList inboxKeys() const { return database.tree.valueAt(inbox).map().keys(); }
-    QVariantMap messagesTo(const QString& uid) const {
-        return database.tree.valueAt("messages/" + uid).map();
+    QList<QVariantMap> messagesTo(const QString& uid) const {
+        QList<QVariantMap> out;
+        for (const QVariant& value : database.tree.valueAt("messages/" + uid).map()) {
+            out << value.toMap();
+        }
+        return out;
+    }
+    void addItem(const QString& name) {
+        {
+            MealPlan::UserChange change(store);
+            store.setShoppingList(Table(store.shoppingList()) << Row{name, "", "", ""});
+        }
+        store.save({});
+        clock.runUntilIdle();
     }
 
     RecordingDatabase database;
@@ -84,240 +107,182 @@ protected:
     QStringList reported;
 };
 
-TEST_F(MessageSyncTest, ASaveSendsFiveMessagesToEachConnectedUserWithOneTimestamp) {
+TEST_F(MessageSyncTest, AChangeSendsFiveMessagesWithMetadataToEachConnectedUser) {
     setRecord("carl", "requested");
     setRecord("dora", "pending");
     start({"Milk"});
     EXPECT_EQ(store.connections(), (QStringList{anna, "carl"}));
     EXPECT_EQ(reported, QStringList{"dora dora@example.com"});
-    store.save({});
-    clock.runUntilIdle();
+    database.tree.removeValue("messages");
+    addItem("Tea");
     for (const QString& uid : {anna, QStringLiteral("carl")}) {
-        const QVariantMap sent = messagesTo(uid);
+        const QList<QVariantMap> sent = messagesTo(uid);
         ASSERT_EQ(sent.size(), 5) << uid.toStdString();
         QStringList kinds;
         QSet<qint64> stamps;
-        for (const QVariant& value : sent) { // keys sort in creation order
-            const QVariantMap record = value.toMap();
+        for (const QVariantMap& record : sent) { // keys sort in creation order
             kinds << record["message"].toString().section('+', 0, 0);
             stamps << record["timestamp"].toLongLong();
             EXPECT_EQ(record["type"], "SHOPPINGLISTMODIF");
             EXPECT_EQ(record["user_from"], me);
+            const QJsonObject meta =
+                QJsonDocument::fromJson(record["meta"].toString().toUtf8()).object();
+            EXPECT_EQ(meta["v"].toInt(), 1);
+            EXPECT_TRUE(meta["list"].isObject());
         }
         EXPECT_EQ(kinds, (QStringList{"ShoppingItems", "FridgeItems", "Stores", "Sections",
                                       "FridgeSections"}));
         EXPECT_EQ(stamps.size(), 1);
+        EXPECT_EQ(sent.first()["message"], shopping({"Milk", "Tea"}));
     }
     EXPECT_TRUE(messagesTo("dora").isEmpty());
+    EXPECT_EQ(sync.unsentWrites(me), 0);
 }
 
-TEST_F(MessageSyncTest, ABatchAppliesInTimestampOrderWritesReloadsPulsesAndDeletes) {
-    start({"Bread"});
-    const qint64 t = nowMs() + 1000;
-    // One delivery with three messages: applied by time, not by key.
-    database.setValue(inbox, QVariantMap{{"-b", message(shopping({"Old"}), t + 100)},
-                                         {"-a", message(shopping({"Tea", "Jam"}), t + 200)},
-                                         {"-c", message("Stores+\nCorner", t + 150)}});
-    clock.runDue();
-    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Tea", "Jam"}));
-    EXPECT_TRUE(store.stores().contains("Corner"));
-    EXPECT_EQ(read(LocalFiles::ShoppingList), "\nTea;;;\nJam;;;");
-    EXPECT_TRUE(store.shoppingUpdated());
-    EXPECT_FALSE(store.isDownloading());
-    EXPECT_FALSE(store.isProcessingMessages);
-    EXPECT_TRUE(inboxKeys().isEmpty());
-    clock.advance(999ms);
-    EXPECT_TRUE(store.shoppingUpdated());
-    clock.advance(1ms);
-    EXPECT_FALSE(store.shoppingUpdated());
-    EXPECT_EQ(sync.messages().mark(), t + 200);
-    EXPECT_EQ(settings.integer(MessageSync::markKey), t + 200);
-}
-
-TEST_F(MessageSyncTest, AMessageArrivingWhileABatchRunsGoesIntoTheNextBatch) {
-    start();
-    const qint64 t = nowMs() + 1000;
-    bool sentDuringBatch = false;
-    QObject::connect(&store, &MealPlan::isDownloadingChanged, [&] {
-        if (store.isProcessingMessages && !sentDuringBatch) {
-            sentDuringBatch = true;
-            send("-2", message(shopping({"Second"}), t + 2));
-        }
+TEST_F(MessageSyncTest, TwoPhonesMergeEachOthersConcurrentChanges) {
+    // Anna's phone on the same tree, with a clock ten minutes behind Bert's.
+    QTemporaryDir annasDir;
+    Documents annasDocuments(annasDir.filePath("Documents"));
+    Settings annasSettings(annasDir.filePath("settings.ini"));
+    LocalFiles annasFiles(annasDocuments, annasSettings, localizer,
+                          LocaleInfo::fromIdentifier(QStringLiteral("en_US")));
+    PhoneClock annasClock(clock, -10min);
+    CloudSync annasSync(annasClock, database, annasFiles, annasSettings);
+    MealPlan annas(StoreContext{annasClock, annasFiles, annasSettings, annasSync});
+    database.tree.setValue(
+        "connections/anna/bert",
+        QVariantMap{{"status", "approved"}, {"user_to", "bert"}, {"user_to_mail", "b@x"}});
+    start({"Milk", "Bread"});
+    annas.changeUser(anna, QStringLiteral("anna@example.com"));
+    annas.loadLocalData([&](const MealPlanSnapshot& loaded) {
+        annas.takeOverLists(loaded);
+        annas.watchConnections({});
     });
-    send("-1", message(shopping({"First"}), t + 1));
-    clock.runDue();
-    ASSERT_TRUE(sentDuringBatch);
-    EXPECT_EQ(names(store.shoppingList()), QStringList{"First"});
-    EXPECT_EQ(inboxKeys(), QStringList{"-2"});
-    clock.advance(1000ms);
-    EXPECT_EQ(names(store.shoppingList()), QStringList{"Second"});
+    clock.runUntilIdle();
+    EXPECT_EQ(names(annas.shoppingList()), (QStringList{"Milk", "Bread"}));
+
+    // Both change at once: each phone's change reaches the other.
+    {
+        MealPlan::UserChange change(annas);
+        annas.setShoppingList(Table(annas.shoppingList()) << Row{"Eggs", "", "", ""});
+    }
+    annas.save({});
+    {
+        MealPlan::UserChange change(store);
+        store.setShoppingList({store.shoppingList().at(1)}); // Milk bought
+    }
+    store.save({});
+    clock.runUntilIdle();
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Bread", "Eggs"}));
+    EXPECT_EQ(names(annas.shoppingList()), (QStringList{"Bread", "Eggs"}));
+    EXPECT_EQ(store.shoppingIds(), annas.shoppingIds());
+    EXPECT_TRUE(inboxKeys().isEmpty());
+    EXPECT_EQ(read(LocalFiles::ShoppingList), "\nBread;;;\nEggs;;;");
+}
+
+TEST_F(MessageSyncTest, APlainSendersListsAreReadAsChangesAndItGetsTheMergedListsOnce) {
+    start({"Bread"});
+    database.tree.removeValue("messages/anna");
+    const qint64 t = nowMs();
+    // A phone that knows only the payloads: first its lists, then the same with Milk added and
+    // Bread bought.
+    send("-1", message(shopping({"Bread", "Jam"}), t));
+    clock.runUntilIdle();
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Bread", "Jam"}));
+    EXPECT_TRUE(messagesTo(anna).isEmpty()) << "its lists equal the merged ones: no reply";
+
+    addItem("Rice");
+    database.tree.removeValue("messages/anna");
+    clock.runUntilIdle();
+    // It has not seen Rice yet: its lists do not remove it.
+    send("-2", message(shopping({"Jam", "Milk"}), t + 5000));
+    clock.runUntilIdle();
+    // Rows in the order they were made: Rice after the deferred backup, minutes later.
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Jam", "Milk", "Rice"}));
+    const QList<QVariantMap> reply = messagesTo(anna);
+    ASSERT_EQ(reply.size(), 5) << "the merged lists differ from what it sent: one reply";
+    EXPECT_EQ(reply.first()["message"], shopping({"Jam", "Milk", "Rice"}));
+    database.tree.removeValue("messages/anna");
+    clock.runUntilIdle();
+
+    // It applied the reply and sends it back unchanged: nothing changes, nobody answers.
+    send("-3", message(shopping({"Jam", "Milk", "Rice"}), t + 9000));
+    send("-4", message(QStringLiteral("ShoppingItems+"), t + 9500)); // an empty payload: nothing
+    clock.runUntilIdle();
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Jam", "Milk", "Rice"}));
+    EXPECT_TRUE(messagesTo(anna).isEmpty());
     EXPECT_TRUE(inboxKeys().isEmpty());
 }
 
-TEST_F(MessageSyncTest, MessagesThatAreNeverAppliedAreRemovedAndARequestersNewestWait) {
-    setRecord("carl", "disapproved");
-    setRecord("dora", "pending");
+TEST_F(MessageSyncTest, MessagesFromSomeoneOnlyAskedWaitForTheirApproval) {
+    setRecord("carl", "requested"); // Bert asked Carl; Carl never answered
     start({"Bread"});
-    const qint64 t = nowMs() + 1000;
+    const qint64 t = nowMs();
+    send("-1", message(QStringLiteral("ShoppingItems+"), t, "carl"));
+    send("-2", message(shopping({"Tea"}), t + 1, "carl"));
+    clock.runUntilIdle();
+    EXPECT_EQ(names(store.shoppingList()), QStringList{"Bread"});
+    EXPECT_EQ(inboxKeys(), (QStringList{"-1", "-2"}));
+    // Carl approves: his lists come in, merged, not replacing Bert's.
+    setRecord("carl", "approved");
+    clock.runUntilIdle();
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Bread", "Tea"}));
+    EXPECT_TRUE(inboxKeys().isEmpty());
+}
+
+TEST_F(MessageSyncTest, MessagesThatAreNeverAppliedAreRemoved) {
+    setRecord("carl", "disapproved");
+    start({"Bread"});
+    const qint64 t = nowMs();
     struct Case {
         const char* key;
         QVariantMap record;
-        bool stays;
     };
     const Case cases[] = {
-        {"-01", message(shopping({"X"}), t, anna, QVariant()), false},  // no type
-        {"-02", message(shopping({"X"}), t, anna, "OTHERTYPE"), false}, // taken, no effect
-        {"-03", message(shopping({"X"}), "soon"), false},               // timestamp not a number
-        {"-04", message(shopping({"X"}), t, 42), false},                // sender not a text
-        {"-05", message("ShoppingItems+" + QString(2 * 1024 * 1024, 'x'), t), false}, // too large
-        {"-06", message(shopping({"X"}), t, "carl"), false},      // ended connection
-        {"-07", message(shopping({"X"}), t, "erik"), false},      // no record
-        {"-08", message(shopping({"Old"}), t, "dora"), false},    // older of its kind
-        {"-09", message(shopping({"New"}), t + 5, "dora"), true}, // newest of its kind
-        {"-10", message("Stores+\nCorner", t, "dora"), true},
+        {"-01", message(shopping({"X"}), t, anna, QVariant())},  // no type
+        {"-02", message(shopping({"X"}), t, anna, "OTHERTYPE")}, // taken, no effect
+        {"-03", message(shopping({"X"}), "soon")},               // timestamp not a number
+        {"-04", message(shopping({"X"}), t, 42)},                // sender not a text
+        {"-05", message("ShoppingItems+" + QString(2 * 1024 * 1024, 'x'), t)}, // too large
+        {"-06", message(shopping({"X"}), t, "carl")},                          // ended connection
+        {"-07", message(shopping({"X"}), t, "erik")},                          // no record
     };
     for (const Case& c : cases) {
         send(c.key, c.record);
     }
     clock.runUntilIdle();
-    QStringList staying;
-    for (const Case& c : cases) {
-        if (c.stays) {
-            staying << c.key;
-        }
-    }
-    EXPECT_EQ(inboxKeys(), staying);
+    EXPECT_TRUE(inboxKeys().isEmpty());
     EXPECT_EQ(names(store.shoppingList()), QStringList{"Bread"});
 }
 
-TEST_F(MessageSyncTest, AnOldMessageDoesNotOverwriteANewerSaveAndTheSenderCatchesUp) {
+TEST_F(MessageSyncTest, AMessageFromTheFutureChangesNothingForLaterMessages) {
     start({"Bread"});
-    const qint64 sentBeforeTheSave = nowMs();
-    clock.advance(10ms);
-    store.setShoppingList({{"Bread", "", "", ""}, {"Cheese", "", "", ""}});
-    store.save({});
+    const qint64 year2100 = 4'102'444'800'000;
+    send("-1", message(QStringLiteral("Stores+\nCorner"), year2100));
+    send("-2", message(shopping({"Bread", "Tea"}), year2100));
     clock.runUntilIdle();
-    database.removeValue("messages/anna");
+    // Later lists from anyone still count, and this phone's own clock stays its own.
+    send("-3", message(shopping({"Tea", "Jam"}), nowMs()));
     clock.runUntilIdle();
-
-    send("-a", message(shopping({"Stale"}), sentBeforeTheSave));
-    send("-b", message("Stores+\nCorner", sentBeforeTheSave));
-    clock.runUntilIdle();
-    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Bread", "Cheese"}));
-    EXPECT_TRUE(store.stores().contains("Corner")); // adding stores is always safe
-    EXPECT_TRUE(inboxKeys().isEmpty());
-    // The sender gets this phone's lists.
-    const QVariantMap back = messagesTo(anna);
-    ASSERT_EQ(back.size(), 5);
-    EXPECT_EQ(back.first().toMap()["message"].toString(), shopping({"Bread", "Cheese"}));
+    // Bread is gone and Jam is there; Tea, made "in 2100", sorts last.
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Jam", "Tea"}));
+    EXPECT_LT(sync.replica().clock().last().wall, year2100);
+    addItem("Rice");
+    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Jam", "Rice", "Tea"}));
 }
 
-TEST_F(MessageSyncTest, TheEmptyBatchAfterTheDeletionsLeavesAnEditAlone) {
+TEST_F(MessageSyncTest, AFloodOfMessagesIsMergedInOnePassAndRemovedInOneWrite) {
     start();
-    // The user ticks the item off right after it arrived, before the watcher reports that the
-    // taken messages were deleted.
-    qsizetype loads = -1;
-    QObject::connect(&store, &MealPlan::listsTakenOver, [&] {
-        if (loads < 0) {
-            loads = store.mealPlanStack().items.size();
-            store.setShoppingList(Table());
-        }
-    });
-    send("-a", message(shopping({"Tea"}), nowMs() + 1000));
-    clock.runUntilIdle();
-    ASSERT_GE(loads, 0);
-    EXPECT_TRUE(store.shoppingList().isEmpty());
-    EXPECT_EQ(store.mealPlanStack().items.size(), loads);
-    EXPECT_TRUE(inboxKeys().isEmpty());
-}
-
-TEST_F(MessageSyncTest, ApprovalJoinsTheRequestersWaitingListsIntoThisUsersAndSendsThemBack) {
-    setRecord("dora", "pending");
-    start({"Bread"});
-    const qint64 t = nowMs() + 1000;
-    send("-1", message(shopping({"Milk", "Bread"}), t, "dora"));
-    send("-2", message("FridgeItems+\nEggs;6;[none]", t, "dora"));
-    send("-3", message("Sections+\nFruit", t, "dora"));
-    clock.runUntilIdle();
-    ASSERT_EQ(inboxKeys().size(), 3);
-
-    setRecord("dora", "approved");
-    store.mergeWaitingListsOf("dora");
-    clock.runUntilIdle();
-    EXPECT_EQ(names(store.shoppingList()), (QStringList{"Bread", "Milk"}));
-    EXPECT_EQ(names(store.fridgeList()), QStringList{"Eggs"});
-    EXPECT_TRUE(store.shoppingSections().contains("Fruit"));
-    EXPECT_EQ(store.shoppingSections().first(), "[none]");
-    EXPECT_EQ(read(LocalFiles::ShoppingList), "\nBread;;;\nMilk;;;");
-    EXPECT_TRUE(inboxKeys().isEmpty());
-    // The joined lists went to the requester (and, by the save, to the rest of the circle).
-    bool sentJoined = false;
-    for (const QVariant& value : messagesTo("dora")) {
-        sentJoined = sentJoined || value.toMap()["message"] == shopping({"Bread", "Milk"});
+    QVariantMap flood;
+    const qint64 t = nowMs();
+    for (int i = 0; i < 10000; ++i) {
+        flood.insert(QStringLiteral("-%1").arg(i, 5, 10, QChar(u'0')),
+                     message(QStringLiteral("Stores+\nShop %1").arg(i % 50), t + i));
     }
-    EXPECT_TRUE(sentJoined);
-}
-
-TEST_F(MessageSyncTest, APendingRequestDoesNotCutOffTheConnectedUsers) {
-    setRecord("dora", "pending");
-    start();
-    EXPECT_EQ(store.connections(), QStringList{anna});
-    EXPECT_EQ(store.connectionMailMapping().value(anna), "anna@example.com");
-    EXPECT_EQ(reported, QStringList{"dora dora@example.com"});
-    send("-a", message(shopping({"Tea"}), nowMs() + 1000));
+    database.tree.setValue(inbox, flood);
+    database.patches = 0;
     clock.runUntilIdle();
-    EXPECT_EQ(names(store.shoppingList()), QStringList{"Tea"});
-}
-
-TEST_F(MessageSyncTest, AnotherUserOnThePhoneStartsWithoutTheMarkAndTheOldWatchers) {
-    start({"Bread"});
-    store.save({});
-    clock.runUntilIdle();
-    ASSERT_GT(sync.messages().mark(), 0);
-    sync.stopWatching();
-    // Messages for the old user are no longer taken.
-    send("-a", message(shopping({"Tea"}), nowMs() + 1000));
-    clock.runUntilIdle();
-    EXPECT_EQ(inboxKeys(), QStringList{"-a"});
-
-    database.setValue("connections/carl/anna", QVariantMap{{"status", "approved"},
-                                                           {"user_to", anna},
-                                                           {"user_to_mail", "anna@example.com"}});
-    store.setUid(QStringLiteral("carl"));
-    store.watchConnections({});
-    clock.runUntilIdle();
-    EXPECT_EQ(sync.messages().mark(), 0);
-    EXPECT_EQ(settings.value(MessageSync::markUserKey).toString(), "carl");
-}
-
-TEST_F(MessageSyncTest, ASaveBeforeTheConnectionsAreKnownIsSharedOnceTheyAre) {
-    // The phone saves before the connections watcher has reported (a server that did not
-    // answer yet): whom to tell is unknown, so nothing can be sent at the save.
-    setRecord(anna, "approved");
-    store.setUid(me);
-    store.setShoppingList({{"Bread", "", "", ""}});
-    const qint64 savedAt = nowMs();
-    store.save({});
-    clock.runUntilIdle();
-    EXPECT_TRUE(messagesTo(anna).isEmpty());
-    EXPECT_TRUE(sync.messages().hasUnsharedLists());
-    EXPECT_EQ(settings.integer(MessageSync::unsharedKey), savedAt);
-
-    clock.advance(5s);
-    store.watchConnections({});
-    clock.runUntilIdle();
-    const QVariantMap sent = messagesTo(anna);
-    ASSERT_EQ(sent.size(), 5);
-    EXPECT_EQ(sent.first().toMap()["message"].toString(), shopping({"Bread"}));
-    // Stamped with the save's time, so a change anna made after it still wins.
-    for (const QVariant& record : sent) {
-        EXPECT_EQ(record.toMap()["timestamp"].toLongLong(), savedAt);
-    }
-    EXPECT_FALSE(sync.messages().hasUnsharedLists());
-
-    // Sent once: a later pass of the watcher sends nothing more.
-    setRecord("carl", "approved");
-    clock.runUntilIdle();
-    EXPECT_EQ(messagesTo(anna).size(), 5);
-    EXPECT_TRUE(messagesTo("carl").isEmpty());
+    EXPECT_TRUE(inboxKeys().isEmpty());
+    EXPECT_EQ(store.stores().size(), 50);
+    EXPECT_EQ(database.patches, 1);
 }
