@@ -4,6 +4,7 @@
 #include "backend/RestDatabase.h"
 #include "platform/VirtualScheduler.h"
 #include "store/TextHelpers.h"
+#include "sync/CloudSync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,8 +19,12 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
     // have reached the server.
     const auto* backend =
         qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
-    // A server that stays out of reach ends the command instead of holding it forever.
+    // A server that stays out of reach ends the command instead of holding it forever. The
+    // outbox keeps what it could not send for the next run, so once it waits for a server that
+    // does not answer, a few seconds are enough.
     const QDeadlineTimer serverDeadline(60000);
+    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    QDeadlineTimer outboxDeadline(QDeadlineTimer::Forever);
     while (true) {
         scheduler.runUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -30,9 +35,19 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
         if (!sending && (!done || done())) {
             return;
         }
-        if (sending && serverDeadline.hasExpired()) {
+        const bool outboxWaits = cloud && cloud->outbox().waitingForServer();
+        if (outboxWaits && outboxDeadline.isForever()) {
+            outboxDeadline.setRemainingTime(5000);
+        } else if (!outboxWaits) {
+            outboxDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+        if (sending && (serverDeadline.hasExpired() || outboxDeadline.hasExpired())) {
+            const qsizetype kept = cloud && store.uid() ? cloud->unsentWrites(*store.uid()) : 0;
             throw CommandError{
-                QStringLiteral("the server cannot be reached; writes were not sent")};
+                kept > 0 ? QStringLiteral("the server cannot be reached; %1 writes are kept and "
+                                          "go out on the next run")
+                               .arg(kept)
+                         : QStringLiteral("the server cannot be reached; writes were not sent")};
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

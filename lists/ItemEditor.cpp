@@ -16,6 +16,9 @@ void ItemEditor::setShown(bool value) {
 }
 
 void ItemEditor::setIndex(int value) {
+    if (value != index_) {
+        itemId_.clear(); // another row: its item is taken when it is opened or loaded
+    }
     assignAndNotify(this, index_, value, &ItemEditor::indexChanged);
 }
 
@@ -68,7 +71,9 @@ bool ItemEditor::load() {
         setShown(false);
         return false;
     }
-    setIndex(row);
+    const QString id = itemId_;
+    setIndex(row); // where the item is now
+    itemId_ = id;
     loadRow(rows().at(row));
     return true;
 }

@@ -248,6 +248,15 @@ void MealPlan::loadLocalData(LoadCompletion completion) {
                 return;
             }
             self->context_.sync.identifyItems(*self, fresh);
+            // Without sync the rows keep the ids of the rows they equal.
+            if (fresh.shoppingIds.size() != fresh.shoppingList.size()) {
+                fresh.shoppingIds = ItemIds::follow(self->lists_.shoppingList,
+                                                    self->lists_.shoppingIds, fresh.shoppingList);
+            }
+            if (fresh.fridgeIds.size() != fresh.fridgeList.size()) {
+                fresh.fridgeIds = ItemIds::follow(self->lists_.fridgeList, self->lists_.fridgeIds,
+                                                  fresh.fridgeList);
+            }
             self->pushUndoState(fresh);
             if (completion) {
                 completion(fresh);

@@ -45,10 +45,6 @@ QString backupPath(const QString& uid) {
     return QStringLiteral("backups/") + uid;
 }
 
-std::chrono::milliseconds pauseAfter(int failures) {
-    return std::min<std::chrono::milliseconds>(1000ms * (1LL << std::min(failures - 1, 6)), 60s);
-}
-
 // The record without its times, for telling whether a backup already holds these lists.
 QVariantMap withoutTimes(QVariantMap record) {
     record.remove(millisKey);
@@ -140,15 +136,11 @@ void BackupSync::upload(const QString& uid, int attempt) {
         return;
     }
     uploading_ = true;
-    const auto retryLater = [this, uid] {
+    // Without an answer the upload stays owed; the watcher's next answer (the server is back)
+    // starts it again.
+    const auto retryLater = [this] {
         uploading_ = false;
-        ++failures_;
-        scheduler_.onMainAfter(pauseAfter(failures_),
-                               [this, uid, alive = std::weak_ptr<int>(life_)] {
-                                   if (!alive.expired() && hasOwedUpload()) {
-                                       upload(uid, 0);
-                                   }
-                               });
+        retryOnAnswer_ = true;
         finishUpload(false);
     };
     database_.readVersioned(
@@ -176,7 +168,6 @@ void BackupSync::upload(const QString& uid, int attempt) {
                 uid, DatabaseSnapshot{true, stored.value(timestampKey)}.integer().value_or(0));
             if (backup.exists && withoutTimes(merged) == withoutTimes(stored)) {
                 uploading_ = false;
-                failures_ = 0;
                 finishUpload(true); // the backup holds these lists already
                 return;
             }
@@ -190,7 +181,6 @@ void BackupSync::upload(const QString& uid, int attempt) {
                     switch (outcome.status) {
                     case WriteOutcome::Stored:
                         uploading_ = false;
-                        failures_ = 0;
                         lastSeenTimestamp_ = merged.value(timestampKey).toLongLong();
                         finishUpload(true);
                         if (std::exchange(uploadAgain_, false)) {
@@ -296,6 +286,8 @@ bool BackupSync::mergeBackup(const QString& uid, const QVariantMap& backup) {
 }
 
 void BackupSync::stopWatching() {
+    answered_ = false;
+    retryOnAnswer_ = false;
     if (!watchedPath_.isEmpty()) {
         database_.removeAllWatchers(watchedPath_);
         watchedPath_.clear();
@@ -322,8 +314,12 @@ void BackupSync::watchBackupTimestamp(MealPlan& live) {
             lastSeenTimestamp_ = timestamp;
             fetchAndMerge(uid);
         }
-        if (hasOwedUpload() && !scheduled_ && !uploading_) {
-            // Owed since before a restart, or the server answers again.
+        // Owed since before a restart (the first answer), or the server answers again after a
+        // check that found none: one more try each time.
+        const bool firstAnswer = !answered_;
+        answered_ = true;
+        if (hasOwedUpload() && !scheduled_ && !uploading_ &&
+            (firstAnswer || std::exchange(retryOnAnswer_, false))) {
             upload(uid, 0);
         }
     });

@@ -67,7 +67,8 @@ private:
     bool scheduled_ = false;
     bool uploading_ = false;
     bool uploadAgain_ = false;
-    int failures_ = 0;
+    bool answered_ = false;      // the watcher has answered since it started
+    bool retryOnAnswer_ = false; // a check found no server: its next answer tries again
     QList<std::function<void()>> written_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -19,6 +19,7 @@ CloudSync::CloudSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFile
     , connections_(database, messages_) {
     backup_.onReplicaChanged = [this] { handOverMerged(); };
     messages_.onReplicaChanged = [this] { handOverMerged(); };
+    messages_.onServerAnswered = [this] { outbox_.retryNow(); };
 }
 
 void CloudSync::open(MealPlan& live) {

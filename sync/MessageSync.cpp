@@ -271,6 +271,9 @@ void MessageSync::watchMessages(MealPlan& live) {
     watchedUid_ = uid;
     database_.watch(messagesPath(uid), [this, uid](const DatabaseSnapshot& snapshot) {
         if (watchedUid_ == uid) {
+            if (onServerAnswered) {
+                onServerAnswered();
+            }
             delivered_ = true;
             lastMessages_ = snapshot;
             onMessagesChanged(snapshot);

@@ -39,6 +39,8 @@ public:
 
     // Runs when a merge changed the replica, on the main thread.
     std::function<void()> onReplicaChanged;
+    // Runs whenever the watcher hears from the server (it is reachable again).
+    std::function<void()> onServerAnswered;
 
     // After a change of the user's own: the lists go to every connected user.
     void broadcast(MealPlan& live);

@@ -16,10 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The pause before the next attempt after `failures` failed ones: 1 s, doubling, at most 1 min.
+// The pause before the next attempt after `failures` failed ones: 1 s, doubling.
 std::chrono::milliseconds pauseAfter(int failures) {
-    return std::min<std::chrono::milliseconds>(1000ms * (1LL << std::min(failures - 1, 6)), 60s);
+    return 1000ms * (1LL << std::min(failures - 1, 6));
 }
+constexpr int retriesBeforeWaiting = 3;
+constexpr std::chrono::milliseconds longestPause = 5min;
 
 // The recipient of a message path "messages/<uid>/<key>", or empty.
 QString recipientOf(const QString& path) {
@@ -142,14 +144,17 @@ void Outbox::finish(const WriteOutcome& outcome) {
     if (done) {
         entries_.removeAt(sent);
         failures_ = 0;
-        persist();
+        persistSoon();
         sendNext();
         return;
     }
     ++failures_;
     waiting_ = true;
-    scheduler_.onMainAfter(pauseAfter(failures_), [this, alive = std::weak_ptr<int>(life_)] {
-        if (!alive.expired()) {
+    // A few tries with a growing pause; after that the writes wait until the server is heard
+    // from again (`retryNow`), or for the longest pause.
+    const auto pause = failures_ <= retriesBeforeWaiting ? pauseAfter(failures_) : longestPause;
+    scheduler_.onMainAfter(pause, [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
+        if (!alive.expired() && (attempt <= retriesBeforeWaiting || failures_ == attempt)) {
             retryNow();
         }
     });
@@ -167,6 +172,20 @@ void Outbox::setFull(const QString& recipient, bool full) {
     if (onFullRecipientsChanged) {
         onFullRecipientsChanged();
     }
+}
+
+void Outbox::persistSoon() {
+    // What the server took is forgotten on disk a little later, once for several answers: a
+    // restart before that sends it again, which changes nothing at the receiver.
+    if (persistPending_) {
+        return;
+    }
+    persistPending_ = true;
+    scheduler_.onMainAfter(std::chrono::seconds(2), [this, alive = std::weak_ptr<int>(life_)] {
+        if (!alive.expired() && std::exchange(persistPending_, false)) {
+            persist();
+        }
+    });
 }
 
 void Outbox::persist() {

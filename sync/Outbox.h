@@ -37,8 +37,8 @@ public:
     void retryNow();
 
     qsizetype pendingFor(const QString& uid) const;
-    // The last attempt found no server (or a full queue): the next one waits for its pause.
-    bool waitingForServer() const { return waiting_; }
+    // The last attempt found no server (or a full queue): the writes wait for a later one.
+    bool waitingForServer() const { return failures_ > 0; }
     // Users whose message queue was full (413) at the last attempt to write to it: their phones
     // are not taking changes now.
     const QSet<QString>& fullRecipients() const { return fullRecipients_; }
@@ -48,6 +48,7 @@ private:
     void sendNext();
     void finish(const WriteOutcome& outcome);
     void persist();
+    void persistSoon();
     void setFull(const QString& recipient, bool full);
 
     Documents& documents_;
@@ -59,6 +60,7 @@ private:
     qsizetype sending_ = -1;
     bool waiting_ = false;
     int failures_ = 0;
+    bool persistPending_ = false;
     QSet<QString> fullRecipients_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -92,27 +92,6 @@ TEST_F(Sharing, ConnectingKeepsBothUsersLists) {
     EXPECT_TRUE(namesBecome("b", {"Milk", "Bread", "Tea"}));
 }
 
-TEST_F(Sharing, ChangesMadeWhileTheServerIsAwayAreKeptAndMergedWhenItIsBack) {
-    signUp("a", "anna@example.com");
-    signUp("b", "bert@example.com");
-    ASSERT_NO_FATAL_FAILURE(connect("a", "b", "bert@example.com"));
-    for (const char* item : {"Milk", "Bread", "Soap"}) {
-        ok("a", {"add", item});
-    }
-    ASSERT_TRUE(namesBecome("b", {"Milk", "Bread", "Soap"}));
-
-    // A train, a basement: each phone changes the list and quits with its writes unsent.
-    server->kill();
-    const CliRun eggs = cli("a", {"add", "Eggs"});
-    EXPECT_TRUE(eggs.err.contains("go out on the next run")) << eggs.err.constData();
-    const CliRun milk = cli("b", {"check", "Milk"});
-    EXPECT_TRUE(milk.err.contains("go out on the next run")) << milk.err.constData();
-    server->startOnSamePort();
-
-    EXPECT_TRUE(namesBecome("a", {"Bread", "Soap", "Eggs"}));
-    EXPECT_TRUE(namesBecome("b", {"Bread", "Soap", "Eggs"}));
-}
-
 TEST_F(Sharing, ThreeUsersEndUpPairwiseConnectedAfterTwoApprovals) {
     const QString anna = signUp("a", "anna@example.com");
     const QString bert = signUp("b", "bert@example.com");

@@ -149,7 +149,7 @@ TEST_F(MealPlanTest, UndoGoesBackOneLoadedStateAtATime) {
     EXPECT_EQ(first(), "one");
 }
 
-TEST_F(MealPlanTest, EachUserChangeIsOneUndoStepAlsoAcrossReceivedChanges) {
+TEST_F(MealPlanTest, EachUserChangeIsOneUndoStepAndReceivedChangesStay) {
     store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
     clock.runDue();
     ASSERT_EQ(store.undoDepth(), 1);
@@ -174,19 +174,19 @@ TEST_F(MealPlanTest, EachUserChangeIsOneUndoStepAlsoAcrossReceivedChanges) {
     { const MealPlan::UserChange nothing(store); } // no change: no step
     EXPECT_EQ(store.undoDepth(), 3);
 
-    // A received change arrives as a load of what another phone wrote.
-    write(LocalFiles::ShoppingList, QStringLiteral("\nmilk;\neggs;\nbread;"));
-    store.loadLocalData([&](const MealPlanSnapshot& loaded) { store.takeOverLists(loaded); });
-    clock.runDue();
+    // Another phone's change arrives, merged: it is no step of this user's.
+    MealPlanSnapshot received = store.makeSnapshot();
+    received.shoppingList += oneRow("bread");
+    received.shoppingIds << QStringLiteral("breadId");
+    store.takeOverMergedLists(received);
     EXPECT_EQ(names(), "milk eggs bread ");
+    EXPECT_EQ(store.undoDepth(), 3);
 
+    // Undo takes back this user's changes, one at a time, and leaves the received one.
     store.undo();
-    EXPECT_EQ(names(), "milk eggs ");
+    EXPECT_EQ(names(), "milk bread ");
     store.undo();
-    EXPECT_EQ(names(), "milk ");
-    EXPECT_EQ(store.shoppingSuggestions(), QStringList{QStringLiteral("milk")});
-    store.undo();
-    EXPECT_EQ(names(), "");
+    EXPECT_EQ(names(), "bread ");
     EXPECT_EQ(store.shoppingSuggestions(), QStringList{});
     EXPECT_EQ(store.undoDepth(), 1);
 }
