@@ -66,6 +66,24 @@ TEST_F(ShoppingEditModelTest, LoadsRowAndSavesUnchangedWithEditorSectionCell) {
     EXPECT_EQ(fixture.restart()->store().shoppingList(), fixture.store().shoppingList());
 }
 
+TEST_F(ShoppingEditModelTest, EditsTheItemItOpenedWhenAnotherPhonesChangeMovedTheRows) {
+    MealPlan& store = fixture.store();
+    store.setShoppingList(
+        {{QStringLiteral("Milk"), {}, {}, {}}, {QStringLiteral("Tea"), {}, {}, {}}});
+    editor().open(1);
+    ASSERT_TRUE(editor().load());
+    // While the editor is open, a change arrives: Eggs before Tea, Milk bought.
+    MealPlanSnapshot received = store.makeSnapshot();
+    received.shoppingList = {{QStringLiteral("Eggs"), {}, {}, {}}, received.shoppingList.at(1)};
+    received.shoppingIds = {QStringLiteral("eggsId"), received.shoppingIds.at(1)};
+    store.takeOverMergedLists(received);
+    editor().setQuantity(QStringLiteral("3"));
+    editor().save();
+    fixture.clock->runUntilIdle();
+    EXPECT_EQ(store.shoppingList(), (Table{{QStringLiteral("Eggs"), {}, {}, {}},
+                                           {QStringLiteral("Tea"), {}, QStringLiteral("3"), {}}}));
+}
+
 TEST_F(ShoppingEditModelTest, WritesByCellCount) {
     const QString deli = fixture.services->tr(QStringLiteral("deli"));
     struct Case {
