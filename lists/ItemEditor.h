@@ -10,8 +10,10 @@ class MealPlan;
 
 // What the two item editors share: the popover's state (`shown`), the row being edited, which
 // is addressed by its index in the tab's table (the screen's `editIndex`), the name, quantity and
-// section fields, and the fixed section names the editor offers (not the user's own sections).
-// If rows come or go while the editor is open, it edits whichever row is then at that index.
+// section fields, and the section names the editor offers. The offer is set again on each load
+// (`offeredSections`); a subclass may add the row's own section to it (`offerSection`), so an
+// edit that leaves the section alone keeps it. If rows come or go while the editor is open, it
+// edits whichever row is then at that index.
 //
 // A subclass names the table and says how a row fills the fields and how the fields go back
 // into the row.
@@ -21,7 +23,7 @@ class ItemEditor : public QObject {
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     Q_PROPERTY(QString item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(QString quantity READ quantity WRITE setQuantity NOTIFY quantityChanged)
-    Q_PROPERTY(QStringList sections READ sections CONSTANT)
+    Q_PROPERTY(QStringList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY
                    selectedCategoryChanged)
 
@@ -53,6 +55,7 @@ Q_SIGNALS:
     void indexChanged();
     void itemChanged();
     void quantityChanged();
+    void sectionsChanged();
     void selectedCategoryChanged();
 
 protected:
@@ -63,7 +66,13 @@ protected:
     std::optional<QString> chosenSection() const;
     // The index in `sections` of a row's section text; 0 when the editor does not offer it.
     int sectionIndexOf(const QString& section) const;
+    // The index in `sections` of a row's section text, added to the offer when missing; 0 for
+    // none.
+    int offerSection(const QString& section);
 
+    // The sections offered when a row is loaded ("[none]" first); by default those given at
+    // construction.
+    virtual QStringList offeredSections() const { return baseSections_; }
     virtual const Table& rows() const = 0;
     virtual void setRows(const Table& rows) = 0;
     // Fills the fields (already emptied) from `row`.
@@ -77,6 +86,7 @@ private:
     bool designatesRow() const;
 
     MealPlan& store_;
+    QStringList baseSections_;
     QStringList sections_;
     bool shown_ = false;
     int index_ = -1;
