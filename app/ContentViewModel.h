@@ -14,6 +14,7 @@
 
 class AppServices;
 class ConnectionRecords;
+class LearnedCodes;
 class ScanFlow;
 
 // The root view's own state and its startup sequence, and the root view's parts: its two tabs
@@ -165,6 +166,8 @@ private:
     IngredientsAtHomeModel* home_ = nullptr;
     ScanFlow* shoppingScanFlow_ = nullptr;
     ScanFlow* homeScanFlow_ = nullptr;
+    // The names typed for scanned codes, shared by both tabs' scan flows.
+    std::unique_ptr<LearnedCodes> learnedCodes_;
     ActionSheetPrompt* actionSheet_ = nullptr;
     LoginViewModel* login_ = nullptr;
     std::unique_ptr<ConnectionRecords> connectionRecords_;
