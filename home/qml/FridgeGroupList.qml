@@ -40,6 +40,8 @@ ListView {
         required property string quantity
         required property bool firstInSection
         width: ListView.view.width
+        // The list gives its current item the focus: the row takes it (and shows its ring).
+        onActiveFocusChanged: if (activeFocus) row.forceActiveFocus()
 
         Text {
             objectName: "fridgeGroupHeader_" + entry.section

@@ -6,7 +6,9 @@ import Kestrova.Lists
 // The frame of an item editor (shopping and at home): a popover with a "save" button on top and
 // the editor's fields below (CaptionedField, SectionPickerBox, ...). It opens while `shown` is
 // true; `opened` is the moment to load the row, `saveClicked` the "save" button; closing it any
-// other way discards the edits. `dismissed` tells the owner it went away.
+// other way discards the edits. `dismissed` tells the owner it went away. When it opens,
+// `firstField` takes the focus; Enter in a CaptionedField saves (the owner connects its
+// `accepted` to `saveClicked`).
 //
 //   EditPopover {
 //       shown: model.showEditPopover
@@ -18,6 +20,7 @@ import Kestrova.Lists
 Popup {
     id: popover
     property bool shown: false
+    property Item firstField: null
     default property alias fields: fieldColumn.data
     signal saveClicked()
     signal dismissed()
@@ -34,6 +37,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onShownChanged: shown ? open() : close()
+    onOpened: if (firstField) firstField.forceActiveFocus()
     onClosed: popover.dismissed()
 
     background: Rectangle {

@@ -150,10 +150,13 @@ Column {
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
-            // Enter takes the suggestion highlighted with the arrow keys, else adds as "+" does.
+            // Enter adds, as "+" does: the suggestion highlighted with the arrow keys, else what
+            // was typed. The field keeps the focus for the next item.
             onAccepted: {
-                if (!bar.suggestionList || !bar.suggestionList.pickCurrent())
-                    bar.entry.addPressed()
+                const suggestion = bar.suggestionList ? bar.suggestionList.currentSuggestion() : ""
+                if (suggestion !== "")
+                    bar.entry.newIngredient = suggestion
+                bar.entry.addPressed()
             }
             Keys.onDownPressed: event => {
                 if (bar.suggestionList && bar.suggestionList.visible)

@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import Kestrova.Shopping
 import Kestrova.Platform
 
-// The photo control at the end of a shopping row. Without a photo: a menu to take a photo (where
-// the device has a camera) or to add a picture. With one: its 30 × 30 thumbnail (decoded at that
+// The photo control at the end of a shopping row. Without a photo: a quiet grey symbol (tinted
+// while pointed at or in focus) with a menu to take a photo (where the device has a camera) or
+// to add a picture from the pictures folder. With one: its 30 × 30 thumbnail (decoded at that
 // size, off the UI thread), which opens the photo full screen, and a button that takes the photo
 // off the row. A row that refers to a photo finds it on this phone or downloads it each time it is
 // shown; until then it shows nothing.
@@ -76,7 +77,15 @@ Item {
         Accessible.name: control.addPicture
         focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
         FocusRing { visible: parent.visualFocus }
-        contentItem: Icon { name: "photo"; color: Theme.tint; size: 24 }
+        hoverEnabled: true
+        // Quiet until used, so that a list without photos does not look busy.
+        contentItem: Icon {
+            name: "photo"
+            color: menuButton.hovered || menuButton.visualFocus || menuButton.pressed
+                   ? Theme.tint : Theme.secondaryText
+            opacity: menuButton.hovered || menuButton.visualFocus || menuButton.pressed ? 1 : 0.55
+            size: 22
+        }
         onClicked: photoMenu.open()
 
         Menu {
@@ -96,7 +105,11 @@ Item {
                 objectName: "addPictureEntry"
                 text: control.addPicture
                 icon.name: "photo"
-                onTriggered: pictureDialog.open()
+                onTriggered: {
+                    // Each opening starts in the pictures folder, at its top.
+                    pictureDialog.currentFolder = control.photos.picturesFolder()
+                    pictureDialog.open()
+                }
             }
         }
     }

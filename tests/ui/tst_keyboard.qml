@@ -163,6 +163,65 @@ TestCase {
         verify(Services.store.oldShoppingList.some(row => row[0] === name))
     }
 
+    // The current row stays on its item when rows come before it or come back with an undo:
+    // Space then checks off the row the user chose.
+    function test_theCurrentRowFollowsItsItem() {
+        const view = openView(0)
+        const shopping = view.model.shopping
+        const list = findChild(view, "internalShoppingList")
+        focusOn("shoppingRow_0")
+        keyClick(Qt.Key_Down)
+        const chosen = focused().Accessible.name
+        const other = chosen === "Milk" ? "Bread" : "Milk"
+        Services.store.shoppingList = [["Apples", "", "", ""], ["Coffee", "", "", ""]]
+                                      .concat(Services.store.shoppingList)
+        shopping.regroupShoppingItems()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        compare(focused().Accessible.name, chosen, "after rows came before it")
+        // The other item checked off with the mouse and taken back with Ctrl+Z.
+        let otherIndex = -1
+        for (let i = 0; i < list.count; ++i)
+            if (list.model.get(i).product === other)
+                otherIndex = i
+        const otherRow = findChild(list, "shoppingRow_" + otherIndex)
+        mouseClick(otherRow, 40, otherRow.height / 2)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(row => row[0] === other), other + " was bought")
+        compare(focused().Accessible.name, chosen, "after a row before it left")
+        Services.store.undo()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        verify(list.activeFocus)
+        compare(focused().Accessible.name, chosen, "after an undo")
+        keyClick(Qt.Key_Space)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(row => row[0] === chosen), chosen + " was bought")
+        verify(Services.store.shoppingList.some(row => row[0] === other))
+        verify(Services.store.shoppingList.some(row => row[0] === "Apples"))
+    }
+
+    // A tap on a row takes the keyboard from the text field, so Ctrl+Z takes the check-off back
+    // and leaves the typed text alone.
+    function test_undoKeysAfterATapUndoTheCheckOff() {
+        const view = openView(0)
+        focusOn("itemField")
+        keyClick("x")
+        const list = findChild(view, "internalShoppingList")
+        const row = findChild(list, "shoppingRow_0")
+        const name = row.Accessible.name
+        mouseClick(row, 40, row.height / 2)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(r => r[0] === name), name + " was bought")
+        keySequence(StandardKey.Undo)
+        TestClock.runUntilIdle()
+        verify(Services.store.shoppingList.some(r => r[0] === name), name + " is back")
+        compare(view.model.shopping.entry.newIngredient, "x")
+    }
+
     function test_rowActionsWithTheKeyboard() {
         const view = openView(0)
         focusOn("shoppingRow_0")
@@ -202,20 +261,30 @@ TestCase {
         const suggestions = findChild(view, data.list)
         tryVerify(() => suggestions.visible)
         compare(entry.filteredIngredients, ["Tomatoes", "tofu"])
-        // Down twice highlights "tofu", Up goes back to "Tomatoes", Enter takes it.
+        // Nothing is highlighted at first: Down highlights "Tomatoes", Down again "tofu", Up goes
+        // back to "Tomatoes", Enter adds it and the item field keeps the focus.
+        compare(suggestions.currentIndex, -1)
         keyClick(Qt.Key_Down)
+        compare(suggestions.currentIndex, 0)
         keyClick(Qt.Key_Down)
         compare(suggestions.currentIndex, 1)
         keyClick(Qt.Key_Up)
         keyClick(Qt.Key_Return)
         TestClock.runUntilIdle()
-        compare(entry.newIngredient, "Tomatoes")
-        // With nothing highlighted Enter adds, as "+" does.
-        focusOn("itemField")
+        const list = () => data.tab === 0 ? Services.store.shoppingList : Services.store.fridgeList
+        verify(list().some(row => row[0] === "Tomatoes"), "Tomatoes was added")
+        compare(entry.newIngredient, "")
+        compare(focused().objectName, "itemField")
+        // With nothing highlighted Enter adds what was typed.
+        keyClick("P")
+        keyClick("o")
+        TestClock.runUntilIdle()
+        tryVerify(() => suggestions.visible)
+        compare(suggestions.currentIndex, -1)
         keyClick(Qt.Key_Return)
         TestClock.runUntilIdle()
-        const list = data.tab === 0 ? Services.store.shoppingList : Services.store.fridgeList
-        verify(list.some(row => row[0] === "Tomatoes"), "Tomatoes was added")
+        verify(list().some(row => row[0] === "Po"), "what was typed was added")
+        compare(focused().objectName, "itemField")
     }
 
     function test_menuWithTheKeyboard() {

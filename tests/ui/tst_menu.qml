@@ -162,7 +162,7 @@ Item {
             trigger(opened.menu, "menuShareApp")
             const dialog = findChild(opened.view, "shareDialog")
             tryVerify(() => dialog.opened)
-            const text = "iOS \n https://kestrova.app/ios\nAndroid \n https://kestrova.app/android"
+            const text = "iOS\nhttps://kestrova.app/ios\nAndroid\nhttps://kestrova.app/android"
             compare(findChild(dialog.contentItem, "dialogText").text, text)
             const confirmation = findChild(dialog.contentItem, "copiedConfirmation")
             verify(!confirmation.visible)
@@ -199,6 +199,17 @@ Item {
             findChild(dialog.contentItem, "copyButton").clicked()
             verify(findChild(dialog.contentItem, "copiedConfirmation").visible)
             dialog.close()
+
+            // A mail address reads as the address and the subject, and is copied so.
+            const again = openMenu()
+            trigger(again.menu, "menuFeedback")
+            const mail = findChild(again.view, "addressDialog")
+            tryVerify(() => mail.opened)
+            const text = findChild(mail.contentItem, "dialogText").text
+            verify(/^support@kestrova\.app\nFeedback [A-Za-z]+ Kestrova$/.test(text), text)
+            findChild(mail.contentItem, "copyButton").clicked()
+            compare(mail.copiedText, text)
+            mail.close()
         }
 
         function test_privateRelayNoticeClosesWithOk() {
