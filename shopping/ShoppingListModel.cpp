@@ -315,7 +315,10 @@ void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
     const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     for (qsizetype i = 0; i < history.size(); ++i) {
-        if (OldShoppingItem::fromRow(history.at(i)) == old) {
+        // The entry as shown: its name, section and store (the quantity is not part of it).
+        const OldShoppingItem entry = OldShoppingItem::fromRow(history.at(i));
+        if (entry.product == old.product && entry.section == old.section &&
+            entry.store == old.store) {
             history.removeAt(i);
             store.setOldShoppingList(history);
             break;
