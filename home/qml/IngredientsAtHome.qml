@@ -96,6 +96,7 @@ Item {
                 spacing: 4
 
                 FridgeGroupList {
+                    id: fridgeGroups
                     objectName: "fridgeGroups"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -131,6 +132,7 @@ Item {
     FridgeEdit {
         objectName: "fridgeEdit"
         editor: screen.model.editor
+        returnFocusTo: fridgeGroups
     }
 
     // A scanned code that no source knows.

@@ -21,6 +21,10 @@ Popup {
     id: popover
     property bool shown: false
     property Item firstField: null
+    // The list the editor was opened from: when it had the keyboard then, it gets it back on
+    // closing (its current row follows the edited item).
+    property Item returnFocusTo: null
+    property bool returnFocus: false
     default property alias fields: fieldColumn.data
     signal saveClicked()
     signal dismissed()
@@ -37,8 +41,19 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onShownChanged: shown ? open() : close()
+    onAboutToShow: {
+        let item = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+        while (item && item !== returnFocusTo)
+            item = item.parent
+        returnFocus = returnFocusTo !== null && item === returnFocusTo
+    }
     onOpened: if (firstField) firstField.forceActiveFocus()
-    onClosed: popover.dismissed()
+    onClosed: {
+        if (returnFocus && returnFocusTo)
+            returnFocusTo.forceActiveFocus()
+        returnFocus = false
+        popover.dismissed()
+    }
 
     background: Rectangle {
         radius: 14

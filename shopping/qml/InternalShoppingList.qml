@@ -12,8 +12,9 @@ import Kestrova.Lists
 // (full swipe), move home (house) and edit (pencil). Rows keep their delegates across
 // regroupings (the model's rows have stable keys). The list is one stop of the tab order: the
 // arrow keys move between rows, Space checks the row off and the Left arrow shows its actions.
-// The current row stays on its item when the list regroups (an edit, an undo, lists from another
-// phone), so Space never checks off a row the user did not choose. A tap takes the keyboard from
+// While the keyboard is in the list, the current row stays on its item when the list regroups (an
+// edit, an undo, lists from another phone), so Space never checks off a row the user did not
+// choose; otherwise the list starts at its top again. A tap takes the keyboard from
 // a text field, so Ctrl+Z then undoes the check-off rather than the typing.
 ListView {
     id: list
@@ -44,6 +45,11 @@ ListView {
             if (!list.regrouping)
                 return
             list.regrouping = false
+            // Without the keyboard in the list it starts at its top again, where Tab enters it.
+            if (!list.activeFocus) {
+                list.currentIndex = list.count > 0 ? 0 : -1
+                return
+            }
             for (let i = 0; i < list.count; ++i) {
                 if (list.model.get(i).product === list.currentProduct) {
                     list.currentIndex = i

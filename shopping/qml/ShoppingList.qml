@@ -103,6 +103,7 @@ Item {
                         onPicked: text => screen.model.entry.chooseSuggestion(text)
                     }
                     InternalShoppingList {
+                        id: shoppingRows
                         objectName: "internalShoppingList"
                         width: listArea.width
                         // 400 where the window has room, less on short windows so that the
@@ -130,6 +131,7 @@ Item {
 
     ShoppingEdit {
         editor: screen.model.editor
+        returnFocusTo: shoppingRows
     }
 
     // The history tip, at the first check-off into an empty history (once per installation). It

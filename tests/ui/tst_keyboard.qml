@@ -222,6 +222,51 @@ TestCase {
         compare(view.model.shopping.entry.newIngredient, "x")
     }
 
+    // The at-home editor from the keyboard: Enter on a row opens it with the name field in focus,
+    // Enter saves, and the current row stays on the edited item.
+    function test_homeEditorByKeyboard() {
+        const view = openView(1)
+        Services.store.fridgeList = [["Apples", "", ""], ["Eggs", "6", ""], ["Rice", "", ""]]
+        view.model.home.regroupFridgeItems()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        // Tab enters the list at its top; Down goes to Eggs.
+        focusOn("fridgeRow_Apples")
+        keyClick(Qt.Key_Down)
+        compare(focused().objectName, "fridgeRow_Eggs")
+        keyClick(Qt.Key_Return)
+        const editor = findChild(view, "fridgeEdit")
+        tryVerify(() => editor.opened)
+        compare(focused().parent.objectName, "fridgeEditItem", "the name field has the focus")
+        keyClick(Qt.Key_Tab)
+        compare(focused().parent.objectName, "fridgeEditQuantity")
+        keySequence(StandardKey.SelectAll)
+        keyClick("1")
+        keyClick("2")
+        keyClick(Qt.Key_Return)
+        TestClock.runUntilIdle()
+        tryVerify(() => !editor.visible)
+        verify(Services.store.fridgeList.some(r => r[0] === "Eggs" && r[1] === "12"),
+               JSON.stringify(Services.store.fridgeList))
+        waitForRendering(view)
+        tryVerify(() => focused() && focused().objectName === "fridgeRow_Eggs", 1000,
+                  "the current row stays on Eggs")
+    }
+
+    // The section picker finds a name by the letters typed so far.
+    function test_sectionPickerTypeToFind() {
+        const view = openView(0)
+        Services.store.shoppingSections = ["[none]", "Deli", "Dairy", "Drinks"]
+        view.model.shopping.entry.insertBarShown()
+        TestClock.runUntilIdle()
+        focusOn("sectionPicker")
+        keyClick("d")
+        keyClick("a")
+        compare(view.model.shopping.entry.selectedCategory, 2, "da: Dairy, not Deli")
+        keyClick("x")
+        compare(view.model.shopping.entry.selectedCategory, 2, "no name goes on with dax")
+    }
+
     function test_rowActionsWithTheKeyboard() {
         const view = openView(0)
         focusOn("shoppingRow_0")
