@@ -222,6 +222,16 @@ Popup {
             // The arrow keys belong to the handles, which move their sections.
             keyNavigationEnabled: false
             readonly property int rowHeight: Math.max(46, Theme.textSize(17) + 24)
+            // Moves a section; the list stays scrolled where it was (the move rebuilds the rows,
+            // which would bring the list back to its top).
+            function moveKeepingPlace(from, to) {
+                const y = contentY
+                sheetModel.moveSection(from, to)
+                contentY = y
+                Qt.callLater(() => {
+                    contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+                })
+            }
             // The row whose handle has (or, while the list is rebuilt, is to get) the focus.
             property int handleRow: -1
             // Moves a section from the keyboard. The moved section keeps the focus in its new
@@ -230,7 +240,7 @@ Popup {
             // move destroys.
             function moveKeepingFocus(from, to) {
                 handleRow = to
-                sheetModel.moveSection(from, to)
+                moveKeepingPlace(from, to)
                 Qt.callLater(() => {
                     currentIndex = to
                     const moved = itemAtIndex(to)
@@ -310,7 +320,7 @@ Popup {
                             active = false
                             preventStealing = false
                             if (target !== sectionRow.index)
-                                sheetModel.moveSection(sectionRow.index, target)
+                                sectionList.moveKeepingPlace(sectionRow.index, target)
                         }
                         onCanceled: { sectionRow.dragShift = 0; active = false }
                     }

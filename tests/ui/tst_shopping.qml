@@ -615,6 +615,38 @@ Item {
             tryCompare(sheet, "visible", false)
         }
 
+        // A move near the end of a long section list leaves the list scrolled where it was.
+        function test_sectionMoveKeepsTheSheetScrolled() {
+            openTab()
+            const names = ["[none]"]
+            for (let i = 0; i < 30; ++i)
+                names.push("Section " + i)
+            store.shoppingSections = names
+            model.entry.insertBarShown()
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const list = findChild(sheet.contentItem, "sectionSheetList")
+            list.positionViewAtEnd()
+            waitForRendering(view)
+            const y = list.contentY
+            verify(y > 0)
+            // Dragged one row up, in the list's coordinates (the row moves under the pointer).
+            const handle = findChild(list, "sectionHandle_29")
+            const at = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            mousePress(list, at.x, at.y)
+            for (let step = 1; step <= 6; ++step)
+                mouseMove(list, at.x, at.y - list.rowHeight * step / 6)
+            mouseRelease(list, at.x, at.y - list.rowHeight)
+            compare(store.shoppingSections.slice(-2), ["Section 29", "Section 28"])
+            waitForRendering(view)
+            compare(list.contentY, y, "still at the end")
+            // Not left in the files for the next test.
+            store.shoppingSections = ["[none]"]
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
         function test_thePickerShowsNamesAsWrittenAndNoneLocalized() {
             openTab()
             store.shoppingSections = ["[none]", "Chips & Snacks"]
