@@ -203,6 +203,7 @@ void ContentViewModel::deleteAccount(bool retry) {
         switch (outcome) {
         case AccountActions::Outcome::Deleted:
             self->services_->session().clear();
+            self->setShowAccountDeleted(true);
             break;
         case AccountActions::Outcome::SignInAgain:
             // Signed out; the deletion repeats once the same user has signed in again.
@@ -217,6 +218,10 @@ void ContentViewModel::deleteAccount(bool retry) {
             break;
         }
     });
+}
+
+void ContentViewModel::setShowAccountDeleted(bool value) {
+    assignAndNotify(this, showAccountDeleted_, value, &ContentViewModel::showAccountDeletedChanged);
 }
 
 void ContentViewModel::setDownloadPerformed(bool value) {

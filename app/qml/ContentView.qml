@@ -200,6 +200,15 @@ Rectangle {
         onDismissed: rootModel.showAnonymousToast = false
     }
 
+    // The account was deleted: said, with what happens to the lists on this phone.
+    PrivateRelayNotice {
+        objectName: "accountDeletedNotice"
+        titleKey: "account_deleted"
+        messageKey: "account_deleted_message"
+        shown: rootModel.showAccountDeleted
+        onDismissed: rootModel.showAccountDeleted = false
+    }
+
     // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
     // with the focus keeps the keys for its own text.
     Shortcut {

@@ -212,6 +212,22 @@ Item {
             mail.close()
         }
 
+        // After the account was deleted a notice says so and that the lists stay; Enter closes it.
+        function test_accountDeletedNotice() {
+            const view = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            const notice = findChild(view, "accountDeletedNotice")
+            verify(!notice.visible)
+            view.model.showAccountDeleted = true
+            tryVerify(() => notice.opened)
+            compare(notice.contentItem.children[0].text, Texts.tr("account_deleted"))
+            compare(notice.contentItem.children[1].text, Texts.tr("account_deleted_message"))
+            verify(Texts.tr("account_deleted_message") !== "account_deleted_message")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !notice.visible)
+            compare(view.model.showAccountDeleted, false)
+        }
+
         function test_privateRelayNoticeClosesWithOk() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
