@@ -283,6 +283,9 @@ Rectangle {
             AppActions.shareApp()
         if (typeof startScene !== "undefined" && startScene === "review")
             rootModel.showReviewPopup = true
+        // kestrova --scene account-deleted: the notice after an account deletion.
+        if (typeof startScene !== "undefined" && startScene === "account-deleted")
+            rootModel.showAccountDeleted = true
         // kestrova --scene connections: the connections screen.
         if (typeof startScene !== "undefined" && startScene === "connections")
             rootModel.requestLinkPartner = true
