@@ -70,7 +70,7 @@ Item {
                 model: screen.model
             }
 
-            // The list area: suggestions, the grouped list and the insert bar in one outline.
+            // The list area: the grouped list, the suggestions and the insert bar in one outline.
             Rectangle {
                 width: column.width
                 height: listArea.implicitHeight + 8
@@ -86,22 +86,6 @@ Item {
                     width: parent.width - 8
                     spacing: 6
 
-                    SuggestionList {
-                        id: suggestionList
-                        objectName: "suggestionList"
-                        width: listArea.width
-                        visible: screen.model.entry.filteredIngredients.length > 0
-                                 && screen.model.entry.newIngredientFocused
-                        height: visible ? 200 : 0
-                        suggestions: screen.model.entry.filteredIngredients
-                        // Keep the insert bar where it was while the list opens above it.
-                        onVisibleChanged: {
-                            const shift = visible ? 200 : -200
-                            Qt.callLater(() => scroll.contentY = Math.max(0, Math.min(
-                                scroll.contentY + shift, scroll.contentHeight - scroll.height)))
-                        }
-                        onPicked: text => screen.model.entry.chooseSuggestion(text)
-                    }
                     InternalShoppingList {
                         id: shoppingRows
                         objectName: "internalShoppingList"
@@ -111,6 +95,23 @@ Item {
                         height: Math.max(120, Math.min(400, scroll.height - header.height
                                                        - insertBar.height - 60))
                         shopping: screen.model
+                    }
+                    SuggestionList {
+                        id: suggestionList
+                        objectName: "suggestionList"
+                        width: listArea.width
+                        visible: screen.model.entry.filteredIngredients.length > 0
+                                 && screen.model.entry.newIngredientFocused
+                        height: visible ? 200 : 0
+                        suggestions: screen.model.entry.filteredIngredients
+                        // Right above the item field it belongs to; the insert bar keeps its place
+                        // on the screen while the list opens above it.
+                        onVisibleChanged: {
+                            const shift = visible ? 200 : -200
+                            Qt.callLater(() => scroll.contentY = Math.max(0, Math.min(
+                                scroll.contentY + shift, scroll.contentHeight - scroll.height)))
+                        }
+                        onPicked: text => screen.model.entry.chooseSuggestion(text)
                     }
                     ShoppingInsertBar {
                         id: insertBar
