@@ -230,12 +230,13 @@ Rectangle {
         }
     }
 
-    // Lists from a connected phone were applied: a short notice over either tab.
+    // Lists from a connected phone were applied: a short notice over the tab bar, where it covers
+    // neither a screen's title nor the insert bar (it takes no taps; the tabs stay usable).
     Rectangle {
         objectName: "listsUpdatedNotice"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 64
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Math.round((56 - height) / 2)
         width: Math.min(parent.width - 48, noticeText.implicitWidth + 40)
         height: 36
         radius: height / 2

@@ -647,6 +647,20 @@ Item {
             tryCompare(sheet, "visible", false)
         }
 
+        // Lists from another phone: the notice shows over the tab bar, clear of the titles and of
+        // the insert bar.
+        function test_listsUpdatedNoticeLeavesTheTitleFree() {
+            openTab()
+            const notice = findChild(view, "listsUpdatedNotice")
+            verify(notice !== null)
+            store.shoppingUpdated = true
+            tryVerify(() => notice.visible)
+            const top = notice.mapToItem(null, 0, 0).y
+            verify(top >= window.height - 56 && top + notice.height <= window.height,
+                   "within the tab bar: " + top)
+            store.shoppingUpdated = false
+        }
+
         function test_thePickerShowsNamesAsWrittenAndNoneLocalized() {
             openTab()
             store.shoppingSections = ["[none]", "Chips & Snacks"]
