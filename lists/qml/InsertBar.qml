@@ -177,8 +177,9 @@ Column {
         }
         RoundedTextField {
             objectName: "quantityField"
-            // Wide enough for its placeholder at the system's font size.
-            Layout.preferredWidth: Theme.textSize(70)
+            // Wide enough for its placeholder at the system's font size, but never wider than a
+            // third of the bar: the item field comes first.
+            Layout.preferredWidth: Math.min(Theme.textSize(70), bar.width * 0.3)
             Layout.minimumWidth: 56
             font.pixelSize: Theme.textSize(12)
             placeholderText: Texts.tr("quantity")

@@ -83,6 +83,9 @@ ComboBox {
         text: box.displayText
         textFormat: Text.PlainText
         font: box.font
+        // A long name first shrinks a little, and only then is cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(box.font.pixelSize * 0.75)
         color: Theme.tint
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
