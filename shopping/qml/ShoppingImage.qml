@@ -66,6 +66,34 @@ Item {
         }
     }
 
+    // An entry of the photo menu: its symbol and text in the app's colours.
+    component PhotoMenuEntry: MenuItem {
+        id: entry
+        implicitHeight: Math.max(44, Theme.textSize(17) + 20)
+        implicitWidth: entryRow.implicitWidth + 24
+        contentItem: Row {
+            id: entryRow
+            spacing: 10
+            leftPadding: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: entry.icon.name
+                color: Theme.tint
+                size: 22
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                color: Theme.text
+                font.pixelSize: Theme.textSize(17)
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: entry.highlighted ? Theme.separator : "transparent"
+        }
+    }
+
     // No photo: the menu.
     AbstractButton {
         id: menuButton
@@ -92,8 +120,19 @@ Item {
             id: photoMenu
             objectName: "photoMenu"
             y: menuButton.height
+            // Opens leftwards from the row's end, in the app's colours, wide enough for its
+            // entries.
+            x: menuButton.width - width
+            padding: 6
+            width: Math.min(300, Math.max(220, Theme.textSize(17) * 14))
+            background: Rectangle {
+                radius: 12
+                color: Theme.surfaceRaised
+                border.width: 1
+                border.color: Theme.separator
+            }
             // Only where the device has a camera.
-            MenuItem {
+            PhotoMenuEntry {
                 objectName: "takePhotoEntry"
                 visible: PhotoCamera.available
                 height: visible ? implicitHeight : 0
@@ -101,7 +140,7 @@ Item {
                 icon.name: "camera"
                 onTriggered: control.openCamera()
             }
-            MenuItem {
+            PhotoMenuEntry {
                 objectName: "addPictureEntry"
                 text: control.addPicture
                 icon.name: "photo"
