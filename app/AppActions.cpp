@@ -33,8 +33,9 @@ QString AppActions::platformName() {
 
 QString AppActions::shareText() const {
     const Config& config = services_.config();
-    return QStringLiteral("iOS \n ") + config.iosAppUrl() + QStringLiteral("\nAndroid \n ") +
-           config.androidAppUrl();
+    // One line per platform name and one per address, with no blanks around them.
+    return QStringLiteral("iOS\n") + config.iosAppUrl().trimmed() + QStringLiteral("\nAndroid\n") +
+           config.androidAppUrl().trimmed();
 }
 
 QString AppActions::feedbackSubject(const QString& platform) const {

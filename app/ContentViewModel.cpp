@@ -4,11 +4,13 @@
 
 #include "app/AppServices.h"
 #include "app/Session.h"
+#include "lookup/LearnedCodes.h"
 #include "lookup/ScanFlow.h"
 #include "platform/AssignAndNotify.h"
 #include "platform/Delays.h"
 #include "sharing/ConnectionRecords.h"
 #include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 ContentViewModel::ContentViewModel(QObject* parent) : QObject(parent) {}
 
@@ -34,6 +36,21 @@ void ContentViewModel::setServices(AppServices* services) {
                                      services_->barcodeLookup(), services_->scheduler(), this);
     homeScanFlow_ = new ScanFlow(*home_->entry(), *home_->scan(), services_->barcodeLookup(),
                                  services_->scheduler(), this);
+    // A scanned product already on the tab's list is not added a second time (names compared
+    // as the lists compare them, case aside).
+    const auto listedIn = [](const Table& rows, const QString& name) {
+        const QString key = lowercaseKey(name);
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&key](const Row& row) { return lowercaseKey(row.value(0)) == key; });
+    };
+    learnedCodes_ = std::make_unique<LearnedCodes>(services_->documents());
+    shoppingScanFlow_->setLearnedCodes(learnedCodes_.get());
+    homeScanFlow_->setLearnedCodes(learnedCodes_.get());
+    MealPlan& store = services_->store();
+    shoppingScanFlow_->setListedCheck(
+        [listedIn, &store](const QString& name) { return listedIn(store.shoppingList(), name); });
+    homeScanFlow_->setListedCheck(
+        [listedIn, &store](const QString& name) { return listedIn(store.fridgeList(), name); });
     // The shopping tab asks its guess question in the root view's action sheet; the at-home tab
     // asks in its own.
     actionSheet_ = new ActionSheetPrompt(*this, *shopping_->scan(), services_->texts(), this);
@@ -186,6 +203,7 @@ void ContentViewModel::deleteAccount(bool retry) {
         switch (outcome) {
         case AccountActions::Outcome::Deleted:
             self->services_->session().clear();
+            self->setShowAccountDeleted(true);
             break;
         case AccountActions::Outcome::SignInAgain:
             // Signed out; the deletion repeats once the same user has signed in again.
@@ -200,6 +218,10 @@ void ContentViewModel::deleteAccount(bool retry) {
             break;
         }
     });
+}
+
+void ContentViewModel::setShowAccountDeleted(bool value) {
+    assignAndNotify(this, showAccountDeleted_, value, &ContentViewModel::showAccountDeletedChanged);
 }
 
 void ContentViewModel::setDownloadPerformed(bool value) {

@@ -14,6 +14,7 @@
 
 class AppServices;
 class ConnectionRecords;
+class LearnedCodes;
 class ScanFlow;
 
 // The root view's own state and its startup sequence, and the root view's parts: its two tabs
@@ -54,6 +55,9 @@ class ContentViewModel : public QObject {
                    NOTIFY connectionRequestUidChanged)
     Q_PROPERTY(bool showAlertToast READ showAlertToast WRITE setShowAlertToast NOTIFY
                    showAlertToastChanged)
+    // The account was deleted: a notice says so, and that the lists stay on this phone.
+    Q_PROPERTY(bool showAccountDeleted READ showAccountDeleted WRITE setShowAccountDeleted NOTIFY
+                   showAccountDeletedChanged)
     Q_PROPERTY(bool showActionSheet READ showActionSheet WRITE setShowActionSheet NOTIFY
                    showActionSheetChanged)
     Q_PROPERTY(bool showReviewPopup READ showReviewPopup WRITE setShowReviewPopup NOTIFY
@@ -110,6 +114,8 @@ public:
     void setConnectionRequestUid(const QString& value);
     // Shows the error toast.
     bool showAlertToast() const { return showAlertToast_; }
+    bool showAccountDeleted() const { return showAccountDeleted_; }
+    void setShowAccountDeleted(bool value);
     void setShowAlertToast(bool value);
     // Shows the shopping screen's action sheet.
     bool showActionSheet() const { return showActionSheet_; }
@@ -153,6 +159,7 @@ Q_SIGNALS:
     void connectionRequestChanged();
     void connectionRequestEMailChanged();
     void connectionRequestUidChanged();
+    void showAccountDeletedChanged();
     void showAlertToastChanged();
     void showActionSheetChanged();
     void showReviewPopupChanged();
@@ -165,6 +172,8 @@ private:
     IngredientsAtHomeModel* home_ = nullptr;
     ScanFlow* shoppingScanFlow_ = nullptr;
     ScanFlow* homeScanFlow_ = nullptr;
+    // The names typed for scanned codes, shared by both tabs' scan flows.
+    std::unique_ptr<LearnedCodes> learnedCodes_;
     ActionSheetPrompt* actionSheet_ = nullptr;
     LoginViewModel* login_ = nullptr;
     std::unique_ptr<ConnectionRecords> connectionRecords_;
@@ -181,6 +190,7 @@ private:
     bool connectionRequest_ = false;
     QString connectionRequestEMail_;
     QString connectionRequestUid_;
+    bool showAccountDeleted_ = false;
     bool showAlertToast_ = false;
     bool showActionSheet_ = false;
     bool showReviewPopup_ = false;

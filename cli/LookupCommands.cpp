@@ -71,9 +71,12 @@ QJsonObject runScanFlow(CliContext& cli, ListTab& tab, const ScannedCode& code) 
     };
     const qsizetype rowsBefore = rows();
     tab.scan()->reportCode(code.text);
-    // The flow ends in one of three ways: the product added, a guess offered or the toast.
-    cli.waitIdle(
-        [&] { return scan.showProductGuess() || scan.showBarcodeToast() || rows() != rowsBefore; });
+    // The flow ends in one of four ways: the product added, a guess offered, the toast, or the
+    // notice that the list has the product already.
+    cli.waitIdle([&] {
+        return scan.showProductGuess() || scan.showBarcodeToast() || !scan.notice().isEmpty() ||
+               rows() != rowsBefore;
+    });
     QJsonObject result{{QStringLiteral("code"), code.text},
                        {QStringLiteral("format"), code.format}};
     if (scan.showProductGuess()) {
@@ -81,6 +84,9 @@ QJsonObject runScanFlow(CliContext& cli, ListTab& tab, const ScannedCode& code) 
         result.insert(QStringLiteral("guessCode"), scan.barcode());
     } else if (scan.showBarcodeToast()) {
         result.insert(QStringLiteral("failure"), QStringLiteral("something_went_wrong"));
+    } else if (!scan.notice().isEmpty()) {
+        result.insert(QStringLiteral("alreadyListed"), true);
+        result.insert(QStringLiteral("notice"), scan.notice());
     } else {
         result.insert(QStringLiteral("added"), true);
     }

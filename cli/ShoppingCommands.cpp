@@ -2,6 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "cli/ListCommands.h"
+#include "store/MealPlan.h"
 
 #include <QJsonArray>
 
@@ -60,7 +61,18 @@ void historyAdd(CliContext& cli) {
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
     entry.product = cli.names(1).first();
     ShoppingListModel& tab = openShoppingTab(cli);
-    tab.entry()->setNewQuantity(quantity.value_or(QString()));
+    // The entry comes back with its own quantity, unless one is given.
+    for (const Row& row : cli.store.oldShoppingList()) {
+        const OldShoppingItem old = OldShoppingItem::fromRow(row);
+        if (old.product == entry.product && old.section == entry.section &&
+            old.store == entry.store) {
+            entry.quantity = old.quantity;
+            break;
+        }
+    }
+    if (quantity) {
+        entry.quantity = *quantity;
+    }
     tab.addOldItem(entry);
 }
 

@@ -3,10 +3,18 @@
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
-FridgeEditModel::FridgeEditModel(MealPlan& store, const QStringList& sections, int nrOfSections,
-                                 QObject* parent)
-    : ItemEditor(store, sections.mid(0, std::clamp(nrOfSections, 0, int(sections.size()))),
-                 parent) {}
+FridgeEditModel::FridgeEditModel(MealPlan& store, QObject* parent)
+    : ItemEditor(store, {noSection}, parent) {}
+
+QStringList FridgeEditModel::offeredSections() const {
+    QStringList offer{noSection};
+    for (const QString& section : mealPlan().fridgeSections()) {
+        if (!section.isEmpty() && !offer.contains(section)) {
+            offer.append(section);
+        }
+    }
+    return offer;
+}
 
 const Table& FridgeEditModel::rows() const {
     return mealPlan().fridgeList();
@@ -26,8 +34,8 @@ void FridgeEditModel::loadRow(const Row& row) {
         setQuantity(row.at(1));
     }
     if (row.size() > 2) {
-        // A section the editor does not offer shows as "[none]".
-        setSelectedCategory(sectionIndexOf(row.at(2)));
+        // A section the list no longer has is offered too, so it survives the edit.
+        setSelectedCategory(offerSection(row.at(2)));
     }
 }
 

@@ -2,19 +2,14 @@
 
 #include "lists/ItemEditor.h"
 
-// The editor of one at-home row: name, quantity and one of the first `nrOfSections` of the
-// sections it was created with ("[none]" and the three default places). It edits `fridgeList`
-// by row index.
+// The editor of one at-home row: name, quantity and one of the sections the at-home list has
+// ("[none]" first, then the user's sections in their order, then the row's own section if the
+// list no longer has it). It edits `fridgeList` by row index.
 class FridgeEditModel : public ItemEditor {
     Q_OBJECT
-    Q_PROPERTY(int nrOfSections READ nrOfSections CONSTANT)
 
 public:
-    FridgeEditModel(MealPlan& store, const QStringList& sections, int nrOfSections,
-                    QObject* parent = nullptr);
-
-    // How many of the sections are offered (never more than there are).
-    int nrOfSections() const { return int(sections().size()); }
+    explicit FridgeEditModel(MealPlan& store, QObject* parent = nullptr);
 
 protected:
     const Table& rows() const override;
@@ -22,4 +17,5 @@ protected:
     void setRows(const Table& rows, const QStringList& ids) override;
     void loadRow(const Row& row) override;
     Row savedRow(Row row) const override;
+    QStringList offeredSections() const override;
 };

@@ -1,7 +1,6 @@
 #include "home/IngredientsAtHomeModel.h"
 
 #include "lists/SectionOrder.h"
-#include "platform/Texts.h"
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
@@ -9,17 +8,11 @@ namespace {
 const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("name"),
                                 QStringLiteral("quantity")};
 
-// The editor offers "[none]" and the three default places.
-QStringList editorSections(const Texts& texts) {
-    return {noSection, texts.tr(QStringLiteral("sec1")), texts.tr(QStringLiteral("sec2")),
-            texts.tr(QStringLiteral("sec3"))};
-}
 } // namespace
 
 IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObject* parent)
     : ListTab(context, SectionSheetModel::Fridge, groupedFields, parent) {
-    const QStringList sections = editorSections(context.texts);
-    editor_ = new FridgeEditModel(context.store, sections, int(sections.size()), this);
+    editor_ = new FridgeEditModel(context.store, this);
     setEditor(*editor_);
 }
 

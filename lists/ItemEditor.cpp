@@ -6,7 +6,8 @@
 ItemEditor::ItemEditor(MealPlan& store, QStringList sections, QObject* parent)
     : QObject(parent)
     , store_(store)
-    , sections_(std::move(sections)) {}
+    , baseSections_(std::move(sections))
+    , sections_(baseSections_) {}
 
 void ItemEditor::setShown(bool value) {
     if (!value) {
@@ -58,7 +59,25 @@ int ItemEditor::sectionIndexOf(const QString& section) const {
     return std::max<int>(0, int(sections_.indexOf(section)));
 }
 
+int ItemEditor::offerSection(const QString& section) {
+    if (section.isEmpty() || section == noSection) {
+        return 0;
+    }
+    const qsizetype index = sections_.indexOf(section);
+    if (index >= 0) {
+        return int(index);
+    }
+    sections_.append(section);
+    Q_EMIT sectionsChanged();
+    return int(sections_.size() - 1);
+}
+
 bool ItemEditor::load() {
+    const QStringList offer = offeredSections();
+    if (offer != sections_) {
+        sections_ = offer;
+        Q_EMIT sectionsChanged();
+    }
     setItem(QString());
     setQuantity(QString());
     setSelectedCategory(0);

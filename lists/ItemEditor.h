@@ -10,9 +10,11 @@ class MealPlan;
 
 // What the two item editors share: the popover's state (`shown`), the item being edited, opened
 // by its row in the tab's table (the screen's `editIndex`) and from then on held by its id, the
-// name, quantity and section fields, and the fixed section names the editor offers (not the
-// user's own sections). If rows come or go while the editor is open (another phone's changes),
-// it still edits that item; if the item is gone, saving does nothing.
+// name, quantity and section fields, and the section names the editor offers. The offer is set
+// again on each load (`offeredSections`); a subclass may add the row's own section to it
+// (`offerSection`), so an edit that leaves the section alone keeps it. If rows come or go while
+// the editor is open (another phone's changes), it still edits that item; if the item is gone,
+// saving does nothing.
 //
 // A subclass names the table and says how a row fills the fields and how the fields go back
 // into the row.
@@ -22,7 +24,7 @@ class ItemEditor : public QObject {
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     Q_PROPERTY(QString item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(QString quantity READ quantity WRITE setQuantity NOTIFY quantityChanged)
-    Q_PROPERTY(QStringList sections READ sections CONSTANT)
+    Q_PROPERTY(QStringList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY
                    selectedCategoryChanged)
 
@@ -54,6 +56,7 @@ Q_SIGNALS:
     void indexChanged();
     void itemChanged();
     void quantityChanged();
+    void sectionsChanged();
     void selectedCategoryChanged();
 
 protected:
@@ -64,7 +67,13 @@ protected:
     std::optional<QString> chosenSection() const;
     // The index in `sections` of a row's section text; 0 when the editor does not offer it.
     int sectionIndexOf(const QString& section) const;
+    // The index in `sections` of a row's section text, added to the offer when missing; 0 for
+    // none.
+    int offerSection(const QString& section);
 
+    // The sections offered when a row is loaded ("[none]" first); by default those given at
+    // construction.
+    virtual QStringList offeredSections() const { return baseSections_; }
     virtual const Table& rows() const = 0;
     // The ids of `rows`, in the same order.
     virtual const QStringList& rowIds() const = 0;
@@ -81,6 +90,7 @@ private:
     int editedRow() const;
 
     MealPlan& store_;
+    QStringList baseSections_;
     QStringList sections_;
     bool shown_ = false;
     int index_ = -1;

@@ -25,6 +25,17 @@ void ScanState::setShowProductGuess(bool value) {
     assignAndNotify(this, showProductGuess_, value, &ScanState::showProductGuessChanged);
 }
 
+void ScanState::setNotice(const QString& value) {
+    assignAndNotify(this, notice_, value, &ScanState::noticeChanged);
+}
+
+void ScanState::showNotice(const QString& key, const QString& name) {
+    // The same notice again is shown again.
+    setNotice(QString());
+    const QString text = texts_.tr(key);
+    setNotice(name.isEmpty() ? text : text.arg(name));
+}
+
 void ScanState::scanButtonShown() {
     QString label = texts_.tr(QStringLiteral("scan_barcode"));
     label.remove(QStringLiteral("<u>")).remove(QStringLiteral("</u>"));

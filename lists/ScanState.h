@@ -21,6 +21,9 @@ class ScanState : public QObject {
         QString productGuess READ productGuess WRITE setProductGuess NOTIFY productGuessChanged)
     Q_PROPERTY(bool showProductGuess READ showProductGuess WRITE setShowProductGuess NOTIFY
                    showProductGuessChanged)
+    // A short message in the user's words about what the last scan did instead of adding (the
+    // product is on the list already, nothing could be read); empty when there is none to show.
+    Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
 
 public:
     explicit ScanState(const Texts& texts, QObject* parent = nullptr);
@@ -36,6 +39,10 @@ public:
     void setProductGuess(const QString& value);
     bool showProductGuess() const { return showProductGuess_; }
     void setShowProductGuess(bool value);
+    QString notice() const { return notice_; }
+    void setNotice(const QString& value);
+    // Shows the localized text of `key` with `name` in place of its "%1" (when given).
+    void showNotice(const QString& key, const QString& name);
 
     // The scan button was shown: its label is the localized "scan_barcode" without "<u>" marks.
     Q_INVOKABLE void scanButtonShown();
@@ -60,6 +67,7 @@ Q_SIGNALS:
     void showBarcodeToastChanged();
     void productGuessChanged();
     void showProductGuessChanged();
+    void noticeChanged();
     void codeRead(const QString& code);
     void readFailed(const QString& description);
     void guessOffered();
@@ -74,4 +82,5 @@ private:
     bool showBarcodeToast_ = false;
     QString productGuess_;
     bool showProductGuess_ = false;
+    QString notice_;
 };

@@ -2,6 +2,7 @@
 
 #include "lists/EntryRow.h"
 #include "lists/ScanState.h"
+#include "lookup/LearnedCodes.h"
 #include "platform/Scheduler.h"
 
 #include <QDebug>
@@ -20,6 +21,9 @@ ScanFlow::ScanFlow(EntryRow& entry, ScanState& scan, BarcodeLookup lookup, Sched
             [this](bool yes) { yes ? acceptGuess() : rejectGuess(); });
     connect(&scan_, &ScanState::guessTyped, this, [this](const QString& code, const QString& name) {
         if (!code.isEmpty() && !name.isEmpty()) {
+            if (learned_) {
+                learned_->remember(code, name);
+            }
             lookup_.recordBarcodeGuess(code, name);
         }
     });
@@ -32,6 +36,17 @@ void ScanFlow::handleScan(const QString& code) {
     scan_.setBarcode(code);
     ++pendingLookups_;
     Scheduler& scheduler = scheduler_;
+    // A name learned on this phone answers before any network lookup (on the main queue, as a
+    // lookup's answer does).
+    if (const std::optional<QString> learned = learned_ ? learned_->nameFor(code) : std::nullopt) {
+        scheduler.onMain([weak = std::weak_ptr(self_), learned] {
+            if (const auto flow = weak.lock()) {
+                --(*flow)->pendingLookups_;
+                (*flow)->handleLookupResult(learned, std::nullopt);
+            }
+        });
+        return;
+    }
     lookup_.lookUpBarcode(
         code, [&scheduler, weak = std::weak_ptr(self_)](const std::optional<QString>& name,
                                                         const std::optional<QString>& quantity) {
@@ -47,14 +62,19 @@ void ScanFlow::handleScan(const QString& code) {
 void ScanFlow::handleScanError(const QString& description) {
     scan_.setIsShowingScanner(false);
     qWarning().noquote() << QStringLiteral("Scanning failed: ") + description;
+    // The reason in the log is for developers; the user learns that nothing was read.
+    scan_.showNotice(QStringLiteral("no_barcode_read"), QString());
 }
 
 void ScanFlow::handleLookupResult(const std::optional<QString>& name,
                                   const std::optional<QString>& quantity) {
     if (isFoundProductName(name)) {
+        scan_.setBarcode(QString());
+        if (isListed(*name)) {
+            return;
+        }
         entry_.setNewIngredient(*name);
         entry_.setNewQuantity(quantity.value_or(QString()));
-        scan_.setBarcode(QString());
         entry_.add();
         return;
     }
@@ -92,10 +112,24 @@ void ScanFlow::handleGuessResult(const std::optional<QString>& guess,
 void ScanFlow::acceptGuess() {
     const QString guess = scan_.productGuess();
     lookup_.resolveBarcodeGuess(scan_.barcode(), guess, true);
-    entry_.setNewIngredient(guess);
+    if (learned_) {
+        learned_->remember(scan_.barcode(), guess);
+    }
     scan_.setBarcode(QString());
-    entry_.add();
     scan_.setShowProductGuess(false);
+    if (isListed(guess)) {
+        return;
+    }
+    entry_.setNewIngredient(guess);
+    entry_.add();
+}
+
+bool ScanFlow::isListed(const QString& name) {
+    if (!isListed_ || !isListed_(name)) {
+        return false;
+    }
+    scan_.showNotice(QStringLiteral("already_on_list"), name);
+    return true;
 }
 
 void ScanFlow::rejectGuess() {

@@ -1,12 +1,10 @@
 #include "onboarding/ReviewPrompt.h"
 
-#include "platform/Delays.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QVariantList>
 
 #include <array>
@@ -143,15 +141,6 @@ ReviewPrompt::Outcome ReviewPrompt::requestReview() {
     // to the store page.
     openStoreReviewPage();
     return Outcome::PlatformPrompt;
-}
-
-void ReviewPrompt::requestReviewSoon() {
-    QPointer<ReviewPrompt> self(this);
-    clock_.onMainAfter(Delays::onboardingReviewRequest, [self] {
-        if (self) {
-            self->requestReview();
-        }
-    });
 }
 
 void ReviewPrompt::agreeToRate() {

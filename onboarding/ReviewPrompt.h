@@ -50,8 +50,6 @@ public:
     // build runs where no platform prompt exists, so a granted prompt "did not appear" and the
     // store page opens as well; the limits are counted all the same.
     Q_INVOKABLE Outcome requestReview();
-    // The review request one second from now (the onboarding's last page); it is not cancelled.
-    Q_INVOKABLE void requestReviewSoon();
     // The user agreed to rate ("yes" in the popup, "rate_this_app" in the menu): the schedule
     // stops for good, then the review request.
     Q_INVOKABLE void agreeToRate();

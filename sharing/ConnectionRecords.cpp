@@ -207,10 +207,11 @@ void ConnectionRecords::loadMyConnections(RowsLoaded done) {
             const auto records = recordsOf(snapshot);
             for (auto it = records.cbegin(); it != records.cend(); ++it) {
                 const QString status = textField(it.value(), "status");
-                const QString action = status == pending ? QStringLiteral("disapprove")
-                                       : status == requested || status == approved
-                                           ? QStringLiteral("cancel")
-                                           : QString();
+                // An open request is taken back, a connection ended: each says which.
+                const QString action = status == pending     ? QStringLiteral("disapprove")
+                                       : status == requested ? QStringLiteral("cancel_request")
+                                       : status == approved  ? QStringLiteral("end_connection")
+                                                             : QString();
                 rows << Row{it.key(), textField(it.value(), "user_to_mail"), status, action};
             }
             done(rows);

@@ -50,6 +50,8 @@ ConnectionViewModel::ConnectionViewModel(ConnectionRecords* records, MealPlan& s
             &ConnectionViewModel::contentChanged);
     connect(this, &ConnectionViewModel::addNewConnectionChanged, this,
             &ConnectionViewModel::contentChanged);
+    connect(myConnections_, &QAbstractItemModel::modelReset, this,
+            &ConnectionViewModel::contentChanged);
 }
 
 void ConnectionViewModel::setConnectionMail(const QString& value) {
@@ -76,7 +78,9 @@ QString ConnectionViewModel::content() const {
     if (matchFound_) {
         return QStringLiteral("confirmation");
     }
-    if (!store_.connections().isEmpty() && !addNewConnection_) {
+    // The rows shown stay on screen after the last connection ended (with their new status),
+    // rather than giving way to an empty form.
+    if ((!store_.connections().isEmpty() || myConnections_->rowCount() > 0) && !addNewConnection_) {
         return QStringLiteral("list");
     }
     return QStringLiteral("form");

@@ -71,7 +71,8 @@ public:
     Q_INVOKABLE void cancel();
     // Fills the rows once, from the records as they are now.
     Q_INVOKABLE void loadMyConnections();
-    // The row's action: both records of the pair become "disapproved".
+    // The row's action (after the screen's confirmation): both records of the pair become
+    // "disapproved".
     Q_INVOKABLE void endConnection(int row);
 
 Q_SIGNALS:

@@ -16,7 +16,7 @@ const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("displ
                                 QStringLiteral("store"), QStringLiteral("imageUrl"),
                                 QStringLiteral("product")};
 const QStringList historyFields{QStringLiteral("product"), QStringLiteral("section"),
-                                QStringLiteral("store")};
+                                QStringLiteral("store"), QStringLiteral("quantity")};
 
 // The editor offers "[none]" and the default section names.
 QStringList editorSections(const Texts& texts) {
@@ -80,6 +80,17 @@ void ShoppingListModel::setFirstShoppingItemAdded(bool value) {
                     &ShoppingListModel::firstShoppingItemAddedChanged);
 }
 
+bool ShoppingListModel::historyTipSeen() const {
+    return context().settings.value(historyTipSeenKey).toBool();
+}
+
+void ShoppingListModel::setHistoryTipSeen(bool value) {
+    if (value != historyTipSeen()) {
+        context().settings.setValue(historyTipSeenKey, value);
+        Q_EMIT historyTipSeenChanged();
+    }
+}
+
 // --- screen events --------------------------------------------------------------------------
 
 void ShoppingListModel::screenShown() {
@@ -113,12 +124,17 @@ void ShoppingListModel::addShoppingItem() {
     const MealPlan::UserChange change(store());
     const QString name = typedText(entry.newIngredient());
     scan()->takePendingCode(name);
-    Row row{name, showStore_ ? typedText(entry.newStore()) : QString(),
-            typedText(entry.newQuantity())};
+    appendItem(name, typedText(entry.newStore()), typedText(entry.newQuantity()),
+               entry.chosenSection());
+    entry.clearFields();
+}
+
+void ShoppingListModel::appendItem(const QString& name, const QString& shop,
+                                   const QString& quantity, int category) {
+    Row row{name, showStore_ ? shop : QString(), quantity};
     const QString key = lowercaseKey(name);
     MealPlan& store = this->store();
-    const int category = entry.chosenSection();
-    if (category == 0) {
+    if (category <= 0 || category >= store.shoppingSections().size()) {
         const auto remembered = store.sectionMapping().constFind(key);
         row.append(remembered != store.sectionMapping().cend()
                        ? QStringLiteral("null;") + *remembered
@@ -141,7 +157,6 @@ void ShoppingListModel::addShoppingItem() {
 
     store.save(store.standardCompletion());
     regroup();
-    entry.clearFields();
 }
 
 int ShoppingListModel::findShoppingRow(const QStringList& item, const QString& section) const {
@@ -179,7 +194,8 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     MealPlan& store = this->store();
     const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
-    if (history.isEmpty()) {
+    if (history.isEmpty() && !historyTipSeen()) {
+        setHistoryTipSeen(true);
         setFirstShoppingItemAdded(true);
     }
     Table list = store.shoppingList();
@@ -289,7 +305,7 @@ void ShoppingListModel::refreshOldShoppingItems() {
     entries.reserve(store().oldShoppingList().size());
     for (const Row& row : store().oldShoppingList()) {
         const OldShoppingItem old = OldShoppingItem::fromRow(row);
-        entries.append({old.product, old.section, old.store});
+        entries.append({old.product, old.section, old.store, old.quantity});
     }
     history_->replace(entries);
 }
@@ -299,7 +315,10 @@ void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
     const MealPlan::UserChange change(store);
     Table history = store.oldShoppingList();
     for (qsizetype i = 0; i < history.size(); ++i) {
-        if (OldShoppingItem::fromRow(history.at(i)) == old) {
+        // The entry as shown: its name, section and store (the quantity is not part of it).
+        const OldShoppingItem entry = OldShoppingItem::fromRow(history.at(i));
+        if (entry.product == old.product && entry.section == old.section &&
+            entry.store == old.store) {
             history.removeAt(i);
             store.setOldShoppingList(history);
             break;
@@ -312,13 +331,12 @@ void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
 }
 
 void ShoppingListModel::addOldItem(const OldShoppingItem& old) {
-    EntryRow& entry = *this->entry();
-    entry.setNewIngredient(old.product);
-    entry.setNewStore(old.store);
-    if (!old.section.isEmpty()) {
-        entry.setSelectedCategory(
-            std::max<int>(0, int(store().shoppingSections().indexOf(old.section))));
+    if (old.product.trimmed().isEmpty()) {
+        return;
     }
-    addShoppingItem();
-    entry.setNewIngredientFocused(false);
+    // Added straight from the entry, so that what the insert bar holds stays there.
+    const MealPlan::UserChange change(store());
+    const int category =
+        old.section.isEmpty() ? 0 : int(store().shoppingSections().indexOf(old.section));
+    appendItem(old.product, old.store, old.quantity, category);
 }

@@ -14,7 +14,7 @@
 // the regrouping are the shared ones of ListTab.
 //
 // Rows of `sectionGrouping` have the fields section, display (name and quantity), store,
-// imageUrl and product; rows of `oldShoppingItems` product, section and store.
+// imageUrl and product; rows of `oldShoppingItems` product, section, store and quantity.
 class ShoppingListModel : public ListTab {
     Q_OBJECT
     Q_PROPERTY(ShoppingEditModel* editor READ editor CONSTANT)
@@ -26,8 +26,12 @@ class ShoppingListModel : public ListTab {
     Q_PROPERTY(bool showStore READ showStore WRITE setShowStore NOTIFY showStoreChanged)
     Q_PROPERTY(
         QString storeToFilter READ storeToFilter WRITE setStoreToFilter NOTIFY storeToFilterChanged)
+    // The history tip is shown: the first check-off into an empty history, once per installation.
     Q_PROPERTY(bool firstShoppingItemAdded READ firstShoppingItemAdded WRITE
                    setFirstShoppingItemAdded NOTIFY firstShoppingItemAddedChanged)
+    // The history tip was shown on this installation (kept in the user defaults).
+    Q_PROPERTY(bool historyTipSeen READ historyTipSeen WRITE setHistoryTipSeen NOTIFY
+                   historyTipSeenChanged)
     // The bare name of the item just checked off, while the latest step on the undo stack is
     // that check-off; empty once any other change, a load or an undo followed.
     Q_PROPERTY(QString lastCheckedOff READ lastCheckedOff NOTIFY lastCheckedOffChanged)
@@ -37,6 +41,8 @@ class ShoppingListModel : public ListTab {
 public:
     // The setting that keeps the store switch's position.
     static inline const QString showStoreKey = QStringLiteral("show_store");
+    // The setting that remembers that the history tip was shown.
+    static inline const QString historyTipSeenKey = QStringLiteral("history_tip_seen");
 
     explicit ShoppingListModel(const ListContext& context, QObject* parent = nullptr);
 
@@ -50,6 +56,8 @@ public:
     void setStoreToFilter(const QString& value);
     bool firstShoppingItemAdded() const { return firstShoppingItemAdded_; }
     void setFirstShoppingItemAdded(bool value);
+    bool historyTipSeen() const;
+    void setHistoryTipSeen(bool value);
     QString lastCheckedOff() const { return lastCheckedOff_; }
     ShoppingPhotos* photos() const { return photos_; }
     void setPhotos(ShoppingPhotos* photos);
@@ -79,7 +87,7 @@ public:
     Q_INVOKABLE void refreshOldShoppingItems();
     void deleteOldItem(const OldShoppingItem& old);
     void addOldItem(const OldShoppingItem& old);
-    // QML forms taking {product, section, store}.
+    // QML forms taking {product, section, store, quantity}.
     Q_INVOKABLE void deleteOldItem(const QVariant& old) {
         deleteOldItem(OldShoppingItem::fromVariant(old));
     }
@@ -92,6 +100,7 @@ Q_SIGNALS:
     void showStoreChanged();
     void storeToFilterChanged();
     void firstShoppingItemAddedChanged();
+    void historyTipSeenChanged();
     void lastCheckedOffChanged();
     void photosChanged();
 
@@ -102,6 +111,11 @@ protected:
     void listsHandedOver() override;
 
 private:
+    // Appends a row and saves: the store only while the store switch is on; section `category`
+    // of `shoppingSections` (which the name then remembers), or for 0 or an index outside the
+    // list the section the name remembers.
+    void appendItem(const QString& name, const QString& shop, const QString& quantity,
+                    int category);
     // A row as the list draws it: section, display name, store.
     static QStringList drawnAs(const Row& row);
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 
 ShoppingPhotos::ShoppingPhotos(Context context, QObject* parent)
@@ -95,6 +96,12 @@ void ShoppingPhotos::storeShoppingPhoto(const QStringList& item, const QString& 
                 }
             });
         });
+}
+
+QUrl ShoppingPhotos::picturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(!pictures.isEmpty() && QDir(pictures).exists() ? pictures
+                                                                              : QDir::homePath());
 }
 
 void ShoppingPhotos::storePictureFile(const QStringList& item, const QString& section,

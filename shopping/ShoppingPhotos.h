@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -58,6 +59,8 @@ public:
     void storeShoppingPhoto(const QStringList& item, const QString& section, const QString& product,
                             Encoder encode,
                             std::function<void(const std::optional<QString>&)> stored = {});
+    // Where the picture dialog opens: the user's pictures folder, else the home folder.
+    Q_INVOKABLE static QUrl picturesFolder();
     // The picture file at `picture` (a local path or file URL), encoded by the file encoder.
     Q_INVOKABLE void storePictureFile(const QStringList& item, const QString& section,
                                       const QString& product, const QString& picture);

@@ -46,20 +46,23 @@ ShoppingItem ShoppingItem::fromRow(const Row& row) {
 }
 
 OldShoppingItem OldShoppingItem::fromRow(const Row& row) {
-    return {ShoppingRows::cell(row, 0), ShoppingRows::section(row), ShoppingRows::store(row)};
+    return {ShoppingRows::cell(row, 0), ShoppingRows::section(row), ShoppingRows::store(row),
+            ShoppingRows::cell(row, 2)};
 }
 
 OldShoppingItem OldShoppingItem::fromVariant(const QVariant& value) {
     const QVariantMap map = value.toMap();
     return {map.value(QStringLiteral("product")).toString(),
             map.value(QStringLiteral("section")).toString(),
-            map.value(QStringLiteral("store")).toString()};
+            map.value(QStringLiteral("store")).toString(),
+            map.value(QStringLiteral("quantity")).toString()};
 }
 
 QVariantMap OldShoppingItem::toVariant() const {
     return {{QStringLiteral("product"), product},
             {QStringLiteral("section"), section},
-            {QStringLiteral("store"), store}};
+            {QStringLiteral("store"), store},
+            {QStringLiteral("quantity"), quantity}};
 }
 
 bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {

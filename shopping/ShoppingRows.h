@@ -45,6 +45,7 @@ struct OldShoppingItem {
     QString product;
     QString section;
     QString store;
+    QString quantity;
 
     static OldShoppingItem fromRow(const Row& row);
     static OldShoppingItem fromVariant(const QVariant& value);

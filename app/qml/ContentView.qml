@@ -200,6 +200,15 @@ Rectangle {
         onDismissed: rootModel.showAnonymousToast = false
     }
 
+    // The account was deleted: said, with what happens to the lists on this phone.
+    PrivateRelayNotice {
+        objectName: "accountDeletedNotice"
+        titleKey: "account_deleted"
+        messageKey: "account_deleted_message"
+        shown: rootModel.showAccountDeleted
+        onDismissed: rootModel.showAccountDeleted = false
+    }
+
     // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
     // with the focus keeps the keys for its own text.
     Shortcut {
@@ -221,12 +230,13 @@ Rectangle {
         }
     }
 
-    // Lists from a connected phone were applied: a short notice over either tab.
+    // Lists from a connected phone were applied: a short notice over the tab bar, where it covers
+    // neither a screen's title nor the insert bar (it takes no taps; the tabs stay usable).
     Rectangle {
         objectName: "listsUpdatedNotice"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 64
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Math.round((56 - height) / 2)
         width: Math.min(parent.width - 48, noticeText.implicitWidth + 40)
         height: 36
         radius: height / 2
@@ -274,6 +284,9 @@ Rectangle {
             AppActions.shareApp()
         if (typeof startScene !== "undefined" && startScene === "review")
             rootModel.showReviewPopup = true
+        // kestrova --scene account-deleted: the notice after an account deletion.
+        if (typeof startScene !== "undefined" && startScene === "account-deleted")
+            rootModel.showAccountDeleted = true
         // kestrova --scene connections: the connections screen.
         if (typeof startScene !== "undefined" && startScene === "connections")
             rootModel.requestLinkPartner = true

@@ -6,12 +6,37 @@ import Kestrova.Platform
 
 // A text to take elsewhere, with a "copy" button that puts it on the clipboard and then says what
 // it copied: the share text on the desktop, which has no share sheet, and an address that nothing
-// on the device could open.
+// on the device could open. A mail address ("mailto:to?subject=…") is shown and copied as the
+// address on one line and the subject on the next, decoded, as a person would type them.
 Popup {
     id: dialog
     property string title
     property string shareText
     property string copiedText: ""
+    readonly property string shownText: readable(shareText)
+
+    function readable(text) {
+        if (!text.startsWith("mailto:"))
+            return text
+        const rest = text.substring(7)
+        const query = rest.indexOf("?")
+        const decode = part => {
+            try {
+                return decodeURIComponent(part.replace(/\+/g, " "))
+            } catch (e) {
+                return part
+            }
+        }
+        const to = decode(query < 0 ? rest : rest.substring(0, query))
+        let subject = ""
+        if (query >= 0) {
+            for (const field of rest.substring(query + 1).split("&")) {
+                if (field.startsWith("subject="))
+                    subject = decode(field.substring(8))
+            }
+        }
+        return subject !== "" ? to + "\n" + subject : to
+    }
 
     function show(text) {
         shareText = text
@@ -51,7 +76,7 @@ Popup {
                 objectName: "dialogText"
                 anchors.fill: parent
                 anchors.margins: 10
-                text: dialog.shareText
+                text: dialog.shownText
                 color: Theme.text
                 font.pixelSize: Theme.textSize(15)
                 wrapMode: Text.WrapAnywhere
@@ -81,8 +106,8 @@ Popup {
                 text: Texts.tr("copy")
                 bold: true
                 onClicked: {
-                    if (AppActions.copyText(dialog.shareText))
-                        dialog.copiedText = dialog.shareText
+                    if (AppActions.copyText(dialog.shownText))
+                        dialog.copiedText = dialog.shownText
                 }
             }
         }

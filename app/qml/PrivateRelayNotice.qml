@@ -4,15 +4,19 @@ import QtQuick.Layouts
 import Kestrova
 import Kestrova.Platform
 
-// The notice for a user whose e-mail is a private relay address: title, message and "ok", which
-// only closes it. Shown while `shown` is true; closing reports `dismissed`.
+// A notice with a title, a message and "ok", which only closes it (and has the focus, so Enter
+// closes it too): by default the one for a user whose e-mail is a private relay address. Shown
+// while `shown` is true; closing reports `dismissed`.
 Popup {
     id: notice
     property bool shown: false
+    property string titleKey: "anonymous_login"
+    property string messageKey: "anonymous_login_message"
     signal dismissed()
 
     visible: shown
     onClosed: if (shown) dismissed()
+    onOpened: okButton.forceActiveFocus()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -35,7 +39,7 @@ Popup {
             Layout.rightMargin: 16
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Texts.tr("anonymous_login")
+            text: Texts.tr(notice.titleKey)
             font.pixelSize: Theme.textSize(17)
             font.bold: true
             color: Theme.text
@@ -46,12 +50,13 @@ Popup {
             Layout.topMargin: 6
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Texts.tr("anonymous_login_message")
+            text: Texts.tr(notice.messageKey)
             font.pixelSize: Theme.textSize(13)
             color: Theme.text
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         TextButton {
+            id: okButton
             objectName: "privateRelayOkButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 44

@@ -30,26 +30,12 @@ Item {
             // kestrova --scene onboarding-N (a fresh profile): the pager at page N.
             selection: typeof startScene !== "undefined" && startScene.startsWith("onboarding-")
                        ? Number(startScene.substring(11)) : 1
-            reviewPrompt: Services.reviewPrompt
             onFinished: model.isFirstUse = false
         }
     }
     Component {
         id: root
         ContentView { objectName: "contentView" }
-    }
-
-    // The pager's review request may find nothing to open the store page with: the address is
-    // shown with a copy button, as the root view does for its menu's links.
-    CopyTextDialog {
-        id: pagerAddressDialog
-        objectName: "pagerAddressDialog"
-        title: Texts.tr("open_failed")
-    }
-    Connections {
-        target: AppActions
-        enabled: model.isFirstUse
-        function onAddressNotOpened(address) { pagerAddressDialog.show(address) }
     }
 
     Component.onCompleted: {

@@ -3,8 +3,8 @@ import Kestrova.Home
 import Kestrova.Platform
 import Kestrova.Lists
 
-// The editor of one at-home item: "save", then name, quantity and a section among the fixed
-// sections it offers. It loads the row when it opens; closing it without "save" discards the
+// The editor of one at-home item: "save", then name, quantity and a section among the sections
+// the at-home list has. It loads the row when it opens; closing it without "save" discards the
 // edits.
 EditPopover {
     id: popover
@@ -12,17 +12,21 @@ EditPopover {
 
     shown: editor.shown
     onOpened: editor.load()
+    firstField: firstInput.input
     onSaveClicked: editor.save()
     onDismissed: editor.shown = false
 
     CaptionedField {
+        id: firstInput
         objectName: "fridgeEditItem"
+        onAccepted: popover.saveClicked()
         caption: Texts.tr("item")
         text: popover.editor.item
         onEdited: text => popover.editor.item = text
     }
     CaptionedField {
         objectName: "fridgeEditQuantity"
+        onAccepted: popover.saveClicked()
         caption: Texts.tr("quantity")
         text: popover.editor.quantity
         onEdited: text => popover.editor.quantity = text

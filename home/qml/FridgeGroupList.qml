@@ -8,7 +8,8 @@ import Kestrova.Lists
 // offers delete, to the shopping list and edit; each hands the item's name and quantity back.
 // Rows keep their delegates across regroupings (the model's rows have stable keys). The list is
 // one stop of the tab order: the arrow keys move between rows, Enter edits the row and the Left
-// arrow shows its actions.
+// arrow shows its actions. The current row stays on its item when the list regroups (an edit, an
+// undo, lists from another phone).
 ListView {
     id: list
     property KeyedListModel rows
@@ -25,7 +26,44 @@ ListView {
 
     activeFocusOnTab: count > 0
     Accessible.name: Texts.tr("ingredients_at_home")
-    onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+    // The name of the current row's item while no regrouping is under way.
+    property string currentName: ""
+    property bool regrouping: false
+    onCurrentIndexChanged: {
+        if (activeFocus)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+        if (!regrouping && rows && currentIndex >= 0 && currentIndex < count)
+            currentName = rows.get(currentIndex).name
+    }
+    // A regrouping arrives as removes, moves and inserts in one go; once it is through, the
+    // current row goes back to its item (or stays where it is when the item left) while the
+    // keyboard is in the list; otherwise the list starts at its top again, where Tab enters it.
+    function regroupStarted() {
+        if (regrouping)
+            return
+        regrouping = true
+        Qt.callLater(() => {
+            regrouping = false
+            if (!activeFocus) {
+                currentIndex = count > 0 ? 0 : -1
+                return
+            }
+            for (let i = 0; i < count; ++i) {
+                if (rows.get(i).name === currentName) {
+                    currentIndex = i
+                    return
+                }
+            }
+            if (currentIndex >= 0 && currentIndex < count)
+                currentName = rows.get(currentIndex).name
+        })
+    }
+    Connections {
+        target: list.rows
+        function onRowsAboutToBeRemoved() { list.regroupStarted() }
+        function onRowsAboutToBeInserted() { list.regroupStarted() }
+        function onRowsAboutToBeMoved() { list.regroupStarted() }
+    }
 
     clip: true
     spacing: 0
@@ -40,6 +78,8 @@ ListView {
         required property string quantity
         required property bool firstInSection
         width: ListView.view.width
+        // The list gives its current item the focus: the row takes it (and shows its ring).
+        onActiveFocusChanged: if (activeFocus) row.forceActiveFocus()
 
         Text {
             objectName: "fridgeGroupHeader_" + entry.section

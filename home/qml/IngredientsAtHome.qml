@@ -96,6 +96,7 @@ Item {
                 spacing: 4
 
                 FridgeGroupList {
+                    id: fridgeGroups
                     objectName: "fridgeGroups"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -131,13 +132,25 @@ Item {
     FridgeEdit {
         objectName: "fridgeEdit"
         editor: screen.model.editor
+        returnFocusTo: fridgeGroups
     }
 
     // A scanned code that no source knows.
     Toast {
         objectName: "homeBarcodeToast"
-        messageKey: "something_went_wrong"
+        // Nobody knows the scanned code: the hint under the item field says what to do.
+        messageKey: "code_unknown"
+        error: false
         shown: screen.model.scan.showBarcodeToast
         onDismissed: screen.model.scan.showBarcodeToast = false
+    }
+
+    // What a scan did instead of adding (the product is on the list already).
+    Toast {
+        objectName: "homeNoticeToast"
+        error: false
+        message: screen.model.scan.notice
+        shown: screen.model.scan.notice !== ""
+        onDismissed: screen.model.scan.notice = ""
     }
 }

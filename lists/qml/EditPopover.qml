@@ -6,7 +6,9 @@ import Kestrova.Lists
 // The frame of an item editor (shopping and at home): a popover with a "save" button on top and
 // the editor's fields below (CaptionedField, SectionPickerBox, ...). It opens while `shown` is
 // true; `opened` is the moment to load the row, `saveClicked` the "save" button; closing it any
-// other way discards the edits. `dismissed` tells the owner it went away.
+// other way discards the edits. `dismissed` tells the owner it went away. When it opens,
+// `firstField` takes the focus; Enter in a CaptionedField saves (the owner connects its
+// `accepted` to `saveClicked`).
 //
 //   EditPopover {
 //       shown: model.showEditPopover
@@ -18,6 +20,11 @@ import Kestrova.Lists
 Popup {
     id: popover
     property bool shown: false
+    property Item firstField: null
+    // The list the editor was opened from: when it had the keyboard then, it gets it back on
+    // closing (its current row follows the edited item).
+    property Item returnFocusTo: null
+    property bool returnFocus: false
     default property alias fields: fieldColumn.data
     signal saveClicked()
     signal dismissed()
@@ -34,7 +41,19 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onShownChanged: shown ? open() : close()
-    onClosed: popover.dismissed()
+    onAboutToShow: {
+        let item = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+        while (item && item !== returnFocusTo)
+            item = item.parent
+        returnFocus = returnFocusTo !== null && item === returnFocusTo
+    }
+    onOpened: if (firstField) firstField.forceActiveFocus()
+    onClosed: {
+        if (returnFocus && returnFocusTo)
+            returnFocusTo.forceActiveFocus()
+        returnFocus = false
+        popover.dismissed()
+    }
 
     background: Rectangle {
         radius: 14

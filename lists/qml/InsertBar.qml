@@ -150,10 +150,13 @@ Column {
             placeholderText: Texts.tr("item")
             text: bar.entry.newIngredient
             onTextEdited: bar.entry.newIngredient = text
-            // Enter takes the suggestion highlighted with the arrow keys, else adds as "+" does.
+            // Enter adds, as "+" does: the suggestion highlighted with the arrow keys, else what
+            // was typed. The field keeps the focus for the next item.
             onAccepted: {
-                if (!bar.suggestionList || !bar.suggestionList.pickCurrent())
-                    bar.entry.addPressed()
+                const suggestion = bar.suggestionList ? bar.suggestionList.currentSuggestion() : ""
+                if (suggestion !== "")
+                    bar.entry.newIngredient = suggestion
+                bar.entry.addPressed()
             }
             Keys.onDownPressed: event => {
                 if (bar.suggestionList && bar.suggestionList.visible)
@@ -174,8 +177,9 @@ Column {
         }
         RoundedTextField {
             objectName: "quantityField"
-            // Wide enough for its placeholder at the system's font size.
-            Layout.preferredWidth: Theme.textSize(70)
+            // Wide enough for its placeholder at the system's font size, but never wider than a
+            // third of the bar: the item field comes first.
+            Layout.preferredWidth: Math.min(Theme.textSize(70), bar.width * 0.3)
             Layout.minimumWidth: 56
             font.pixelSize: Theme.textSize(12)
             placeholderText: Texts.tr("quantity")

@@ -10,6 +10,9 @@ import Kestrova.Lists
 //   SectionPickerBox { names: store.shoppingSections; indices: model.sectionIdices
 //                      selected: model.selectedCategory; onChosen: i => model.selectedCategory = i }
 //
+// Typing finds a name by what was typed so far ("da" picks Dairy, not Deli); a pause of a second
+// starts a new search.
+//
 // Names are drawn as plain text ("Chips & Snacks" keeps its "&"); the stored "[none]" is shown as
 // the localized word for no section. The list opens at least as wide as its longest name (within
 // the window), so long names are not cut.
@@ -43,6 +46,34 @@ ComboBox {
         return -1
     }
     onActivated: index => box.chosen(entries[index].tag)
+
+    // What was typed for the search, reset by a pause.
+    property string typed: ""
+    Timer { id: typedPause; interval: 1000; onTriggered: box.typed = "" }
+    function findTyped(text) {
+        const wanted = (box.typed + text).toLocaleLowerCase()
+        for (let k = 0; k < entries.length; ++k) {
+            if (entries[k].text.toLocaleLowerCase().startsWith(wanted)) {
+                box.typed = wanted
+                typedPause.restart()
+                box.chosen(entries[k].tag)
+                return true
+            }
+        }
+        return false
+    }
+    Keys.onPressed: event => {
+        const printable = event.text.length > 0 && event.text.trim() !== ""
+                          && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+        if (!printable)
+            return
+        // A letter no name continues with starts a new search; none at all: nothing happens.
+        if (!findTyped(event.text)) {
+            box.typed = ""
+            findTyped(event.text)
+        }
+        event.accepted = true
+    }
     font.pixelSize: Theme.textSize(15)
     Accessible.name: Texts.tr("category") + ": " + displayText
 
@@ -52,6 +83,9 @@ ComboBox {
         text: box.displayText
         textFormat: Text.PlainText
         font: box.font
+        // A long name first shrinks a little, and only then is cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(box.font.pixelSize * 0.75)
         color: Theme.tint
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -5,7 +5,8 @@ import Kestrova.Platform
 import Kestrova.Lists
 
 // The section sheet of either list: a "save" button that closes it, a field (placeholder
-// "category") with a "+" button that adds its text as a section (a name with ";" or a line break
+// "category") with a "+" button that adds its text as a section (Enter in the field adds a name
+// that is not blank and keeps the focus there for the next one) (a name with ";" or a line break
 // is refused with a short message under the field), and the sections in their order,
 // each with an "xmark" that removes it ("[none]" is not listed). The store saves whenever the
 // sheet goes away: by its button, by dragging its top edge down, by Escape or by a tap outside.
@@ -110,6 +111,10 @@ Popup {
                 placeholderText: Texts.tr("category")
                 text: sheetModel.newCategory
                 onTextEdited: sheetModel.newCategory = text
+                onAccepted: {
+                    if (text.trim() !== "")
+                        sheetModel.addSection()
+                }
             }
             TextButton {
                 objectName: "sectionSheetAdd"
@@ -214,7 +219,35 @@ Popup {
             Layout.rightMargin: 16
             clip: true
             model: sheetModel.entries
+            // The arrow keys belong to the handles, which move their sections.
+            keyNavigationEnabled: false
             readonly property int rowHeight: Math.max(46, Theme.textSize(17) + 24)
+            // Moves a section; the list stays scrolled where it was (the move rebuilds the rows,
+            // which would bring the list back to its top).
+            function moveKeepingPlace(from, to) {
+                const y = contentY
+                sheetModel.moveSection(from, to)
+                contentY = y
+                Qt.callLater(() => {
+                    contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+                })
+            }
+            // The row whose handle has (or, while the list is rebuilt, is to get) the focus.
+            property int handleRow: -1
+            // Moves a section from the keyboard. The moved section keeps the focus in its new
+            // place: every move rebuilds the rows, and the list then gives the focus to a row of
+            // its choosing, which hands it on to `handleRow`. Runs here, not in the row, which the
+            // move destroys.
+            function moveKeepingFocus(from, to) {
+                handleRow = to
+                moveKeepingPlace(from, to)
+                Qt.callLater(() => {
+                    currentIndex = to
+                    const moved = itemAtIndex(to)
+                    if (moved)
+                        moved.focusHandle()
+                })
+            }
             Accessible.name: Texts.tr("category")
             delegate: Rectangle {
                 id: sectionRow
@@ -228,7 +261,20 @@ Popup {
                 // Where the row is drawn while it is dragged by its handle.
                 property real dragShift: 0
                 transform: Translate { y: sectionRow.dragShift }
-                function focusHandle() { handleIcon.forceActiveFocus() }
+                function focusHandle() {
+                    sectionList.positionViewAtIndex(index, ListView.Contain)
+                    handleIcon.forceActiveFocus()
+                }
+                // The list gives its current row the focus: the handle that had it takes it back.
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return
+                    const wanted = sectionList.itemAtIndex(sectionList.handleRow)
+                    if (wanted && wanted !== sectionRow)
+                        wanted.focusHandle()
+                    else
+                        focusHandle()
+                }
                 Icon {
                     id: handleIcon
                     objectName: "sectionHandle_" + sectionRow.index
@@ -238,6 +284,7 @@ Popup {
                     color: Theme.secondaryText
                     // The keyboard's way to drag: Up and Down move the section one place.
                     activeFocusOnTab: true
+                    onActiveFocusChanged: if (activeFocus) sectionList.handleRow = sectionRow.index
                     Accessible.ignored: false
                     Accessible.role: Accessible.Button
                     Accessible.name: Texts.tr("move_section").arg(sectionRow.modelData)
@@ -246,13 +293,7 @@ Popup {
                         const target = sectionRow.index + step
                         if (target < 0 || target >= sectionList.count)
                             return
-                        sheetModel.moveSection(sectionRow.index, target)
-                        // The moved section keeps the focus in its new place.
-                        Qt.callLater(() => {
-                            const moved = sectionList.itemAtIndex(target)
-                            if (moved)
-                                moved.focusHandle()
-                        })
+                        sectionList.moveKeepingFocus(sectionRow.index, target)
                     }
                     Keys.onUpPressed: moveBy(-1)
                     Keys.onDownPressed: moveBy(1)
@@ -279,7 +320,7 @@ Popup {
                             active = false
                             preventStealing = false
                             if (target !== sectionRow.index)
-                                sheetModel.moveSection(sectionRow.index, target)
+                                sectionList.moveKeepingPlace(sectionRow.index, target)
                         }
                         onCanceled: { sectionRow.dragShift = 0; active = false }
                     }

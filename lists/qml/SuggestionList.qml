@@ -8,8 +8,9 @@ import Kestrova.Lists
 //
 //   SuggestionList { suggestions: model.filteredIngredients; onPicked: text => { ... } }
 //
-// The keyboard stays in the item field: its Up and Down arrows move the highlight here (`step`),
-// and its Enter takes the highlighted suggestion (`pickCurrent`).
+// The keyboard stays in the item field: its Up and Down arrows move the highlight here (`step`;
+// nothing is highlighted until the first Down), and its Enter takes the highlighted suggestion
+// (`currentSuggestion`).
 ListView {
     id: list
     property var suggestions: []
@@ -20,14 +21,15 @@ ListView {
         if (currentIndex >= 0)
             positionViewAtIndex(currentIndex, ListView.Contain)
     }
-    // Whether a highlighted suggestion was there to take.
-    function pickCurrent() {
+    // The highlighted suggestion, or "" when none is.
+    function currentSuggestion() {
         if (!visible || currentIndex < 0 || currentIndex >= count)
-            return false
-        picked(suggestions[currentIndex])
-        return true
+            return ""
+        return suggestions[currentIndex]
     }
     currentIndex: -1
+    // A ListView makes its first row current when rows arrive: new suggestions start with none.
+    onCountChanged: currentIndex = -1
     onSuggestionsChanged: currentIndex = -1
     onVisibleChanged: currentIndex = -1
     Accessible.name: Texts.tr("item")

@@ -5,14 +5,15 @@ import Kestrova.Onboarding
 import Kestrova.Platform
 
 // The first-launch pager: five pages (the shopping list, a highlight, sharing, a highlight, the
-// invitation to rate), paged by swipes or "next", with skip on pages 1 to 4. Reaching page 5
-// asks for a review one second later. Ending it (skip, or next on page 5) emits `finished`.
+// invitation to rate), paged by swipes, "next" or the Left and Right arrow keys, with skip on
+// pages 1 to 4. The last page only says that a rating will be asked for later: the review
+// prompt's own schedule asks after real use, never the pager. Ending it (skip, or next on page 5)
+// emits `finished`.
 Rectangle {
     id: onboarding
     signal finished()
     // The page shown, 1 to 5.
     property int selection: 1
-    property ReviewPrompt reviewPrompt: null
 
     readonly property bool dark: Theme.dark
     readonly property color accent: OnboardingColors.colorFromHex("#E19F65")
@@ -34,10 +35,13 @@ Rectangle {
     onSelectionChanged: {
         if (pager.currentIndex !== selection - 1)
             pager.setCurrentIndex(selection - 1)
-        if (selection === pageCount && reviewPrompt)
-            reviewPrompt.requestReviewSoon()
     }
     Component.onCompleted: pager.setCurrentIndex(selection - 1)
+
+    // The arrow keys page, wherever the focus is in the pager (its buttons pass them on).
+    focus: true
+    Keys.onRightPressed: if (selection < pageCount) selection = selection + 1
+    Keys.onLeftPressed: if (selection > 1) selection = selection - 1
 
     ColumnLayout {
         anchors.fill: parent
@@ -75,16 +79,12 @@ Rectangle {
                 textColor: onboarding.textColor
                 pagerWidth: pager.width
             }
-            Item {
-                Image {
-                    objectName: "reviewBegImage"
-                    anchors.fill: parent
-                    source: Theme.image("review_beg")
-                    sourceSize: Qt.size(780, 1200)
-                    fillMode: Image.PreserveAspectFit
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: Texts.tr("rate_this_app")
-                }
+            OnboardingPage {
+                objectName: "ratePage"
+                imageName: "review_beg"
+                titleKey: "rate_this_app"
+                textKey: "onboarding_rate"
+                textColor: onboarding.textColor
             }
         }
 

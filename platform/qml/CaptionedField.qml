@@ -4,7 +4,7 @@ import Kestrova.Platform
 
 // A caption in the title font, bold, above a text field with a rounded border: one field of an
 // edit popover (shopping and at home). `text` follows the owner's value; edits come back
-// through `edited`.
+// through `edited`; Enter in the field emits `accepted`.
 //
 //   CaptionedField { caption: Texts.tr("item"); text: editor.item; onEdited: t => editor.item = t }
 Column {
@@ -14,6 +14,7 @@ Column {
     property string placeholder: caption
     property alias input: input
     signal edited(string text)
+    signal accepted()
 
     width: parent ? parent.width : 300
     spacing: 4
@@ -30,5 +31,6 @@ Column {
         placeholderText: field.placeholder
         Accessible.name: field.caption
         onTextEdited: field.edited(text)
+        onAccepted: field.accepted()
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick
 import Kestrova.Platform
 
-// A short message by localization key, shown for two seconds in the centre; a tap dismisses it.
+// A short message by localization key (or as text in `message`), shown for two seconds in the
+// centre; a tap dismisses it.
 Rectangle {
     id: toast
     property string messageKey
+    property string message
     property bool error: true
     property bool shown: false
     signal dismissed()
@@ -45,7 +47,7 @@ Rectangle {
         Text {
             id: label
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Texts.tr(toast.messageKey)
+            text: toast.message !== "" ? toast.message : Texts.tr(toast.messageKey)
             color: Theme.text
             font.pixelSize: Theme.textSize(16)
             font.bold: true

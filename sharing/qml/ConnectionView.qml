@@ -171,7 +171,7 @@ Rectangle {
                         objectName: "rowAction" + row.index
                         visible: row.action !== ""
                         text: row.action
-                        onClicked: sharing.endConnection(row.index)
+                        onClicked: endQuestion.ask(row.index, row.mail)
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -233,6 +233,64 @@ Rectangle {
                 text: Texts.tr("ok")
                 enabled: !sharing.busy
                 onClicked: sharing.request()
+            }
+        }
+    }
+
+    // Ending a connection or taking back a request asks first.
+    Popup {
+        id: endQuestion
+        objectName: "endConnectionQuestion"
+        property int row: -1
+        property string mail
+        function ask(index, address) {
+            row = index
+            mail = address
+            open()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 64 : 300, 340)
+        modal: true
+        focus: true
+        padding: 18
+        onOpened: noButton.forceActiveFocus()
+        background: Rectangle {
+            radius: 14
+            color: Theme.surfaceRaised
+            border.color: Theme.separator
+        }
+        contentItem: ColumnLayout {
+            spacing: 14
+            Text {
+                objectName: "endConnectionText"
+                Layout.fillWidth: true
+                text: Texts.tr("end_connection_question").arg(endQuestion.mail)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.text
+                font.pixelSize: Theme.textSize(16)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                TextButton {
+                    id: noButton
+                    objectName: "endConnectionNo"
+                    text: Texts.tr("no")
+                    onClicked: endQuestion.close()
+                }
+                Item { Layout.fillWidth: true }
+                TextButton {
+                    objectName: "endConnectionYes"
+                    text: Texts.tr("yes")
+                    bold: true
+                    color: Theme.destructive
+                    onClicked: {
+                        endQuestion.close()
+                        sharing.endConnection(endQuestion.row)
+                    }
+                }
             }
         }
     }

@@ -12,6 +12,10 @@ import Kestrova.Lists
 // (full swipe), move home (house) and edit (pencil). Rows keep their delegates across
 // regroupings (the model's rows have stable keys). The list is one stop of the tab order: the
 // arrow keys move between rows, Space checks the row off and the Left arrow shows its actions.
+// While the keyboard is in the list, the current row stays on its item when the list regroups (an
+// edit, an undo, lists from another phone), so Space never checks off a row the user did not
+// choose; otherwise the list starts at its top again. A tap takes the keyboard from
+// a text field, so Ctrl+Z then undoes the check-off rather than the typing.
 ListView {
     id: list
     property ShoppingListModel shopping
@@ -20,7 +24,48 @@ ListView {
 
     activeFocusOnTab: count > 0
     Accessible.name: Texts.tr("shopping_list")
-    onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+    // The bare name of the current row's item while no regrouping is under way.
+    property string currentProduct: ""
+    property bool regrouping: false
+    onCurrentIndexChanged: {
+        if (activeFocus)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+        if (!regrouping && model && currentIndex >= 0 && currentIndex < count)
+            currentProduct = model.get(currentIndex).product
+    }
+    Connections {
+        target: list.model
+        function onRowsAboutToBeRemoved() { list.regrouping = true }
+        function onRowsAboutToBeInserted() { list.regrouping = true }
+        function onRowsAboutToBeMoved() { list.regrouping = true }
+    }
+    Connections {
+        target: list.shopping
+        function onGrouped() {
+            if (!list.regrouping)
+                return
+            list.regrouping = false
+            // Without the keyboard in the list it starts at its top again, where Tab enters it.
+            if (!list.activeFocus) {
+                list.currentIndex = list.count > 0 ? 0 : -1
+                return
+            }
+            for (let i = 0; i < list.count; ++i) {
+                if (list.model.get(i).product === list.currentProduct) {
+                    list.currentIndex = i
+                    return
+                }
+            }
+            // The item left the list: the row now in its place becomes current.
+            if (list.currentIndex >= 0 && list.currentIndex < list.count)
+                list.currentProduct = list.model.get(list.currentIndex).product
+        }
+    }
+    function releaseTextFocus() {
+        const focused = list.Window.activeFocusItem
+        if (focused && focused instanceof TextInput)
+            focused.focus = false
+    }
     clip: true
     model: shopping ? shopping.sectionGrouping : null
     boundsBehavior: Flickable.StopAtBounds
@@ -35,6 +80,8 @@ ListView {
         required property string product
         required property bool firstInSection
         width: ListView.view.width
+        // The list gives its current item the focus: the row takes it (and shows its ring).
+        onActiveFocusChanged: if (activeFocus) swipeRow.forceActiveFocus()
         // The row was tapped and is on its way into the history.
         property bool checking: false
 
@@ -66,6 +113,7 @@ ListView {
         }
 
         SwipeActionRow {
+            id: swipeRow
             objectName: "shoppingRow_" + entry.index
             width: parent.width
             height: Math.max(46, rowText.implicitHeight + 16)
@@ -76,7 +124,10 @@ ListView {
             Accessible.checkable: true
             Accessible.checked: entry.checking
             Accessible.onToggleAction: entry.checkOff()
-            onTapped: entry.checkOff()
+            onTapped: {
+                list.releaseTextFocus()
+                entry.checkOff()
+            }
             onActivated: entry.checkOff()
             actions: [
                 { key: "check", symbol: "trash", destructive: true, name: Texts.tr("bought") },

@@ -4,8 +4,8 @@ import Kestrova.Shopping
 import Kestrova.Platform
 import Kestrova.Lists
 
-// The history of bought items, most recent first: "+" puts an entry back on the list (under its
-// former section), a swipe from the trailing edge deletes it from the history. The list is one
+// The history of bought items, most recent first: "+" puts an entry back on the list (with its
+// quantity, under its former section; what the insert bar holds stays there), a swipe from the trailing edge deletes it from the history. The list is one
 // stop of the tab order: the arrow keys move between rows, Enter puts the row back on the list
 // and the Left arrow shows its delete button.
 Rectangle {
@@ -46,14 +46,16 @@ Rectangle {
             required property string product
             required property string section
             required property string store
-            readonly property var entry: ({ product: product, section: section, store: store })
+            required property string quantity
+            readonly property var entry: ({ product: product, section: section, store: store,
+                                            quantity: quantity })
             objectName: "oldRow_" + index
             width: ListView.view.width
             height: Math.max(44, productText.implicitHeight + 12)
             faceColor: "transparent"
             focus: ListView.isCurrentItem
             Accessible.role: Accessible.ListItem
-            Accessible.name: product
+            Accessible.name: productText.text
             actions: [{ key: "delete", symbol: "trash", destructive: true,
                         name: Texts.tr("delete") }]
             onActionTriggered: history.shopping.deleteOldItem(row.entry)
@@ -79,7 +81,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: row.width - 60
                     elide: Text.ElideRight
-                    text: row.product
+                    text: row.quantity ? row.product + " (" + row.quantity + ")" : row.product
                     color: Theme.text
                     font.pixelSize: Theme.textSize(17)
                 }

@@ -12,17 +12,21 @@ EditPopover {
 
     shown: editor.shown
     onOpened: editor.load()
+    firstField: firstInput.input
     onSaveClicked: editor.save()
     onDismissed: editor.shown = false
 
     CaptionedField {
+        id: firstInput
         objectName: "editItemField"
+        onAccepted: popover.saveClicked()
         caption: Texts.tr("item")
         text: popover.editor.item
         onEdited: text => popover.editor.item = text
     }
     CaptionedField {
         objectName: "editQuantityField"
+        onAccepted: popover.saveClicked()
         caption: Texts.tr("quantity")
         placeholder: ""
         text: popover.editor.quantity
@@ -30,6 +34,7 @@ EditPopover {
     }
     CaptionedField {
         objectName: "editStoreField"
+        onAccepted: popover.saveClicked()
         visible: popover.editor.showStore
         caption: Texts.tr("store")
         placeholder: ""

@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import Kestrova.Shopping
 import Kestrova.Platform
 
-// The photo control at the end of a shopping row. Without a photo: a menu to take a photo (where
-// the device has a camera) or to add a picture. With one: its 30 × 30 thumbnail (decoded at that
+// The photo control at the end of a shopping row. Without a photo: a quiet grey symbol (tinted
+// while pointed at or in focus) with a menu to take a photo (where the device has a camera) or
+// to add a picture from the pictures folder. With one: its 30 × 30 thumbnail (decoded at that
 // size, off the UI thread), which opens the photo full screen, and a button that takes the photo
 // off the row. A row that refers to a photo finds it on this phone or downloads it each time it is
 // shown; until then it shows nothing.
@@ -65,6 +66,34 @@ Item {
         }
     }
 
+    // An entry of the photo menu: its symbol and text in the app's colours.
+    component PhotoMenuEntry: MenuItem {
+        id: entry
+        implicitHeight: Math.max(44, Theme.textSize(17) + 20)
+        implicitWidth: entryRow.implicitWidth + 24
+        contentItem: Row {
+            id: entryRow
+            spacing: 10
+            leftPadding: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: entry.icon.name
+                color: Theme.tint
+                size: 22
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.text
+                color: Theme.text
+                font.pixelSize: Theme.textSize(17)
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: entry.highlighted ? Theme.separator : "transparent"
+        }
+    }
+
     // No photo: the menu.
     AbstractButton {
         id: menuButton
@@ -76,15 +105,34 @@ Item {
         Accessible.name: control.addPicture
         focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
         FocusRing { visible: parent.visualFocus }
-        contentItem: Icon { name: "photo"; color: Theme.tint; size: 24 }
+        hoverEnabled: true
+        // Quiet until used, so that a list without photos does not look busy.
+        contentItem: Icon {
+            name: "photo"
+            color: menuButton.hovered || menuButton.visualFocus || menuButton.pressed
+                   ? Theme.tint : Theme.secondaryText
+            opacity: menuButton.hovered || menuButton.visualFocus || menuButton.pressed ? 1 : 0.55
+            size: 22
+        }
         onClicked: photoMenu.open()
 
         Menu {
             id: photoMenu
             objectName: "photoMenu"
             y: menuButton.height
+            // Opens leftwards from the row's end, in the app's colours, wide enough for its
+            // entries.
+            x: menuButton.width - width
+            padding: 6
+            width: Math.min(300, Math.max(220, Theme.textSize(17) * 14))
+            background: Rectangle {
+                radius: 12
+                color: Theme.surfaceRaised
+                border.width: 1
+                border.color: Theme.separator
+            }
             // Only where the device has a camera.
-            MenuItem {
+            PhotoMenuEntry {
                 objectName: "takePhotoEntry"
                 visible: PhotoCamera.available
                 height: visible ? implicitHeight : 0
@@ -92,11 +140,15 @@ Item {
                 icon.name: "camera"
                 onTriggered: control.openCamera()
             }
-            MenuItem {
+            PhotoMenuEntry {
                 objectName: "addPictureEntry"
                 text: control.addPicture
                 icon.name: "photo"
-                onTriggered: pictureDialog.open()
+                onTriggered: {
+                    // Each opening starts in the pictures folder, at its top.
+                    pictureDialog.currentFolder = control.photos.picturesFolder()
+                    pictureDialog.open()
+                }
             }
         }
     }

@@ -70,7 +70,7 @@ Item {
                 model: screen.model
             }
 
-            // The list area: suggestions, the grouped list and the insert bar in one outline.
+            // The list area: the grouped list, the suggestions and the insert bar in one outline.
             Rectangle {
                 width: column.width
                 height: listArea.implicitHeight + 8
@@ -86,6 +86,16 @@ Item {
                     width: parent.width - 8
                     spacing: 6
 
+                    InternalShoppingList {
+                        id: shoppingRows
+                        objectName: "internalShoppingList"
+                        width: listArea.width
+                        // 400 where the window has room, less on short windows so that the
+                        // insert bar below stays in view without scrolling.
+                        height: Math.max(120, Math.min(400, scroll.height - header.height
+                                                       - insertBar.height - 60))
+                        shopping: screen.model
+                    }
                     SuggestionList {
                         id: suggestionList
                         objectName: "suggestionList"
@@ -94,22 +104,14 @@ Item {
                                  && screen.model.entry.newIngredientFocused
                         height: visible ? 200 : 0
                         suggestions: screen.model.entry.filteredIngredients
-                        // Keep the insert bar where it was while the list opens above it.
+                        // Right above the item field it belongs to; the insert bar keeps its place
+                        // on the screen while the list opens above it.
                         onVisibleChanged: {
                             const shift = visible ? 200 : -200
                             Qt.callLater(() => scroll.contentY = Math.max(0, Math.min(
                                 scroll.contentY + shift, scroll.contentHeight - scroll.height)))
                         }
                         onPicked: text => screen.model.entry.chooseSuggestion(text)
-                    }
-                    InternalShoppingList {
-                        objectName: "internalShoppingList"
-                        width: listArea.width
-                        // 400 where the window has room, less on short windows so that the
-                        // insert bar below stays in view without scrolling.
-                        height: Math.max(120, Math.min(400, scroll.height - header.height
-                                                       - insertBar.height - 60))
-                        shopping: screen.model
                     }
                     ShoppingInsertBar {
                         id: insertBar
@@ -130,20 +132,33 @@ Item {
 
     ShoppingEdit {
         editor: screen.model.editor
+        returnFocusTo: shoppingRows
     }
 
-    // The history tip, at the first check-off into an empty history.
+    // The history tip, at the first check-off into an empty history (once per installation). It
+    // stands in the upper part of the window and leaves the rest usable, so the "Bought · Undo"
+    // bar under it stays in reach; its "OK" has the focus, so Enter or Space close it as Escape
+    // does.
     Dialog {
+        id: historyTip
         objectName: "historyTip"
         parent: Overlay.overlay
-        anchors.centerIn: parent
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? Math.round(parent.height * 0.22) : 120
         width: Math.min(parent ? parent.width - 60 : 320, 320)
-        modal: true
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape
         readonly property bool shown: screen.model.firstShoppingItemAdded
         onShownChanged: shown ? open() : close()
-        standardButtons: Dialog.Ok
+        onOpened: tipOk.forceActiveFocus()
         onClosed: screen.model.firstShoppingItemAdded = false
-        background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
+        background: Rectangle {
+            radius: 14
+            color: Theme.dark ? "#2c2c2e" : "#ffffff"
+            border.width: 1
+            border.color: Theme.separator
+        }
         contentItem: Text {
             text: Texts.tr("tip_old_groceries")
             wrapMode: Text.Wrap
@@ -151,6 +166,17 @@ Item {
             font.pixelSize: Theme.textSize(17)
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
+        }
+        footer: Item {
+            implicitHeight: tipOk.implicitHeight + 16
+            TextButton {
+                id: tipOk
+                objectName: "historyTipOk"
+                anchors.centerIn: parent
+                text: Texts.tr("ok")
+                bold: true
+                onClicked: historyTip.accept()
+            }
         }
     }
 
@@ -215,9 +241,19 @@ Item {
 
     Toast {
         objectName: "barcodeToast"
-        messageKey: "something_went_wrong"
+        // Nobody knows the scanned code: the hint under the item field says what to do.
+        messageKey: "code_unknown"
+        error: false
         shown: screen.model.scan.showBarcodeToast
         onDismissed: screen.model.scan.showBarcodeToast = false
     }
 
+    // What a scan did instead of adding (the product is on the list already).
+    Toast {
+        objectName: "noticeToast"
+        error: false
+        message: screen.model.scan.notice
+        shown: screen.model.scan.notice !== ""
+        onDismissed: screen.model.scan.notice = ""
+    }
 }

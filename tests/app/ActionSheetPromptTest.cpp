@@ -145,17 +145,19 @@ TEST_F(ActionSheetPromptTest, TheDeletionsOutcomeDecidesWhatTheRootViewShowsNext
         bool requestUserDelete;
         bool startLogin;
         bool toast;
+        bool deletedNotice;
     };
     const Case cases[] = {
-        {"deleted", Outcome::Deleted, false, false, false},
-        {"refused: sign in again", Outcome::SignInAgain, true, true, false},
-        {"refused again or another user", Outcome::Failed, false, false, true},
-        {"nobody signed in", Outcome::NobodySignedIn, false, false, false},
+        {"deleted", Outcome::Deleted, false, false, false, true},
+        {"refused: sign in again", Outcome::SignInAgain, true, true, false, false},
+        {"refused again or another user", Outcome::Failed, false, false, true, false},
+        {"nobody signed in", Outcome::NobodySignedIn, false, false, false, false},
     };
     for (const Case& c : cases) {
         root.setRequestUserDelete(false);
         root.setStartLogin(false);
         root.setShowAlertToast(false);
+        root.setShowAccountDeleted(false);
         account->outcome = c.outcome;
         root.setConfirmDelete(true);
         root.setShowActionSheet(true);
@@ -164,6 +166,7 @@ TEST_F(ActionSheetPromptTest, TheDeletionsOutcomeDecidesWhatTheRootViewShowsNext
         EXPECT_EQ(root.requestUserDelete(), c.requestUserDelete) << c.name;
         EXPECT_EQ(root.startLogin(), c.startLogin) << c.name;
         EXPECT_EQ(root.showAlertToast(), c.toast) << c.name;
+        EXPECT_EQ(root.showAccountDeleted(), c.deletedNotice) << c.name;
     }
 }
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(MenuLinks, ShareTextAndItsCopy) {
     const auto app = services(QStringLiteral("Feedback"), QStringLiteral("Kestrova"));
     AppActions actions(*app);
     const QString text =
-        QStringLiteral("iOS \n https://example.org/ios\nAndroid \n https://example.org/android");
+        QStringLiteral("iOS\nhttps://example.org/ios\nAndroid\nhttps://example.org/android");
     EXPECT_EQ(actions.shareText(), text);
     QSignalSpy shared(&actions, &AppActions::shareRequested);
     actions.shareApp();

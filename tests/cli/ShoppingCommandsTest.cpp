@@ -32,9 +32,13 @@ TEST_F(ShoppingCommands, AddGroupCheckAndHistory) {
     change({"move-home", "Salt"});
     EXPECT_EQ(dumped("fridgeList"), (QJsonArray{QJsonArray{"Salt", ""}}));
     EXPECT_EQ(run({"history"}).json(), QJsonDocument::fromJson(R"json([
-        {"product": "Salt", "section": "", "store": ""},
-        {"product": "Milk", "section": "Dairy", "store": ""}])json"));
+        {"product": "Salt", "section": "", "store": "", "quantity": ""},
+        {"product": "Milk", "section": "Dairy", "store": "", "quantity": "2 l"}])json"));
 
+    // Back on the list with the quantity it was bought with, or the one given.
+    change({"history-add", "Milk", "--section", "Dairy"});
+    EXPECT_EQ(dumped("shoppingList").toArray().last(),
+              (QJsonArray{"Milk", "", "2 l", "null;Dairy"}));
     change({"history-add", "Milk", "--section", "Dairy", "--quantity", "1"});
     EXPECT_EQ(dumped("shoppingList").toArray().last(), (QJsonArray{"Milk", "", "1", "null;Dairy"}));
     change({"history-delete", "Milk", "--section", "Dairy"});

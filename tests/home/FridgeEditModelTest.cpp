@@ -7,10 +7,13 @@
 namespace {
 const QStringList places{"[none]", "Fridge", "Freezer", "Pantry"};
 
-// The editor as the at-home screen creates it: "[none]" and the three default places.
+// The editor as the at-home screen creates it, over a list with "[none]" and the three default
+// places.
 class FridgeEditModelTest : public HomeFixture {
 protected:
-    FridgeEditModel editor{*store, places, 4};
+    void SetUp() override { store->setFridgeSections(places); }
+
+    FridgeEditModel editor{*store};
 };
 } // namespace
 
@@ -71,24 +74,54 @@ TEST_F(FridgeEditModelTest, SaveRewritesTheCellsByTheRowsLength) {
     }
 }
 
-TEST_F(FridgeEditModelTest, ASectionTheEditorDoesNotOfferShowsAsNoneAndIsClearedBySaving) {
-    store->setFridgeList({{"eggs", "6", "Cellar"}});
-    editor.setIndex(0);
+TEST_F(FridgeEditModelTest, OffersTheSectionsTheListHas) {
+    store->setFridgeSections({"[none]", "Fridge", "Bathroom", "Cellar"});
+    store->setFridgeList({{"Shampoo", "1", "Bathroom"}});
+    editor.open(0);
     editor.load();
-    EXPECT_EQ(editor.selectedCategory(), 0);
+    EXPECT_EQ(editor.sections(), (QStringList{"[none]", "Fridge", "Bathroom", "Cellar"}));
+    EXPECT_EQ(editor.selectedCategory(), 2);
+    editor.setSelectedCategory(3);
     editor.save();
-    EXPECT_EQ(store->fridgeList(), (Table{{"eggs", "6", ""}}));
+    EXPECT_EQ(store->fridgeList(), (Table{{"Shampoo", "1", "Cellar"}}));
 }
 
-TEST_F(FridgeEditModelTest, OnlyTheFirstNrOfSectionsAreOffered) {
-    FridgeEditModel two(*store, places, 2);
-    EXPECT_EQ(two.sections(), (QStringList{"[none]", "Fridge"}));
-    store->setFridgeList({{"eggs", "6", "Pantry"}});
-    two.setIndex(0);
-    two.load();
-    EXPECT_EQ(two.selectedCategory(), 0);
-    two.setSelectedCategory(3); // beyond what is offered: no section
-    two.save();
-    EXPECT_EQ(store->fridgeList(), (Table{{"eggs", "6", ""}}));
-    EXPECT_EQ(FridgeEditModel(*store, places, 9).nrOfSections(), 4) << "never more than there are";
+// An edit that changes only the quantity keeps the section, whether the list still has it or not.
+TEST_F(FridgeEditModelTest, AQuantityEditKeepsTheSection) {
+    struct Case {
+        TextList listSections;
+        QString section;
+        QStringList offered;
+    };
+    const QList<Case> cases{
+        {{"[none]", "Fridge", "Bathroom"}, "Bathroom", {"[none]", "Fridge", "Bathroom"}},
+        {{"[none]", "Fridge"}, "Bathroom", {"[none]", "Fridge", "Bathroom"}},
+        {{"Fridge"}, "Fridge", {"[none]", "Fridge"}},
+        {{"[none]", "Fridge"}, "", {"[none]", "Fridge"}},
+    };
+    for (const Case& c : cases) {
+        store->setFridgeSections(c.listSections);
+        store->setFridgeList({{"Shampoo", "1", c.section}});
+        editor.open(0);
+        ASSERT_TRUE(editor.load());
+        EXPECT_EQ(editor.sections(), c.offered) << c.section.toStdString();
+        editor.setQuantity("2");
+        editor.save();
+        scheduler->runUntilIdle();
+        EXPECT_EQ(store->fridgeList(), (Table{{"Shampoo", "2", c.section}}))
+            << c.section.toStdString();
+        EXPECT_EQ(savedLists().fridgeList.value(0), (Row{"Shampoo", "2", c.section}))
+            << c.section.toStdString();
+    }
+}
+
+TEST_F(FridgeEditModelTest, ASectionOfferedForOneRowIsNotOfferedForTheNext) {
+    store->setFridgeList({{"Shampoo", "1", "Attic"}, {"eggs", "6", "Fridge"}});
+    editor.open(0);
+    editor.load();
+    EXPECT_EQ(editor.sections().last(), "Attic");
+    editor.open(1);
+    editor.load();
+    EXPECT_EQ(editor.sections(), places);
+    EXPECT_EQ(editor.selectedCategory(), 1);
 }

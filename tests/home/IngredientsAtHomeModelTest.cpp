@@ -36,9 +36,13 @@ protected:
 
 TEST_F(IngredientsAtHomeModelTest, StartsWithTheDefaultPlacesAndEmptyFields) {
     EXPECT_EQ(store->fridgeSections(), (QStringList{"[none]", "Fridge", "Freezer", "Pantry"}));
-    EXPECT_EQ(model.editor()->sections(), store->fridgeSections());
     EXPECT_EQ(model.entry()->selectedCategory(), 0);
     EXPECT_EQ(model.editor()->index(), -1);
+    // The editor offers the list's sections once it opens on a row.
+    store->setFridgeList({{"eggs"}});
+    model.editor()->open(0);
+    ASSERT_TRUE(model.editor()->load());
+    EXPECT_EQ(model.editor()->sections(), store->fridgeSections());
 }
 
 TEST_F(IngredientsAtHomeModelTest, AddWritesTheRowSavesItAndClearsTheFields) {

@@ -6,6 +6,8 @@
 #include "app/ContentViewModel.h"
 #include "lists/EntryRow.h"
 #include "lists/ScanState.h"
+#include "lookup/LearnedCodes.h"
+#include "platform/Documents.h"
 #include "store/MealPlan.h"
 #include "tests/lookup/LookupTestSupport.h"
 #include "tests/lookup/ServiceDouble.h"
@@ -167,7 +169,7 @@ TEST_F(ScanFlowTest, AGuessRejectedIsDeletedAndTheCodeStaysPending) {
               QStringLiteral("Tea"));
 }
 
-TEST_F(ScanFlowTest, AScannerErrorIsOnlyLogged) {
+TEST_F(ScanFlowTest, AScannerErrorIsLoggedAndSaidInTheUsersWords) {
     logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
     tab->scan.setBarcode(QStringLiteral("111"));
@@ -178,6 +180,8 @@ TEST_F(ScanFlowTest, AScannerErrorIsOnlyLogged) {
     EXPECT_FALSE(tab->scan.isShowingScanner());
     EXPECT_EQ(tab->scan.barcode(), QStringLiteral("111"));
     EXPECT_FALSE(tab->scan.showBarcodeToast());
+    EXPECT_EQ(tab->scan.notice(), services->texts().tr(QStringLiteral("no_barcode_read")));
+    EXPECT_FALSE(tab->scan.notice().contains(QStringLiteral("camera is busy")));
     EXPECT_TRUE(tab->rows.isEmpty());
 }
 
@@ -276,17 +280,18 @@ TEST_P(TabModelsTest, FoundGuessedAndTyped) {
               QStringLiteral("Oat milk"));
     EXPECT_TRUE(realTab->scan()->barcode().isEmpty());
 
-    // Another phone scans it: the guess is offered; "yes" adds and shares it.
-    scan(QStringLiteral("4000000000006"));
+    // A code another phone typed a name for: the guess is offered; "yes" adds and shares it.
+    database->setValue(QStringLiteral("barcodeguess/4000000000013"), QStringLiteral("Oat drink"));
+    scan(QStringLiteral("4000000000013"));
     EXPECT_TRUE(realTab->scan()->showProductGuess());
-    EXPECT_EQ(realTab->scan()->productGuess(), QStringLiteral("Oat milk"));
+    EXPECT_EQ(realTab->scan()->productGuess(), QStringLiteral("Oat drink"));
     EXPECT_EQ(root.showActionSheet(), GetParam() == Tab::Shopping);
     answer(true);
     EXPECT_FALSE(root.showActionSheet());
-    EXPECT_EQ(names().count(QStringLiteral("Oat milk")), 2);
-    EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/4000000000006")).value,
-              QStringLiteral("Oat milk"));
-    EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess/4000000000006")).exists);
+    EXPECT_EQ(names().count(QStringLiteral("Oat drink")), 1);
+    EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/4000000000013")).value,
+              QStringLiteral("Oat drink"));
+    EXPECT_FALSE(database->valueAt(QStringLiteral("barcodeguess/4000000000013")).exists);
 
     // A guess rejected: deleted, and the code stays pending for the typed name.
     database->setValue(QStringLiteral("barcodeguess/5000000000003"), QStringLiteral("Tee"));
@@ -304,3 +309,55 @@ INSTANTIATE_TEST_SUITE_P(BothTabs, TabModelsTest, ::testing::Values(Tab::Shoppin
                              return param.param == Tab::Shopping ? "Shopping" : "Home";
                          });
 } // namespace
+
+// A product on the list already, in any case, is not added again; the notice names it.
+TEST_P(TabModelsTest, AProductOnTheListAlreadyIsNotAddedTwice) {
+    scan(QStringLiteral("8412500910406"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Crema de lomos de atún")});
+    EXPECT_TRUE(realTab->scan()->notice().isEmpty());
+    realTab->entry()->setNewIngredient(QStringLiteral("Half typed"));
+    scan(QStringLiteral("8412500910406"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Crema de lomos de atún")});
+    EXPECT_EQ(realTab->scan()->notice(),
+              QStringLiteral("Crema de lomos de atún est déjà sur la liste."));
+    EXPECT_EQ(realTab->entry()->newIngredient(), QStringLiteral("Half typed"));
+    EXPECT_TRUE(realTab->scan()->barcode().isEmpty());
+
+    // Another product is added as before.
+    realTab->scan()->setNotice(QString());
+    realTab->entry()->setNewIngredient(QString());
+    typeAndAdd(QStringLiteral("CREMA DE LOMOS DE ATÚN"));
+    EXPECT_EQ(names().size(), 2) << "a typed add is the user's own choice";
+}
+
+// What the user typed for an unknown code is learned on the phone: the next scan finds it there
+// before any lookup (no guess question, no toast), and it is kept in the documents folder; the
+// list having it already is said instead.
+TEST_P(TabModelsTest, ATypedNameIsLearnedOnThePhone) {
+    scan(QStringLiteral("4000000000006"));
+    EXPECT_TRUE(realTab->scan()->showBarcodeToast());
+    realTab->scan()->setShowBarcodeToast(false);
+    typeAndAdd(QStringLiteral("Oat milk"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Oat milk")});
+
+    scan(QStringLiteral("4000000000006"));
+    EXPECT_FALSE(realTab->scan()->showBarcodeToast());
+    EXPECT_FALSE(realTab->scan()->showProductGuess()) << "the phone's memory answered first";
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Oat milk")});
+    EXPECT_EQ(realTab->scan()->notice(), QStringLiteral("Oat milk est déjà sur la liste."));
+
+    // Bought up: the next scan adds it again, from the phone's memory.
+    realTab->scan()->setNotice(QString());
+    if (GetParam() == Tab::Shopping) {
+        services->store().setShoppingList({});
+    } else {
+        services->store().setFridgeList({});
+    }
+    const LearnedCodes again(services->documents());
+    EXPECT_EQ(again.nameFor(QStringLiteral("4000000000006")), QStringLiteral("Oat milk"))
+        << "kept in the documents folder";
+    scan(QStringLiteral("4000000000006"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Oat milk")});
+    EXPECT_FALSE(realTab->scan()->showBarcodeToast());
+    EXPECT_TRUE(realTab->scan()->barcode().isEmpty());
+}

@@ -142,7 +142,8 @@ TEST_F(ConnectionRecordsTest, DeclineAndEndDisapproveBothRecordsAndTheListShowsT
     for (const auto& row : rows) {
         seen << QStringList{row.uid, row.mail, row.statusKey, row.actionKey}.join('|');
     }
-    EXPECT_EQ(seen, (QStringList{
-                        "anna|anna@example.com|disapproved|", "carl|carl@example.com|disapproved|",
-                        "dora|dora@example.com|pending|disapprove", "erik||requested|cancel"}));
+    EXPECT_EQ(seen, (QStringList{"anna|anna@example.com|disapproved|",
+                                 "carl|carl@example.com|disapproved|",
+                                 "dora|dora@example.com|pending|disapprove",
+                                 "erik||requested|cancel_request"}));
 }

@@ -120,14 +120,28 @@ TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
     EXPECT_TRUE(store().shoppingList().isEmpty());
 }
 
-TEST_F(ShoppingListModelTest, FirstCheckOffIntoEmptyHistoryShowsTip) {
+TEST_F(ShoppingListModelTest, FirstCheckOffIntoEmptyHistoryShowsTipOncePerInstallation) {
     add(QStringLiteral("Milk"));
     model.deleteItem({QStringLiteral("Milk"), QString()}, QString());
     EXPECT_TRUE(model.firstShoppingItemAdded());
     model.setFirstShoppingItemAdded(false);
     add(QStringLiteral("Eggs"));
     model.deleteItem({QStringLiteral("Eggs"), QString()}, QString());
+    EXPECT_FALSE(model.firstShoppingItemAdded()) << "the history was not empty";
+
+    // The history empty again, also after a restart: no tip.
+    store().setOldShoppingList({});
+    add(QStringLiteral("Rice"));
+    model.deleteItem({QStringLiteral("Rice"), QString()}, QString());
     EXPECT_FALSE(model.firstShoppingItemAdded());
+    const auto restarted = fixture.restart();
+    ShoppingListModel again{restarted->listContext()};
+    EXPECT_TRUE(again.historyTipSeen());
+    restarted->store().setOldShoppingList({});
+    restarted->store().setShoppingList({{QStringLiteral("Tea"), {}, {}, {}}});
+    again.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    EXPECT_EQ(restarted->store().oldShoppingList().size(), 1);
+    EXPECT_FALSE(again.firstShoppingItemAdded());
 }
 
 TEST_F(ShoppingListModelTest, FindShoppingRowBothPasses) {
@@ -362,21 +376,28 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
     store().setSectionMapping({{QStringLiteral("cheese"), QStringLiteral("Dairy")}});
     store().setOldShoppingList({
         {QStringLiteral("Bread"), QStringLiteral("Aldi"), {}, QStringLiteral("null;Bakery")},
-        {QStringLiteral("Bread"), QStringLiteral("Aldi"), {}, QStringLiteral("null;Dairy")},
+        {QStringLiteral("Bread"), QStringLiteral("Aldi"), QStringLiteral("2 loaves"),
+         QStringLiteral("null;Dairy")},
         {QStringLiteral("Cheese"), {}, {}, QStringLiteral("null;Removed")},
     });
     model.refreshOldShoppingItems();
     const KeyedListModel& history = *model.oldShoppingItems();
     ASSERT_EQ(history.count(), 3);
 
-    // "+" with the store switch off: the store is not used; the entry stays.
-    entry().setNewQuantity(QStringLiteral("2"));
+    // "+" with the store switch off: the store is not used; the entry's quantity comes back, and
+    // what the insert bar holds stays there.
+    EXPECT_EQ(history.text(1, QStringLiteral("quantity")), QStringLiteral("2 loaves"));
+    entry().setNewIngredient(QStringLiteral("Chee"));
+    entry().setNewQuantity(QStringLiteral("3"));
     entry().setNewIngredientFocused(true);
     model.addOldItem(QVariant(history.get(1)));
-    EXPECT_FALSE(entry().newIngredientFocused());
-    EXPECT_EQ(
-        store().shoppingList().last(),
-        (Row{QStringLiteral("Bread"), {}, QStringLiteral("2"), QStringLiteral("null;Dairy")}));
+    EXPECT_EQ(store().shoppingList().last(), (Row{QStringLiteral("Bread"),
+                                                  {},
+                                                  QStringLiteral("2 loaves"),
+                                                  QStringLiteral("null;Dairy")}));
+    EXPECT_EQ(entry().newIngredient(), QStringLiteral("Chee"));
+    EXPECT_EQ(entry().newQuantity(), QStringLiteral("3"));
+    EXPECT_TRUE(entry().newIngredientFocused());
     // A section no longer in the list falls back to index 0 and so to the name's memory.
     model.addOldItem(QVariant(history.get(2)));
     EXPECT_EQ(store().shoppingList().last(),
@@ -384,8 +405,8 @@ TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {
     EXPECT_EQ(store().oldShoppingList().size(), 3);
 
     // Trash removes exactly the matching entry, and the removal survives a restart.
-    model.deleteOldItem(
-        OldShoppingItem{QStringLiteral("Bread"), QStringLiteral("Dairy"), QStringLiteral("Aldi")});
+    model.deleteOldItem(OldShoppingItem{QStringLiteral("Bread"), QStringLiteral("Dairy"),
+                                        QStringLiteral("Aldi"), QStringLiteral("2 loaves")});
     settle();
     EXPECT_EQ(history.count(), 2);
     EXPECT_EQ(store().oldShoppingList().first().at(3), QStringLiteral("null;Bakery"));
@@ -462,11 +483,11 @@ TEST_F(ShoppingListModelTest, EveryOwnChangeIsOneUndoStepBackInReverse) {
          }},
         {"history back on the list",
          [&] {
-             model.addOldItem({eggs, QString(), QString()});
+             model.addOldItem({eggs, QString(), QString(), QString()});
          }},
         {"history entry removed",
          [&] {
-             model.deleteOldItem({milk, bakery, QString()});
+             model.deleteOldItem({milk, bakery, QString(), QStringLiteral("2 l")});
          }},
         {"section added",
          [&] {

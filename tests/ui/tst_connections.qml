@@ -93,15 +93,31 @@ Item {
             tryCompare(rows, "count", 3)
             waitForRendering(view)
             const anna = findChild(view, "rowAction0")
-            compare(anna.text, "Cancel")
+            compare(anna.text, "End")
             compare(findChild(view, "rowAction1").text, "Decline")
             verify(!findChild(view, "rowAction2").visible)
 
+            // Ending asks first; "No" (which has the focus) keeps the connection.
+            const question = findChild(view, "endConnectionQuestion")
             mouseClick(anna)
+            tryVerify(() => question.opened)
+            compare(findChild(question.contentItem, "endConnectionText").text,
+                    Texts.tr("end_connection_question").arg("anna@example.com"))
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !question.visible)
+            TestClock.runUntilIdle()
+            compare(TestSharing.text("connections/bert/anna/status"), "approved")
+
+            mouseClick(anna)
+            tryVerify(() => question.opened)
+            mouseClick(findChild(question.contentItem, "endConnectionYes"))
             TestClock.runUntilIdle()
             compare(TestSharing.text("connections/bert/anna/status"), "disapproved")
             compare(TestSharing.text("connections/anna/bert/status"), "disapproved")
             tryVerify(() => !findChild(view, "rowAction0").visible)
+            // The last connection ended: the list stays, with the new status, not an empty form.
+            TestSharing.setConnections([])
+            compare(TestSharing.view.content, "list")
 
             // "+" opens the form over the list; its "cancel" goes back to the list.
             mouseClick(findChild(view, "addButton"))

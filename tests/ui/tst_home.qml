@@ -132,6 +132,30 @@ TestCase {
         verify(findChild(t.home, "fridgeGroupHeader_Pantry").visible)
     }
 
+    // The list's own sections are offered; changing only the quantity keeps the section.
+    function test_editKeepsACustomSection() {
+        const t = openHome([["Shampoo", "1", "Bathroom"]])
+        const defaults = t.store.fridgeSections
+        t.store.fridgeSections = ["[none]", "Fridge", "Bathroom", "Cellar"]
+        tapAction(rowOf(t.home, "Shampoo"), "edit")
+        const editor = findChild(t.home, "fridgeEdit")
+        tryVerify(() => editor.opened)
+        const picker = findChild(editor, "fridgeEditSection")
+        compare(picker.model.map(e => e.text), ["No section", "Fridge", "Bathroom", "Cellar"])
+        compare(picker.displayText, "Bathroom")
+        const quantity = findChild(editor, "fridgeEditQuantity")
+        mouseClick(quantity.input)
+        keySequence(StandardKey.SelectAll)
+        typeKeys("2")
+        mouseClick(findChild(editor, "editSave"))
+        TestClock.runUntilIdle()
+        compare(t.store.fridgeList, [["Shampoo", "2", "Bathroom"]])
+        // The sections saved with the edit would come back with the next test's files.
+        t.store.fridgeSections = defaults
+        t.store.saveLocally()
+        TestClock.runUntilIdle()
+    }
+
     function test_editClosedWithoutSaveDiscards() {
         const t = openHome([["eggs", "6"]])
         tapAction(rowOf(t.home, "eggs"), "edit")

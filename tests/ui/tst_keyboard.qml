@@ -163,6 +163,110 @@ TestCase {
         verify(Services.store.oldShoppingList.some(row => row[0] === name))
     }
 
+    // The current row stays on its item when rows come before it or come back with an undo:
+    // Space then checks off the row the user chose.
+    function test_theCurrentRowFollowsItsItem() {
+        const view = openView(0)
+        const shopping = view.model.shopping
+        const list = findChild(view, "internalShoppingList")
+        focusOn("shoppingRow_0")
+        keyClick(Qt.Key_Down)
+        const chosen = focused().Accessible.name
+        const other = chosen === "Milk" ? "Bread" : "Milk"
+        Services.store.shoppingList = [["Apples", "", "", ""], ["Coffee", "", "", ""]]
+                                      .concat(Services.store.shoppingList)
+        shopping.regroupShoppingItems()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        compare(focused().Accessible.name, chosen, "after rows came before it")
+        // The other item checked off with the mouse and taken back with Ctrl+Z.
+        let otherIndex = -1
+        for (let i = 0; i < list.count; ++i)
+            if (list.model.get(i).product === other)
+                otherIndex = i
+        const otherRow = findChild(list, "shoppingRow_" + otherIndex)
+        mouseClick(otherRow, 40, otherRow.height / 2)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(row => row[0] === other), other + " was bought")
+        compare(focused().Accessible.name, chosen, "after a row before it left")
+        Services.store.undo()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        verify(list.activeFocus)
+        compare(focused().Accessible.name, chosen, "after an undo")
+        keyClick(Qt.Key_Space)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(row => row[0] === chosen), chosen + " was bought")
+        verify(Services.store.shoppingList.some(row => row[0] === other))
+        verify(Services.store.shoppingList.some(row => row[0] === "Apples"))
+    }
+
+    // A tap on a row takes the keyboard from the text field, so Ctrl+Z takes the check-off back
+    // and leaves the typed text alone.
+    function test_undoKeysAfterATapUndoTheCheckOff() {
+        const view = openView(0)
+        focusOn("itemField")
+        keyClick("x")
+        const list = findChild(view, "internalShoppingList")
+        const row = findChild(list, "shoppingRow_0")
+        const name = row.Accessible.name
+        mouseClick(row, 40, row.height / 2)
+        TestClock.advance(1000)
+        TestClock.runUntilIdle()
+        verify(!Services.store.shoppingList.some(r => r[0] === name), name + " was bought")
+        keySequence(StandardKey.Undo)
+        TestClock.runUntilIdle()
+        verify(Services.store.shoppingList.some(r => r[0] === name), name + " is back")
+        compare(view.model.shopping.entry.newIngredient, "x")
+    }
+
+    // The at-home editor from the keyboard: Enter on a row opens it with the name field in focus,
+    // Enter saves, and the current row stays on the edited item.
+    function test_homeEditorByKeyboard() {
+        const view = openView(1)
+        Services.store.fridgeList = [["Apples", "", ""], ["Eggs", "6", ""], ["Rice", "", ""]]
+        view.model.home.regroupFridgeItems()
+        TestClock.runUntilIdle()
+        waitForRendering(view)
+        // Tab enters the list at its top; Down goes to Eggs.
+        focusOn("fridgeRow_Apples")
+        keyClick(Qt.Key_Down)
+        compare(focused().objectName, "fridgeRow_Eggs")
+        keyClick(Qt.Key_Return)
+        const editor = findChild(view, "fridgeEdit")
+        tryVerify(() => editor.opened)
+        compare(focused().parent.objectName, "fridgeEditItem", "the name field has the focus")
+        keyClick(Qt.Key_Tab)
+        compare(focused().parent.objectName, "fridgeEditQuantity")
+        keySequence(StandardKey.SelectAll)
+        keyClick("1")
+        keyClick("2")
+        keyClick(Qt.Key_Return)
+        TestClock.runUntilIdle()
+        tryVerify(() => !editor.visible)
+        verify(Services.store.fridgeList.some(r => r[0] === "Eggs" && r[1] === "12"),
+               JSON.stringify(Services.store.fridgeList))
+        waitForRendering(view)
+        tryVerify(() => focused() && focused().objectName === "fridgeRow_Eggs", 1000,
+                  "the current row stays on Eggs")
+    }
+
+    // The section picker finds a name by the letters typed so far.
+    function test_sectionPickerTypeToFind() {
+        const view = openView(0)
+        Services.store.shoppingSections = ["[none]", "Deli", "Dairy", "Drinks"]
+        view.model.shopping.entry.insertBarShown()
+        TestClock.runUntilIdle()
+        focusOn("sectionPicker")
+        keyClick("d")
+        keyClick("a")
+        compare(view.model.shopping.entry.selectedCategory, 2, "da: Dairy, not Deli")
+        keyClick("x")
+        compare(view.model.shopping.entry.selectedCategory, 2, "no name goes on with dax")
+    }
+
     function test_rowActionsWithTheKeyboard() {
         const view = openView(0)
         focusOn("shoppingRow_0")
@@ -202,20 +306,30 @@ TestCase {
         const suggestions = findChild(view, data.list)
         tryVerify(() => suggestions.visible)
         compare(entry.filteredIngredients, ["Tomatoes", "tofu"])
-        // Down twice highlights "tofu", Up goes back to "Tomatoes", Enter takes it.
+        // Nothing is highlighted at first: Down highlights "Tomatoes", Down again "tofu", Up goes
+        // back to "Tomatoes", Enter adds it and the item field keeps the focus.
+        compare(suggestions.currentIndex, -1)
         keyClick(Qt.Key_Down)
+        compare(suggestions.currentIndex, 0)
         keyClick(Qt.Key_Down)
         compare(suggestions.currentIndex, 1)
         keyClick(Qt.Key_Up)
         keyClick(Qt.Key_Return)
         TestClock.runUntilIdle()
-        compare(entry.newIngredient, "Tomatoes")
-        // With nothing highlighted Enter adds, as "+" does.
-        focusOn("itemField")
+        const list = () => data.tab === 0 ? Services.store.shoppingList : Services.store.fridgeList
+        verify(list().some(row => row[0] === "Tomatoes"), "Tomatoes was added")
+        compare(entry.newIngredient, "")
+        compare(focused().objectName, "itemField")
+        // With nothing highlighted Enter adds what was typed.
+        keyClick("P")
+        keyClick("o")
+        TestClock.runUntilIdle()
+        tryVerify(() => suggestions.visible)
+        compare(suggestions.currentIndex, -1)
         keyClick(Qt.Key_Return)
         TestClock.runUntilIdle()
-        const list = data.tab === 0 ? Services.store.shoppingList : Services.store.fridgeList
-        verify(list.some(row => row[0] === "Tomatoes"), "Tomatoes was added")
+        verify(list().some(row => row[0] === "Po"), "what was typed was added")
+        compare(focused().objectName, "itemField")
     }
 
     function test_menuWithTheKeyboard() {

@@ -162,7 +162,7 @@ Item {
             trigger(opened.menu, "menuShareApp")
             const dialog = findChild(opened.view, "shareDialog")
             tryVerify(() => dialog.opened)
-            const text = "iOS \n https://kestrova.app/ios\nAndroid \n https://kestrova.app/android"
+            const text = "iOS\nhttps://kestrova.app/ios\nAndroid\nhttps://kestrova.app/android"
             compare(findChild(dialog.contentItem, "dialogText").text, text)
             const confirmation = findChild(dialog.contentItem, "copiedConfirmation")
             verify(!confirmation.visible)
@@ -199,6 +199,33 @@ Item {
             findChild(dialog.contentItem, "copyButton").clicked()
             verify(findChild(dialog.contentItem, "copiedConfirmation").visible)
             dialog.close()
+
+            // A mail address reads as the address and the subject, and is copied so.
+            const again = openMenu()
+            trigger(again.menu, "menuFeedback")
+            const mail = findChild(again.view, "addressDialog")
+            tryVerify(() => mail.opened)
+            const text = findChild(mail.contentItem, "dialogText").text
+            verify(/^support@kestrova\.app\nFeedback [A-Za-z]+ Kestrova$/.test(text), text)
+            findChild(mail.contentItem, "copyButton").clicked()
+            compare(mail.copiedText, text)
+            mail.close()
+        }
+
+        // After the account was deleted a notice says so and that the lists stay; Enter closes it.
+        function test_accountDeletedNotice() {
+            const view = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            const notice = findChild(view, "accountDeletedNotice")
+            verify(!notice.visible)
+            view.model.showAccountDeleted = true
+            tryVerify(() => notice.opened)
+            compare(notice.contentItem.children[0].text, Texts.tr("account_deleted"))
+            compare(notice.contentItem.children[1].text, Texts.tr("account_deleted_message"))
+            verify(Texts.tr("account_deleted_message") !== "account_deleted_message")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !notice.visible)
+            compare(view.model.showAccountDeleted, false)
         }
 
         function test_privateRelayNoticeClosesWithOk() {

@@ -5,8 +5,8 @@ import Kestrova.Platform
 import Kestrova.Onboarding
 import KestrovaTest
 
-// The first-launch pager: next and skip, swiping back, the colours, the highlight cards, and the
-// review request one second after the last page is reached (on the virtual clock).
+// The first-launch pager: next and skip, swiping back, the arrow keys, the colours, the highlight
+// cards, and the last page, which asks for no review (on the virtual clock).
 Item {
     id: window
     width: 390
@@ -14,7 +14,7 @@ Item {
 
     Component {
         id: onboardingComponent
-        Onboarding { width: 390; height: 844; reviewPrompt: Services.reviewPrompt }
+        Onboarding { width: 390; height: 844 }
     }
     Component {
         id: spyComponent
@@ -80,17 +80,57 @@ Item {
             compare(TestUrlOpener.opened.length, 0, "no review request before the last page")
         }
 
-        function test_reviewRequestOneSecondAfterTheLastPage() {
+        // The last page says in words that a rating comes later, and asks for none.
+        function test_theLastPageAsksForNoReview() {
             const o = make()
             o.pager.selection = 4
             mouseClick(findChild(o.pager, "nextButton"))
             compare(o.pager.selection, 5)
-            TestClock.advance(999)
-            compare(TestUrlOpener.opened.length, 0)
-            // Leaving the page within that second does not cancel the request.
-            o.pager.selection = 4
-            TestClock.advance(1)
-            compare(TestUrlOpener.opened, ["https://apps.kestrova.app/app/kestrova?action=write-review"])
+            const page = findChild(o.pager, "ratePage")
+            for (const t of [Texts.tr("rate_this_app"), Texts.tr("onboarding_rate")])
+                verify(t !== "" && t !== "onboarding_rate", "a text for " + t)
+            verify(findChildWithText(page, Texts.tr("onboarding_rate")) !== null, "the page's text")
+            TestClock.advance(60 * 1000)
+            compare(TestUrlOpener.opened.length, 0, "no review request")
+            mouseClick(findChild(o.pager, "nextButton"))
+            TestClock.advance(60 * 1000)
+            compare(o.finished.count, 1)
+            compare(TestUrlOpener.opened.length, 0, "no review request on leaving either")
+        }
+
+        function findChildWithText(item, text) {
+            if (item.text === text && item.visible)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findChildWithText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The Left and Right arrows page, also while a button has the focus; they stop at the
+        // ends.
+        function test_arrowKeysPage() {
+            const o = make()
+            const pager = findChild(o.pager, "pager")
+            o.pager.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            compare(o.pager.selection, 2)
+            tryCompare(pager, "currentIndex", 1)
+            findChild(o.pager, "nextButton").forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            compare(o.pager.selection, 5)
+            compare(o.finished.count, 0, "the arrows never end onboarding")
+            keyClick(Qt.Key_Left)
+            compare(o.pager.selection, 4)
+            tryCompare(pager, "currentIndex", 3)
+            o.pager.selection = 1
+            keyClick(Qt.Key_Left)
+            compare(o.pager.selection, 1)
         }
 
         function test_swipingBackFromTheLastPageBringsBackSkip() {
@@ -105,11 +145,9 @@ Item {
             tryCompare(o.pager, "selection", 4)
             verify(skip.visible)
             settle(pager, 3)
-            // And swiping forward reaches the last page again, which asks for a review again.
+            // And swiping forward reaches the last page again.
             swipe(pager, -(pager.width - 80))
             tryCompare(o.pager, "selection", 5)
-            TestClock.advance(1000)
-            compare(TestUrlOpener.opened.length, 2, "one request per arrival on the last page")
         }
 
         function test_coloursAndCards() {

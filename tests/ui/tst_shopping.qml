@@ -40,6 +40,7 @@ Item {
             model = view.model.shopping
             verify(model !== null)
             model.switchStore(false)
+            model.historyTipSeen = false
             store.shoppingList = []
             store.oldShoppingList = []
             store.shoppingSuggestions = []
@@ -209,19 +210,25 @@ Item {
         function test_historyPlusAndDelete() {
             openTab()
             store.shoppingSections = ["[none]", "Bakery"]
-            store.oldShoppingList = [["Bread", "", "", "null;Bakery"], ["Salt", "", "", ""]]
+            store.oldShoppingList = [["Bread", "", "2 loaves", "null;Bakery"], ["Salt", "", "", ""]]
             model.refreshOldShoppingItems()
             settle()
+            // A half-typed item in the insert bar.
+            model.entry.newIngredient = "Chee"
+            model.entry.newQuantity = "3"
             const scroll = findChild(view, "shoppingScroll")
             scroll.contentY = scroll.contentHeight - scroll.height
             waitForRendering(view)
+            compare(findChild(view, "oldRow_0").Accessible.name, "Bread (2 loaves)")
             mouseClick(findChild(view, "oldAdd_0"))
             settle()
-            compare(store.shoppingList, [["Bread", "", "", "null;Bakery"]])
+            compare(store.shoppingList, [["Bread", "", "2 loaves", "null;Bakery"]])
+            compare(model.entry.newIngredient, "Chee", "the insert bar keeps what was typed")
+            compare(model.entry.newQuantity, "3")
             compare(model.oldShoppingItems.count, 2, "the entry stays in the history")
             fullSwipe(findChild(view, "oldRow_1"))
             settle()
-            compare(store.oldShoppingList, [["Bread", "", "", "null;Bakery"]])
+            compare(store.oldShoppingList, [["Bread", "", "2 loaves", "null;Bakery"]])
         }
 
         function test_storeSwitchSurvivesRestart() {
@@ -368,19 +375,31 @@ Item {
             verify(findChild(view, "undoButton").visible, "the undo button takes it back too")
             const tip = findChild(view, "historyTip")
             tryCompare(tip, "opened", true)
-            tip.accept()
-            tryCompare(tip, "visible", false)
 
+            // The tip leaves the bar in view and in reach.
             const bar = findChild(view, "boughtBar")
             verify(bar.visible)
             compare(findChild(bar, "boughtText").text, Texts.tr("bought_item").arg("Bread"))
             waitForRendering(view)
+            verify(tip.y + tip.height < bar.mapToItem(null, 0, 0).y, "the tip is above the bar")
             mouseClick(findChild(bar, "boughtUndo"))
             verify(!bar.visible, "the bar goes with its undo")
             settle()
             compare(store.shoppingList, [["Bread", "", "", ""], ["Eggs", "", "6", ""]])
             compare(store.oldShoppingList, [])
             compare(rowTexts(), ["Bread", "Eggs (6)"])
+            // Enter closes the tip: its OK has the focus.
+            verify(tip.opened)
+            keyClick(Qt.Key_Return)
+            tryCompare(tip, "visible", false)
+            verify(!model.firstShoppingItemAdded)
+
+            // The history is empty again: no second tip.
+            fullSwipe(findChild(view, "shoppingRow_0"))
+            settle()
+            compare(store.oldShoppingList.length, 1)
+            verify(!model.firstShoppingItemAdded)
+            verify(!tip.visible)
         }
 
         function test_theBoughtBarLeavesAfterFourSecondsOnTheClock() {
@@ -531,6 +550,115 @@ Item {
             compare(model.sectionGrouping.get(0).section, "Bakery", "A-Z again")
             keyClick(Qt.Key_Escape)
             tryCompare(sheet, "visible", false)
+        }
+
+        // Enter in the field adds the name and keeps the field for the next one; the Up and Down
+        // arrows on a handle move its section one place per press, the focus staying on it.
+        function test_sectionSheetByKeyboard() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery", "Dairy"]
+            model.entry.insertBarShown()
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const field = findChild(sheet.contentItem, "sectionSheetField")
+            typeInto(field, "Cellar")
+            keyClick(Qt.Key_Return)
+            verify(field.activeFocus)
+            compare(field.text, "")
+            for (const c of "Bathroom")
+                keyClick(c)
+            keyClick(Qt.Key_Enter)
+            keyClick(Qt.Key_Return) // blank: nothing more
+            compare(store.shoppingSections, ["[none]", "Bakery", "Dairy", "Cellar", "Bathroom"])
+
+            const list = findChild(sheet.contentItem, "sectionSheetList")
+            waitForRendering(view)
+            findChild(list, "sectionHandle_0").forceActiveFocus()
+            for (let i = 0; i < 3; ++i) {
+                keyClick(Qt.Key_Down)
+                waitForRendering(view)
+            }
+            compare(store.shoppingSections, ["[none]", "Dairy", "Cellar", "Bathroom", "Bakery"])
+            tryVerify(() => findChild(list, "sectionHandle_3").activeFocus, 1000,
+                      "the moved section keeps the focus")
+            keyClick(Qt.Key_Up)
+            waitForRendering(view)
+            compare(store.shoppingSections, ["[none]", "Dairy", "Cellar", "Bakery", "Bathroom"])
+            tryVerify(() => findChild(list, "sectionHandle_2").activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
+        // Dragging a handle moves the section, also while the page behind can still scroll.
+        function test_sectionDragDoesNotScrollThePage() {
+            openTab()
+            store.shoppingSections = ["[none]", "Bakery", "Dairy", "Fruit"]
+            const rows = []
+            for (let i = 0; i < 40; ++i)
+                rows.push(["Item " + i, "", "", ""])
+            store.shoppingList = rows
+            model.entry.insertBarShown()
+            settle()
+            const scroll = findChild(view, "shoppingScroll")
+            scroll.contentY = 0
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const list = findChild(sheet.contentItem, "sectionSheetList")
+            waitForRendering(view)
+            const handle = findChild(list, "sectionHandle_0")
+            mouseDrag(handle, handle.width / 2, handle.height / 2, 0, 2 * list.rowHeight)
+            compare(store.shoppingSections, ["[none]", "Dairy", "Fruit", "Bakery"])
+            compare(scroll.contentY, 0)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
+        // A move near the end of a long section list leaves the list scrolled where it was.
+        function test_sectionMoveKeepsTheSheetScrolled() {
+            openTab()
+            const names = ["[none]"]
+            for (let i = 0; i < 30; ++i)
+                names.push("Section " + i)
+            store.shoppingSections = names
+            model.entry.insertBarShown()
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const list = findChild(sheet.contentItem, "sectionSheetList")
+            list.positionViewAtEnd()
+            waitForRendering(view)
+            const y = list.contentY
+            verify(y > 0)
+            // Dragged one row up, in the list's coordinates (the row moves under the pointer).
+            const handle = findChild(list, "sectionHandle_29")
+            const at = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            mousePress(list, at.x, at.y)
+            for (let step = 1; step <= 6; ++step)
+                mouseMove(list, at.x, at.y - list.rowHeight * step / 6)
+            mouseRelease(list, at.x, at.y - list.rowHeight)
+            compare(store.shoppingSections.slice(-2), ["Section 29", "Section 28"])
+            waitForRendering(view)
+            compare(list.contentY, y, "still at the end")
+            // Not left in the files for the next test.
+            store.shoppingSections = ["[none]"]
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
+        // Lists from another phone: the notice shows over the tab bar, clear of the titles and of
+        // the insert bar.
+        function test_listsUpdatedNoticeLeavesTheTitleFree() {
+            openTab()
+            const notice = findChild(view, "listsUpdatedNotice")
+            verify(notice !== null)
+            store.shoppingUpdated = true
+            tryVerify(() => notice.visible)
+            const top = notice.mapToItem(null, 0, 0).y
+            verify(top >= window.height - 56 && top + notice.height <= window.height,
+                   "within the tab bar: " + top)
+            store.shoppingUpdated = false
         }
 
         function test_thePickerShowsNamesAsWrittenAndNoneLocalized() {

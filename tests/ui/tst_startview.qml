@@ -35,20 +35,12 @@ Item {
             compare(Services.store.undoDepth, 0, "nothing is loaded while the pager shows")
             waitForRendering(start)
 
-            // Page 5 asks for a review a second later; with nothing to open the store page, its
-            // address is shown over the pager.
-            TestUrlOpener.accepts = false
+            // Page 5 asks for no review: a first run has not used the app yet.
+            TestUrlOpener.clear()
             for (let page = 1; page < 5; ++page)
                 mouseClick(findChild(start, "nextButton"))
-            const dialog = findChild(start, "pagerAddressDialog")
-            verify(!dialog.opened)
-            TestClock.advance(1000)
-            tryVerify(() => dialog.opened)
-            compare(findChild(dialog.contentItem, "dialogText").text,
-                    "https://apps.kestrova.app/app/kestrova?action=write-review")
-            dialog.close()
-            tryVerify(() => !dialog.visible)
-            TestUrlOpener.accepts = true
+            TestClock.advance(60 * 1000)
+            compare(TestUrlOpener.opened.length, 0, "no review request from the pager")
 
             mouseClick(findChild(start, "nextButton"))
             TestClock.runUntilIdle()
