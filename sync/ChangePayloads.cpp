@@ -11,17 +11,6 @@ const QString prefixes[KindCount] = {
     QStringLiteral("Sections+"),      QStringLiteral("FridgeSections+"),
 };
 
-// The names of a list body: one per line, neither empty nor "null".
-TextList namesOf(const QString& body) {
-    TextList names;
-    for (const QString& line : body.split(TextFormat::lineSeparator)) {
-        if (!line.isEmpty() && line != QLatin1String("null")) {
-            names << line;
-        }
-    }
-    return names;
-}
-
 void appendMissing(TextList& list, const TextList& names) {
     for (const QString& name : names) {
         if (!list.contains(name)) {
@@ -65,6 +54,16 @@ void appendMissingRows(Table& table, const Table& rows, QStringList (*identity)(
 }
 
 } // namespace
+
+TextList namesOf(const QString& body) {
+    TextList names;
+    for (const QString& line : body.split(TextFormat::lineSeparator)) {
+        if (!line.isEmpty() && line != QLatin1String("null")) {
+            names << line;
+        }
+    }
+    return names;
+}
 
 QString prefix(Kind kind) {
     return kind < KindCount ? prefixes[kind] : QString();

@@ -19,6 +19,9 @@ Kind kindOf(const QString& payload);
 // Kinds that replace a list of the receiver (all but "Stores+", which only adds).
 bool replacesList(Kind kind);
 
+// The names of a list body: one per line, neither empty nor "null".
+TextList namesOf(const QString& body);
+
 // The five payloads of a state, in the order they are sent.
 QStringList changePayloads(const MealPlanSnapshot& state);
 

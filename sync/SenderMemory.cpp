@@ -39,17 +39,6 @@ TextList listFromJson(const QJsonValue& value) {
     return names;
 }
 
-// The names of a list body: one per line, neither empty nor "null".
-TextList namesOf(const QString& body) {
-    TextList names;
-    for (const QString& line : body.split(TextFormat::lineSeparator)) {
-        if (!line.isEmpty() && line != QLatin1String("null")) {
-            names << line;
-        }
-    }
-    return names;
-}
-
 QString derivedId(const QString& sender, qint64 timestamp, const Row& row, int occurrence) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QStringLiteral("%1\n%2\n%3\n%4")
