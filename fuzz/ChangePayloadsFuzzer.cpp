@@ -1,9 +1,11 @@
 // The change-message payloads another user's phone sends: any text, split at U+0000 into several
-// payloads, applied one after another to a receiver's lists, and joined into them as an approval
-// does.
+// payloads, applied one after another to a receiver's lists, and merged into them as an approval
+// and a phone without metadata do.
 #include "fuzz/FuzzCheck.h"
 #include "store/TextFormat.h"
 #include "sync/ChangePayloads.h"
+#include "sync/ListsReplica.h"
+#include "sync/SenderMemory.h"
 
 #include <QStringDecoder>
 
@@ -112,38 +114,26 @@ void checkApply(const QString& payload, MealPlanSnapshot& state) {
     checkSections(state.fridgeSections);
 }
 
-// Joining keeps every row and name the receiver had, and takes every row of the payload.
-void checkMerge(const QString& payload, MealPlanSnapshot& state) {
-    const MealPlanSnapshot before = state;
+// Merging a sender's plain payloads (as an approval and a phone without metadata do) keeps every
+// store name the receiver had, and every row the payload sends is on the merged list.
+void checkMerge(const QString& payload, qint64 timestamp, SenderLists& sent, ListsReplica& lists) {
     const Kind kind = kindOf(payload);
-    const bool merged = mergeChangePayload(payload, state);
-    FUZZ_CHECK(merged == (kind != Unknown));
-    FUZZ_CHECK(state.shoppingList.mid(0, before.shoppingList.size()) == before.shoppingList);
-    FUZZ_CHECK(state.fridgeList.mid(0, before.fridgeList.size()) == before.fridgeList);
-    checkStoresOnlyAdd(before.stores, state.stores);
-    for (const TextList* sections : {&before.shoppingSections, &before.fridgeSections}) {
-        const TextList& after =
-            sections == &before.shoppingSections ? state.shoppingSections : state.fridgeSections;
-        for (const QString& name : *sections) {
-            FUZZ_CHECK(after.contains(name));
-        }
+    if (kind == Unknown) {
+        return;
+    }
+    const TextList storesBefore = lists.stores.names();
+    mergePlainPayload(kind, payload.mid(prefix(kind).size()), QStringLiteral("sender"), timestamp,
+                      sent, lists);
+    for (const QString& name : storesBefore) {
+        FUZZ_CHECK(lists.stores.contains(name));
     }
     if (kind == ShoppingItems || kind == FridgeItems) {
-        MealPlanSnapshot sent;
-        applyChangePayload(payload, sent);
-        const Table& rows = kind == ShoppingItems ? sent.shoppingList : sent.fridgeList;
-        const Table& joined = kind == ShoppingItems ? state.shoppingList : state.fridgeList;
+        MealPlanSnapshot merged;
+        lists.applyTo(merged);
+        const Table& rows = kind == ShoppingItems ? sent.shopping : sent.fridge;
+        const Table& joined = kind == ShoppingItems ? merged.shoppingList : merged.fridgeList;
         for (const Row& row : rows) {
-            // The same item by name, store and section (shopping) or name and section (home).
-            const QStringList identity = kind == ShoppingItems
-                                             ? QStringList{row.value(0), row.value(1), row.value(3)}
-                                             : QStringList{row.value(0), row.value(2)};
-            const bool found = std::any_of(joined.cbegin(), joined.cend(), [&](const Row& have) {
-                return (kind == ShoppingItems
-                            ? QStringList{have.value(0), have.value(1), have.value(3)}
-                            : QStringList{have.value(0), have.value(2)}) == identity;
-            });
-            FUZZ_CHECK(found);
+            FUZZ_CHECK(joined.contains(row));
         }
     }
 }
@@ -158,10 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MealPlanSnapshot applied = receiver();
     MealPlanSnapshot joined = receiver();
+    ListsReplica lists;
+    lists.identify(joined);
+    SenderLists sent;
+    qint64 timestamp = 1'700'000'000'000;
     for (const QString& payload : payloads) {
         checkApply(payload, applied);
-        checkMerge(payload, joined);
+        checkMerge(payload, timestamp += 1000, sent, lists);
     }
+    lists.applyTo(joined);
     checkRoundTrip(applied);
     checkRoundTrip(joined);
     return 0;

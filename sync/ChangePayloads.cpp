@@ -31,28 +31,6 @@ TextList sectionList(TextList sections) {
     return sections;
 }
 
-// Shopping rows are the same item when name, store and section agree; at-home rows when name and
-// section agree.
-QStringList shoppingIdentity(const Row& row) {
-    return {row.value(0), row.value(1), row.value(3)};
-}
-QStringList homeIdentity(const Row& row) {
-    return {row.value(0), row.value(2)};
-}
-
-void appendMissingRows(Table& table, const Table& rows, QStringList (*identity)(const Row&)) {
-    QList<QStringList> known;
-    for (const Row& row : std::as_const(table)) {
-        known << identity(row);
-    }
-    for (const Row& row : rows) {
-        if (!known.contains(identity(row))) {
-            known << identity(row);
-            table << row;
-        }
-    }
-}
-
 } // namespace
 
 TextList namesOf(const QString& body) {
@@ -121,38 +99,6 @@ bool applyChangePayload(const QString& payload, MealPlanSnapshot& state) {
             return false;
         }
         (kind == Sections ? state.shoppingSections : state.fridgeSections) = sectionList(sections);
-        return true;
-    }
-    case KindCount:
-    case Unknown:
-        break;
-    }
-    return false;
-}
-
-bool mergeChangePayload(const QString& payload, MealPlanSnapshot& state) {
-    using namespace TextFormat;
-    const Kind kind = kindOf(payload);
-    if (kind == Unknown) {
-        return false;
-    }
-    const QString body = payload.mid(prefixes[kind].size());
-    switch (kind) {
-    case ShoppingItems:
-        appendMissingRows(state.shoppingList, decodeTable(body, FillRule::Shopping),
-                          shoppingIdentity);
-        return true;
-    case FridgeItems:
-        appendMissingRows(state.fridgeList, decodeTable(body, FillRule::Home), homeIdentity);
-        return true;
-    case Stores:
-        appendMissing(state.stores, namesOf(body));
-        return true;
-    case Sections:
-    case FridgeSections: {
-        TextList& sections = kind == Sections ? state.shoppingSections : state.fridgeSections;
-        appendMissing(sections, namesOf(body));
-        sections = sectionList(sections);
         return true;
     }
     case KindCount:

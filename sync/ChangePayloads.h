@@ -31,9 +31,4 @@ QStringList changePayloads(const MealPlanSnapshot& state);
 // Returns false, changing nothing, for a payload of no kind.
 bool applyChangePayload(const QString& payload, MealPlanSnapshot& state);
 
-// Joins a payload of another user's lists into `state` without losing anything of either: rows
-// that `state` lacks (same name, store and section for shopping rows; same name and section at
-// home) are appended, and store and section names are unioned with "[none]" first.
-bool mergeChangePayload(const QString& payload, MealPlanSnapshot& state);
-
 } // namespace ChangePayloads

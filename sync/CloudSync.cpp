@@ -50,10 +50,13 @@ void CloudSync::identifyItems(MealPlan& live, MealPlanSnapshot& loaded) {
     if (!live.uid() || live.awaitingFirstBackupCheck()) {
         return; // another user's lists, or nobody's: nothing to take in
     }
+    const ListsReplica before = replica_.lists();
     replica_.lists().identify(loaded);
     // The replica is written before the files, so what it holds is never older than them.
     replica_.lists().applyTo(loaded);
-    replica_.save();
+    if (!(replica_.lists() == before)) {
+        replica_.save(); // lists from before the replica were taken in
+    }
 }
 
 void CloudSync::handOverMerged() {

@@ -97,21 +97,3 @@ TEST(ChangePayloads, TheFivePayloadsCarryTheFiveListsInOrder) {
     EXPECT_EQ(receiver.shoppingSections, sender.shoppingSections);
     EXPECT_EQ(receiver.fridgeSections, sender.fridgeSections);
 }
-
-TEST(ChangePayloads, MergingKeepsBothUsersRows) {
-    MealPlanSnapshot state = receiverState();
-    // The same milk in another section is another row; the same bread is not added twice.
-    mergeChangePayload("ShoppingItems+\nBread;;;\nMilk;Market;2;null#SEMICOLFridge\nTea;;;", state);
-    mergeChangePayload("FridgeItems+\nEggs;12;Top\nJam;1;Cellar", state);
-    mergeChangePayload("Stores+\nCorner\nMarket", state);
-    mergeChangePayload("Sections+\nFridge\n[none]", state);
-    mergeChangePayload("FridgeSections+\nCellar", state);
-    EXPECT_EQ(state.shoppingList, (Table{{"Bread", "", "", ""},
-                                         {"Milk", "Market", "1", "null;Dairy"},
-                                         {"Milk", "Market", "2", "null;Fridge"},
-                                         {"Tea", "", "", ""}}));
-    EXPECT_EQ(state.fridgeList, (Table{{"Eggs", "6", "Top"}, {"Jam", "1", "Cellar"}}));
-    EXPECT_EQ(state.stores, (TextList{"Market", "Bakery", "Corner"}));
-    EXPECT_EQ(state.shoppingSections, (TextList{"[none]", "Dairy", "Fridge"}));
-    EXPECT_EQ(state.fridgeSections, (TextList{"[none]", "Top", "Cellar"}));
-}
