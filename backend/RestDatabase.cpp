@@ -480,6 +480,13 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
         return; // an error answer is read when the reply finishes
     }
     const QString request = QStringLiteral("GET db/%1.json (event stream)").arg(watch->path);
+    if (!reply->header(QNetworkRequest::ContentTypeHeader)
+             .toString()
+             .startsWith(QLatin1String("text/event-stream"))) {
+        giveUpStream(*watch,
+                     {ServerFault::Malformed, 200, request, QStringLiteral("not an event stream")});
+        return;
+    }
     bool changed = false;
     const QByteArray bytes = reply->readAll();
     watch->bytesReceived += bytes.size();
@@ -512,7 +519,11 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
             }
             watch->hasValue = true;
             watch->failures = 0;
-            watch->fault.reset();
+            // A node that once outgrew the limit stays reported: a server flooding every
+            // stream anew must not look healthy between floods.
+            if (watch->fault && watch->fault->kind != ServerFault::TooLarge) {
+                watch->fault.reset();
+            }
             changed = true;
         } else if (event.name == "auth_revoked") {
             watch->tokenRevoked = true;

@@ -1,7 +1,9 @@
 #include "cli/CliContext.h"
 
 #include "app/AppServices.h"
+#include "backend/RestAuth.h"
 #include "backend/RestDatabase.h"
+#include "backend/RestFileStore.h"
 #include "platform/VirtualScheduler.h"
 #include "store/TextHelpers.h"
 
@@ -13,13 +15,27 @@
 
 #include <cstdio>
 
+namespace {
+const RestDatabase* restDatabase(const AppServices& services) {
+    return qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
+}
+
+// Writes the command made that the server has not taken, for the end of a failed run.
+QString unsentPart(const RestDatabase* database) {
+    const int unsent = database ? database->unsentWrites() : 0;
+    return unsent > 0 ? QStringLiteral("; %1 write(s) were not sent").arg(unsent) : QString();
+}
+} // namespace
+
 void CliContext::waitIdle(const std::function<bool()>& done) const {
     // Writes to the backend are fire-and-forget for the app, but the command ends only once they
     // have reached the server.
-    const auto* backend =
-        qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
-    // A server that stays out of reach ends the command instead of holding it forever.
-    const QDeadlineTimer serverDeadline(60000);
+    const RestDatabase* backend = restDatabase(services);
+    // A server that answers nothing for a minute ends the command instead of holding it forever;
+    // every answer starts the minute again, so long local work is never taken for silence.
+    constexpr int silenceLimitMs = 60000;
+    QDeadlineTimer serverDeadline(silenceLimitMs);
+    int answers = backend ? backend->answers() : 0;
     while (true) {
         scheduler.runUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -30,12 +46,49 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
         if (!sending && (!done || done())) {
             return;
         }
+        if (backend && backend->answers() != answers) {
+            answers = backend->answers();
+            serverDeadline.setRemainingTime(silenceLimitMs);
+        }
         if (sending && serverDeadline.hasExpired()) {
-            throw CommandError{
-                QStringLiteral("the server cannot be reached; writes were not sent")};
+            const std::optional<QString> trouble = serverTrouble();
+            throw CommandError{trouble
+                                   ? *trouble
+                                   : QStringLiteral("no answer from the server within a minute") +
+                                         unsentPart(backend)};
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+std::optional<QString> CliContext::serverTrouble(bool countingStreams) const {
+    const RestDatabase* database = restDatabase(services);
+    std::optional<ServerFault> fault;
+    if (const auto* auth = dynamic_cast<const RestAuth*>(&services.auth())) {
+        fault = auth->lastFault();
+    }
+    if (!fault && database) {
+        fault = database->currentFault(countingStreams);
+    }
+    if (!fault) {
+        if (const auto* files = dynamic_cast<const RestFileStore*>(services.fileStore())) {
+            fault = files->lastFault();
+        }
+    }
+    if (!fault) {
+        return std::nullopt;
+    }
+    return fault->describe() + unsentPart(database);
+}
+
+void CliContext::settleStreams() const {
+    const RestDatabase* database = restDatabase(services);
+    if (!database) {
+        return;
+    }
+    constexpr int streamWaitMs = 10000;
+    const QDeadlineTimer deadline(streamWaitMs);
+    waitIdle([&] { return deadline.hasExpired() || database->watchesSettled(); });
 }
 
 std::optional<QString> CliContext::takeOption(const QString& name) {
