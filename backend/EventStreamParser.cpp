@@ -2,6 +2,9 @@
 
 QList<EventStreamParser::Event> EventStreamParser::feed(const QByteArray& bytes) {
     QList<Event> events;
+    if (overflowed_) {
+        return events;
+    }
     pending_ += bytes;
     qsizetype start = 0;
     for (;;) {
@@ -40,13 +43,29 @@ QList<EventStreamParser::Event> EventStreamParser::feed(const QByteArray& bytes)
             }
             current_.data += value;
             hasData_ = true;
+            if (current_.data.size() > maxEventBytes_) {
+                break;
+            }
         }
     }
     pending_.remove(0, start);
+    if (overLimit()) {
+        // What was complete before the overflow is still handed over.
+        pending_.clear();
+        current_ = {};
+        hasData_ = false;
+        overflowed_ = true;
+    }
     return events;
 }
 
+bool EventStreamParser::overLimit() const {
+    // The event so far plus the line that may still belong to it.
+    return current_.data.size() + current_.name.size() + pending_.size() > maxEventBytes_;
+}
+
 void EventStreamParser::reset() {
+    overflowed_ = false;
     pending_.clear();
     current_ = {};
     hasData_ = false;

@@ -244,15 +244,27 @@ void RestAuth::post(const QString& route, const QJsonObject& body, const QString
     }
     QNetworkReply* reply =
         network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [reply, handler = std::move(handler)] {
-        reply->deleteLater();
-        Answer answer;
-        if (!NetworkReplies::isTransportFailure(reply)) {
-            answer.status = NetworkReplies::status(reply);
-            answer.body = QJsonDocument::fromJson(reply->readAll()).object();
-        }
-        handler(answer);
-    });
+    NetworkReplies::limitAnswer(reply, NetworkReplies::maxAuthAnswerBytes);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, route, handler = std::move(handler)] {
+                reply->deleteLater();
+                const QString name = QStringLiteral("POST auth/v1/") + route;
+                lastFault_ = NetworkReplies::faultOf(reply, name);
+                Answer answer;
+                if (!NetworkReplies::isTransportFailure(reply)) {
+                    answer.status = NetworkReplies::status(reply);
+                    QJsonParseError error{};
+                    const QJsonDocument json = QJsonDocument::fromJson(reply->readAll(), &error);
+                    answer.body = json.object();
+                    // A success that is no JSON object answers nothing: taken as no answer.
+                    if (answer.status >= 200 && answer.status <= 299 && !json.isObject()) {
+                        lastFault_ = ServerFault{ServerFault::Malformed, answer.status, name,
+                                                 QStringLiteral("not a JSON object")};
+                        answer = {};
+                    }
+                }
+                handler(answer);
+            });
 }
 
 QString RestAuth::Answer::errorCode() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/ServerFault.h"
+
 #include "backend/SignedInAccount.h"
 #include "backend/TokenSource.h"
 #include "platform/AuthService.h"
@@ -37,6 +39,8 @@ public:
     void signOutEverywhere(Completion completion);
     // A revocation of a sign-out is still on its way to the server.
     bool revoking() const { return revocations_ > 0; }
+    // Why the last exchange with the server gave no usable answer; nothing after a good one.
+    const std::optional<ServerFault>& lastFault() const { return lastFault_; }
     void deleteCurrentUser(Completion completion) override;
     QString idToken() const override { return idToken_; }
 
@@ -75,5 +79,6 @@ private:
     Scheduler::Clock::time_point tokenExpiry_{};
     bool refreshing_ = false;
     int revocations_ = 0;
+    std::optional<ServerFault> lastFault_;
     QList<TokenCallback> waitingForToken_;
 };

@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(databaseLog, "kestrova.database")
 
 namespace {
@@ -176,6 +178,43 @@ bool RestDatabase::hasPendingRequests() const {
     return posted_ > 0 || undelivered_ > 0 || sending_ || !queue_.empty();
 }
 
+int RestDatabase::unsentWrites() const {
+    return int(std::count_if(queue_.cbegin(), queue_.cend(), [](const Request& request) {
+        return !request.completion && !request.written;
+    }));
+}
+
+std::optional<ServerFault> RestDatabase::currentFault(bool countingStreams) const {
+    if (lastFault_ || !countingStreams) {
+        return lastFault_;
+    }
+    for (const auto& [path, watch] : watches_) {
+        if (watch->fault) {
+            return watch->fault;
+        }
+        if (!watch->hasValue) {
+            const QString request = QStringLiteral("GET db/%1.json (event stream)").arg(path);
+            return ServerFault{
+                ServerFault::NoAnswer, 0, request,
+                watch->bytesReceived > 0
+                    ? QStringLiteral("%1 bytes but no whole event").arg(watch->bytesReceived)
+                    : QString()};
+        }
+    }
+    return std::nullopt;
+}
+
+bool RestDatabase::watchesSettled() const {
+    return std::all_of(watches_.cbegin(), watches_.cend(), [](const auto& entry) {
+        return entry.second->hasValue || entry.second->failures > 0;
+    });
+}
+
+QString RestDatabase::describe(const Request& request) const {
+    return QString::fromLatin1(request.method) + QStringLiteral(" db/") + request.path +
+           QStringLiteral(".json");
+}
+
 void RestDatabase::sendNext() {
     if (sending_) {
         return;
@@ -217,6 +256,7 @@ void RestDatabase::sendHead(const QString& token) {
     QNetworkReply* reply = head.body.isEmpty() && head.method != "PUT"
                                ? network_.sendCustomRequest(request, head.method)
                                : network_.sendCustomRequest(request, head.method, head.body);
+    NetworkReplies::limitAnswer(reply, NetworkReplies::maxDatabaseAnswerBytes);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, token] { onHeadAnswered(reply, token); });
 }
@@ -225,12 +265,17 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
     reply->deleteLater();
     Request& head = queue_.front();
     const int status = NetworkReplies::status(reply);
+    lastFault_ = NetworkReplies::faultOf(reply, describe(head));
+    if (!NetworkReplies::isTransportFailure(reply)) {
+        ++answers_;
+    }
 
     if (NetworkReplies::isRetryable(reply)) {
         offline_ = NetworkReplies::isTransportFailure(reply);
         if (head.completion) {
-            completeRead(head.completion,
-                         offline_ ? serverUnreachable() : QStringLiteral("HTTP %1").arg(status));
+            completeRead(head.completion, offline_ && !NetworkReplies::wasTooLarge(reply)
+                                              ? serverUnreachable()
+                                              : lastFault_->describe());
             popHead();
         } else if (head.written) {
             // The caller keeps the write and tries again when it sees fit.
@@ -275,8 +320,12 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
             const std::optional<QVariant> value = JsonValues::parse(body);
             const QString version = QString::fromUtf8(reply->rawHeader("ETag"));
             if (!value) {
+                lastFault_ = ServerFault{ServerFault::Malformed, status, describe(head),
+                                         QStringLiteral("not JSON")};
                 completeRead(head.completion, QStringLiteral("The answer is not JSON"));
             } else if (head.versioned && version.isEmpty()) {
+                lastFault_ = ServerFault{ServerFault::Malformed, status, describe(head),
+                                         QStringLiteral("no ETag")};
                 completeRead(head.completion, QStringLiteral("The answer has no version"));
             } else {
                 completeRead(head.completion, std::nullopt,
@@ -414,8 +463,11 @@ void RestDatabase::openStream(const std::shared_ptr<Watch>& watch, const QString
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
     watch->parser.reset();
+    watch->givenUp = false;
     watch->tokenRevoked = false;
     watch->reply = network_.get(request);
+    // An error answer is read whole when the stream ends: it is bounded like any answer.
+    NetworkReplies::limitAnswer(watch->reply, NetworkReplies::maxDatabaseAnswerBytes);
     connect(watch->reply, &QNetworkReply::readyRead, this,
             [this, watch, token] { onStreamReadable(watch, token); });
     connect(watch->reply, &QNetworkReply::finished, this,
@@ -427,15 +479,36 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
     if (!reply || NetworkReplies::status(reply) != 200) {
         return; // an error answer is read when the reply finishes
     }
+    const QString request = QStringLiteral("GET db/%1.json (event stream)").arg(watch->path);
+    if (!reply->header(QNetworkRequest::ContentTypeHeader)
+             .toString()
+             .startsWith(QLatin1String("text/event-stream"))) {
+        giveUpStream(*watch,
+                     {ServerFault::Malformed, 200, request, QStringLiteral("not an event stream")});
+        return;
+    }
     bool changed = false;
-    for (const EventStreamParser::Event& event : watch->parser.feed(reply->readAll())) {
+    const QByteArray bytes = reply->readAll();
+    watch->bytesReceived += bytes.size();
+    const QList<EventStreamParser::Event> events = watch->parser.feed(bytes);
+    for (const EventStreamParser::Event& event : events) {
         if (event.name == "put" || event.name == "patch") {
             const std::optional<QVariant> data = JsonValues::parse(event.data);
             const QVariantMap change = data ? data->toMap() : QVariantMap();
             const QString path = change.value(QStringLiteral("path")).toString();
             if (!data || path.isEmpty()) {
                 qCWarning(databaseLog) << "malformed event on" << watch->path;
+                watch->fault = ServerFault{ServerFault::Malformed, 200, request,
+                                           QStringLiteral("an event that is not a change")};
                 continue;
+            }
+            const bool wholeNode = event.name == "put" && path == u"/";
+            watch->nodeBytes = (wholeNode ? 0 : watch->nodeBytes) + event.data.size();
+            if (watch->nodeBytes > NetworkReplies::maxDatabaseAnswerBytes) {
+                giveUpStream(*watch, {ServerFault::TooLarge, 200, request,
+                                      QStringLiteral("the node grew past %1 bytes")
+                                          .arg(NetworkReplies::maxDatabaseAnswerBytes)});
+                break;
             }
             const QVariant value = change.value(QStringLiteral("data"));
             if (event.name == "put") {
@@ -446,6 +519,11 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
             }
             watch->hasValue = true;
             watch->failures = 0;
+            // A node that once outgrew the limit stays reported: a server flooding every
+            // stream anew must not look healthy between floods.
+            if (watch->fault && watch->fault->kind != ServerFault::TooLarge) {
+                watch->fault.reset();
+            }
             changed = true;
         } else if (event.name == "auth_revoked") {
             watch->tokenRevoked = true;
@@ -453,8 +531,25 @@ void RestDatabase::onStreamReadable(const std::shared_ptr<Watch>& watch, const Q
         }
         // "keep-alive" needs nothing; after "cancel" the server closes the stream.
     }
+    if (watch->parser.overflowed() && watch->reply) {
+        giveUpStream(
+            *watch,
+            {ServerFault::TooLarge, 200, request,
+             QStringLiteral("an event of more than %1 bytes").arg(NetworkReplies::maxEventBytes)});
+    }
     if (changed) {
         deliver(watch);
+    }
+}
+
+void RestDatabase::giveUpStream(Watch& watch, ServerFault fault) {
+    qCWarning(databaseLog) << "stream of" << watch.path << "given up:" << fault.describe();
+    watch.fault = std::move(fault);
+    watch.givenUp = true;
+    watch.nodeBytes = 0;
+    // The stream ends as if the server had closed it, and is opened again after a delay.
+    if (watch.reply) {
+        watch.reply->abort();
     }
 }
 
@@ -465,6 +560,18 @@ void RestDatabase::onStreamEnded(const std::shared_ptr<Watch>& watch, const QStr
     }
     watch->reply = nullptr;
     reply->deleteLater();
+    if (!watch->givenUp) {
+        watch->fault = NetworkReplies::faultOf(
+            reply, QStringLiteral("GET db/%1.json (event stream)").arg(watch->path));
+        const int status = NetworkReplies::status(reply);
+        if (!watch->fault && status != 200 && status != 401) {
+            watch->fault =
+                ServerFault{ServerFault::ErrorStatus,
+                            status,
+                            QStringLiteral("GET db/%1.json (event stream)").arg(watch->path),
+                            {}};
+        }
+    }
     if (NetworkReplies::status(reply) == 401) {
         watch->tokenRevoked = true;
         tokens_.tokenRejected(token);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/EventStreamParser.h"
+#include "backend/NetworkReplies.h"
 #include "backend/PushKeys.h"
 #include "backend/TreeCache.h"
 #include "platform/RealtimeDatabase.h"
@@ -52,6 +53,16 @@ public:
     // Whether a request called so far still waits for its answer, or a read for its completion
     // to run.
     bool hasPendingRequests() const;
+    // Fire-and-forget writes still held for the server.
+    int unsentWrites() const;
+    // How many requests the server has answered (any answer), for telling a slow run from a
+    // silent server.
+    int answers() const { return answers_; }
+    // What keeps this client from its work now: the last request's fault when it failed, or a
+    // watched node whose stream failed or has brought no value yet (with `countingStreams`).
+    std::optional<ServerFault> currentFault(bool countingStreams = true) const;
+    // Every watched node has its value, or its stream has failed at least once.
+    bool watchesSettled() const;
 
 signals:
     // Every request called so far has been answered or dropped.
@@ -75,9 +86,15 @@ private:
         TreeCache cache;
         bool hasValue = false;
         QNetworkReply* reply = nullptr;
-        EventStreamParser parser;
+        EventStreamParser parser{NetworkReplies::maxEventBytes};
         int failures = 0;
         bool tokenRevoked = false;
+        // Bytes of the events since the last put of the whole node: past the answer limit, the
+        // node is larger than anything the client reads.
+        qint64 nodeBytes = 0;
+        qint64 bytesReceived = 0;
+        std::optional<ServerFault> fault;
+        bool givenUp = false; // this connection was ended by the client over a fault
     };
 
     void enqueue(Request request);
@@ -101,6 +118,9 @@ private:
     void deliver(const std::shared_ptr<Watch>& watch, QList<WatchCallback> only = {});
     bool isCurrent(const std::shared_ptr<Watch>& watch) const;
     void closeStream(Watch& watch);
+    // Ends a stream the server misuses; it is opened again after the usual delay.
+    void giveUpStream(Watch& watch, ServerFault fault);
+    QString describe(const Request& request) const;
 
     QUrl urlOf(const QString& path) const;
 
@@ -116,6 +136,8 @@ private:
     std::deque<Request> queue_;
     bool sending_ = false;
     bool offline_ = false;
+    int answers_ = 0;
+    std::optional<ServerFault> lastFault_;
     std::map<QString, std::shared_ptr<Watch>> watches_;
 
     mutable QMutex keysMutex_;

@@ -131,8 +131,11 @@ void RestFileStore::send(const QByteArray& method, const QUrl& url, const QByteA
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/jpeg"));
         }
         QNetworkReply* reply = self->network_.sendCustomRequest(request, method, body);
-        connect(reply, &QNetworkReply::finished, self, [reply, handler] {
+        NetworkReplies::limitAnswer(reply, NetworkReplies::maxFileAnswerBytes);
+        const QString name = QString::fromLatin1(method) + u' ' + url.path().mid(1);
+        connect(reply, &QNetworkReply::finished, self, [self, reply, handler, name] {
             reply->deleteLater();
+            self->lastFault_ = NetworkReplies::faultOf(reply, name);
             handler(reply);
         });
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/ServerFault.h"
+
 #include "platform/FileStore.h"
 
 #include <QNetworkAccessManager>
@@ -29,6 +31,9 @@ public:
     // The address of an object's bytes (without any token).
     QUrl mediaUrl(const QString& objectPath) const;
 
+    // Why the last exchange with the server gave no usable answer; nothing after a good one.
+    const std::optional<ServerFault>& lastFault() const { return lastFault_; }
+
 private:
     using ReplyHandler = std::function<void(QNetworkReply*)>;
     void send(const QByteArray& method, const QUrl& url, const QByteArray& body,
@@ -40,4 +45,5 @@ private:
     QUrl serverUrl_;
     TokenSource& tokens_;
     QNetworkAccessManager network_;
+    std::optional<ServerFault> lastFault_;
 };

@@ -1,7 +1,9 @@
 #include "cli/CliContext.h"
 
 #include "app/AppServices.h"
+#include "backend/RestAuth.h"
 #include "backend/RestDatabase.h"
+#include "backend/RestFileStore.h"
 #include "platform/VirtualScheduler.h"
 #include "store/TextHelpers.h"
 #include "sync/CloudSync.h"
@@ -14,15 +16,36 @@
 
 #include <cstdio>
 
+namespace {
+const RestDatabase* restDatabase(const AppServices& services) {
+    return qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
+}
+
+} // namespace
+
+QString CliContext::unsentPart() const {
+    // What the outbox keeps is not lost: it goes out on the next run of the same user.
+    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    const qsizetype kept = cloud && store.uid() ? cloud->unsentWrites(*store.uid()) : 0;
+    if (kept > 0) {
+        return QStringLiteral("; %1 writes are kept and go out on the next run").arg(kept);
+    }
+    const RestDatabase* database = restDatabase(services);
+    const int unsent = database ? database->unsentWrites() : 0;
+    return unsent > 0 ? QStringLiteral("; %1 write(s) were not sent").arg(unsent) : QString();
+}
+
 void CliContext::waitIdle(const std::function<bool()>& done) const {
     // Writes to the backend are fire-and-forget for the app, but the command ends only once they
     // have reached the server.
-    const auto* backend =
-        qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
-    // A server that stays out of reach ends the command instead of holding it forever. The
-    // outbox keeps what it could not send for the next run, so once it waits for a server that
-    // does not answer, a few seconds are enough.
-    const QDeadlineTimer serverDeadline(60000);
+    const RestDatabase* backend = restDatabase(services);
+    // A server that answers nothing for a minute ends the command instead of holding it forever;
+    // every answer starts the minute again, so long local work is never taken for silence.
+    constexpr int silenceLimitMs = 60000;
+    QDeadlineTimer serverDeadline(silenceLimitMs);
+    int answers = backend ? backend->answers() : 0;
+    // The outbox keeps what it could not send for the next run, so once it waits for a server
+    // that does not answer, a few seconds are enough.
     auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
     QDeadlineTimer outboxDeadline(QDeadlineTimer::Forever);
     while (true) {
@@ -35,6 +58,10 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
         if (!sending && (!done || done())) {
             return;
         }
+        if (backend && backend->answers() != answers) {
+            answers = backend->answers();
+            serverDeadline.setRemainingTime(silenceLimitMs);
+        }
         const bool outboxWaits = cloud && cloud->outbox().waitingForServer();
         if (outboxWaits && outboxDeadline.isForever()) {
             outboxDeadline.setRemainingTime(5000);
@@ -42,15 +69,43 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
             outboxDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
         }
         if (sending && (serverDeadline.hasExpired() || outboxDeadline.hasExpired())) {
-            const qsizetype kept = cloud && store.uid() ? cloud->unsentWrites(*store.uid()) : 0;
-            throw CommandError{
-                kept > 0 ? QStringLiteral("the server cannot be reached; %1 writes are kept and "
-                                          "go out on the next run")
-                               .arg(kept)
-                         : QStringLiteral("the server cannot be reached; writes were not sent")};
+            const std::optional<QString> trouble = serverTrouble();
+            throw CommandError{trouble ? *trouble
+                                       : QStringLiteral("the server cannot be reached") +
+                                             unsentPart()};
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+std::optional<QString> CliContext::serverTrouble(bool countingStreams) const {
+    const RestDatabase* database = restDatabase(services);
+    std::optional<ServerFault> fault;
+    if (const auto* auth = dynamic_cast<const RestAuth*>(&services.auth())) {
+        fault = auth->lastFault();
+    }
+    if (!fault && database) {
+        fault = database->currentFault(countingStreams);
+    }
+    if (!fault) {
+        if (const auto* files = dynamic_cast<const RestFileStore*>(services.fileStore())) {
+            fault = files->lastFault();
+        }
+    }
+    if (!fault) {
+        return std::nullopt;
+    }
+    return fault->describe() + unsentPart();
+}
+
+void CliContext::settleStreams() const {
+    const RestDatabase* database = restDatabase(services);
+    if (!database) {
+        return;
+    }
+    constexpr int streamWaitMs = 10000;
+    const QDeadlineTimer deadline(streamWaitMs);
+    waitIdle([&] { return deadline.hasExpired() || database->watchesSettled(); });
 }
 
 std::optional<QString> CliContext::takeOption(const QString& name) {

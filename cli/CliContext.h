@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+struct ServerFault;
 class AppServices;
 class ContentViewModel;
 class MealPlan;
@@ -22,8 +23,21 @@ struct CliContext {
 
     // Runs every scheduled task (delays pass instantly) and processes Qt events until the
     // scheduler is idle, every request to the backend has been answered and `done` (when given)
-    // holds. Throws CommandError when the backend stays out of reach for a minute.
+    // holds. Throws CommandError when the backend answers nothing for a minute while requests
+    // wait, naming what went wrong.
     void waitIdle(const std::function<bool()>& done = {}) const;
+
+    // Why the server keeps the command from its work now, in words for the user: the fault of
+    // the last exchange of the auth, database or file client, or a watched node the server has
+    // not delivered (only with `counting streams`, for commands whose work is what the streams
+    // bring); and how many writes are still held. Nothing when all went well.
+    std::optional<QString> serverTrouble(bool countingStreams = true) const;
+    // "; N writes are kept …" or "; N write(s) were not sent" for the end of a failed run, or
+    // nothing when every write reached the server.
+    QString unsentPart() const;
+    // Waits (at most as long as a command waits for its watchers) until every watched node has
+    // its value or its stream has failed, so that serverTrouble() judges what the server did.
+    void settleStreams() const;
 
     // Reads "--name VALUE" from the arguments and removes both; nothing when absent.
     // A flag without its value is a usage error (throws UsageError).

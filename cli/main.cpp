@@ -215,11 +215,25 @@ int main(int argc, char* argv[]) {
         command->run(cli);
         cli.waitIdle();
         waitForSharing(cli);
+        // A command that did its part locally still failed when the server kept what it owed
+        // (an answer, a watched node, the writes) from arriving.
+        // Streams are the work of `sync` alone; other commands worked on what the phone had.
+        const bool streamsAreTheWork = name == QLatin1String("sync");
+        if (streamsAreTheWork && cli.services.auth().currentUser()) {
+            cli.settleStreams();
+        }
+        if (const std::optional<QString> trouble = cli.serverTrouble(streamsAreTheWork)) {
+            return fail(1, *trouble);
+        }
     } catch (const UsageError& usage) {
         std::fprintf(stderr, "usage: kestrova-cli %s\n", qPrintable(command->usage));
         return fail(2, usage.message);
     } catch (const CommandError& failure) {
-        return fail(1, failure.message);
+        // The command's own words, and what the server did when that explains them.
+        const std::optional<QString> trouble = cli.serverTrouble();
+        return fail(1, trouble && !failure.message.contains(*trouble)
+                           ? failure.message + QStringLiteral(": ") + *trouble
+                           : failure.message);
     }
     return 0;
 }

@@ -101,6 +101,52 @@ TEST(EventStreamParser, EventsComeOutWholeHoweverTheBytesAreCut) {
     }
 }
 
+// However the server misuses the stream, the parser holds at most one event's worth: what goes
+// past the limit is dropped and the stream reported as overflowed.
+TEST(EventStreamParser, AnEventOrLineOverTheLimitOverflowsAndIsDropped) {
+    constexpr qsizetype limit = 1000;
+    struct Case {
+        const char* name;
+        QByteArray prefix; // sent first, whole events the parser must still hand over
+        QByteArray piece;  // then sent again and again
+    };
+    const QList<Case> cases{
+        {"endless line", "event: put\ndata: {}\n\n", QByteArray(100, 'x')},
+        {"endless data lines", {}, "data: " + QByteArray(40, 'y') + "\n"},
+        {"one gigantic event", "event: put\n", "data: " + QByteArray(300, 'z') + "\n"},
+        {"endless event name", {}, "event: " + QByteArray(50, 'n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventStreamParser parser(limit);
+        const QList<EventStreamParser::Event> first = parser.feed(c.prefix);
+        EXPECT_EQ(first.size(), c.prefix.isEmpty() ? 0 : c.prefix.count("\n\n"));
+        int pieces = 0;
+        while (!parser.overflowed() && pieces < 1000) {
+            EXPECT_TRUE(parser.feed(c.piece).isEmpty());
+            ++pieces;
+        }
+        EXPECT_TRUE(parser.overflowed());
+        // Overflow comes as soon as the limit is passed, not later.
+        EXPECT_LE(qsizetype(pieces - 1) * c.piece.size(), 2 * limit);
+        // Nothing more is taken until the stream starts over.
+        EXPECT_TRUE(parser.feed("event: put\ndata: {}\n\n").isEmpty());
+        parser.reset();
+        EXPECT_FALSE(parser.overflowed());
+        EXPECT_EQ(parser.feed("event: put\ndata: {}\n\n").size(), 1);
+    }
+}
+
+// An event just under the limit comes through whole.
+TEST(EventStreamParser, AnEventWithinTheLimitComesThrough) {
+    EventStreamParser parser(1000);
+    const QByteArray data(900, 'a');
+    const auto events = parser.feed("event: put\ndata: " + data + "\n\n");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().data, data);
+    EXPECT_FALSE(parser.overflowed());
+}
+
 TEST(PushKeys, KeysAreValidAndStrictlyIncreasingEvenWhenTheClockStepsBack) {
     PushKeys keys;
     QString previous;
