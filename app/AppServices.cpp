@@ -4,11 +4,14 @@
 #include "app/Session.h"
 #include "backend/OpenIdBrowserFlow.h"
 #include "backend/RestAuth.h"
+#include "platform/Delays.h"
 #include "platform/QtHttpClient.h"
 #include "platform/QtScheduler.h"
 #include "store/MealPlan.h"
 #include "sync/CloudSync.h"
 #include "sync/LocalOnlySync.h"
+
+#include <QPointer>
 
 AppServices::AppServices(const Profile& profile, Config config, Parts parts, QObject* parent)
     : QObject(parent)
@@ -61,6 +64,9 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     store_ = std::make_unique<MealPlan>(
         StoreContext{*parts_.scheduler, *localFiles_, *settings_, *parts_.sync, parts_.wallClock});
     session_ = std::make_unique<Session>(*parts_.auth, *store_);
+    if (parts_.fileStore) {
+        watchPhotoUploads();
+    }
     // The service's own changes of user (a sign-in, a refresh token it no longer accepts) reach
     // the session at once.
     if (auto* restAuth = dynamic_cast<RestAuth*>(parts_.auth.get())) {
@@ -83,6 +89,24 @@ AppServices::~AppServices() {
     parts_.scheduler.reset();
     session_.reset();
     store_.reset();
+}
+
+void AppServices::watchPhotoUploads() {
+    photoUploads_ =
+        std::make_unique<PhotoUploads>(*documents_, *parts_.scheduler, *parts_.fileStore);
+    // A photo the file store took is shared again, so that the other phones find it now.
+    photoUploads_->onUploaded = [store = store_.get(),
+                                 scheduler = parts_.scheduler.get()](const PhotoUploads::Entry&) {
+        scheduler->onMainAfter(Delays::saveAfterPhotoUpload, [store = QPointer(store)] {
+            if (store) {
+                store->save(store->standardCompletion());
+            }
+        });
+    };
+    // Only the signed-in user's photos go out; another user's wait for them.
+    photoUploads_->setUser(store_->uidText());
+    connect(store_.get(), &MealPlan::uidChanged, this,
+            [this] { photoUploads_->setUser(store_->uidText()); });
 }
 
 ListContext AppServices::listContext() const {

@@ -20,6 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/Texts.h"
 #include "platform/UrlOpener.h"
+#include "shopping/PhotoUploads.h"
 #include "shopping/ShoppingPhotos.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
@@ -80,6 +81,8 @@ public:
     AuthService& auth() const { return *parts_.auth; }
     RealtimeDatabase* database() const { return parts_.database.get(); }
     FileStore* fileStore() const { return parts_.fileStore.get(); }
+    // The photos that wait for the file store; null without a backend.
+    PhotoUploads* photoUploads() const { return photoUploads_.get(); }
     const ShoppingPhotos::FileEncoder& photoEncoder() const { return parts_.photoEncoder; }
     SyncLayer& sync() const { return *parts_.sync; }
     ReviewPolicy& review() const {
@@ -108,6 +111,7 @@ public:
     Q_INVOKABLE QString tr(const QString& key) const;
 
 private:
+    void watchPhotoUploads();
     MealPlan* storePointer() const { return store_.get(); }
     Session* sessionPointer() const { return session_.get(); }
     Texts* textsPointer() const { return texts_.get(); }
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<Texts> texts_;
     std::unique_ptr<MealPlan> store_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<PhotoUploads> photoUploads_;
     std::unique_ptr<AddressOpener> addressOpener_;
     std::unique_ptr<ReviewPrompt> reviewPrompt_;
 };

@@ -26,10 +26,10 @@ void ContentViewModel::setServices(AppServices* services) {
     const ListContext context = services_->listContext();
     shopping_ = new ShoppingListModel(context, this);
     home_ = new IngredientsAtHomeModel(context, this);
-    shopping_->setPhotos(
-        new ShoppingPhotos({services_->store(), services_->scheduler(), services_->documents(),
-                            services_->fileStore(), *shopping_, services_->photoEncoder()},
-                           shopping_));
+    shopping_->setPhotos(new ShoppingPhotos(
+        {services_->store(), services_->scheduler(), services_->documents(), services_->fileStore(),
+         services_->photoUploads(), *shopping_, services_->photoEncoder()},
+        shopping_));
     connect(this, &ContentViewModel::downloadCompletedChanged, shopping_,
             [this] { shopping_->setDownloadPerformed(downloadCompleted_); });
     shoppingScanFlow_ = new ScanFlow(*shopping_->entry(), *shopping_->scan(),

@@ -60,6 +60,10 @@ void signInWith(CliContext& cli, bool createAccount) {
     login.setPassword(password);
     std::optional<bool> signedIn;
     QObject::connect(&login, &LoginViewModel::finished, [&](bool ok) { signedIn = ok; });
+    if (!login.canSubmit()) {
+        // The sign-in screen keeps its button off; here nothing would ever answer.
+        throw CommandError{QStringLiteral("an e-mail address and a password are needed")};
+    }
     createAccount ? login.createAccount() : login.signIn();
     cli.waitIdle([&] { return signedIn.has_value() || !login.errorKey().isEmpty(); });
     if (!login.errorKey().isEmpty()) {

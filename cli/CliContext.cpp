@@ -24,11 +24,30 @@ const RestDatabase* restDatabase(const AppServices& services) {
 } // namespace
 
 QString CliContext::unsentPart() const {
-    // What the outbox keeps is not lost: it goes out on the next run of the same user.
+    // What the outbox and the photo uploads keep is not lost: it goes out on the next run of
+    // the same user.
     auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    const PhotoUploads* photos = services.photoUploads();
     const qsizetype kept = cloud && store.uid() ? cloud->unsentWrites(*store.uid()) : 0;
-    if (kept > 0) {
-        return QStringLiteral("; %1 writes are kept and go out on the next run").arg(kept);
+    const qsizetype keptPhotos = photos && store.uid() ? photos->pendingFor(*store.uid()) : 0;
+    // Lists saved before the phone knew whom to share them with, and a backup not uploaded yet,
+    // wait in the profile as well.
+    const bool listsOwed =
+        cloud && store.uid() &&
+        (cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload());
+    if (kept == 0 && keptPhotos == 0 && listsOwed) {
+        return QStringLiteral("; the changed lists are kept and go out on the next run");
+    }
+    if (kept > 0 || keptPhotos > 0) {
+        QStringList parts;
+        if (kept > 0) {
+            parts << QStringLiteral("%1 writes").arg(kept);
+        }
+        if (keptPhotos > 0) {
+            parts << QStringLiteral("%1 photo uploads").arg(keptPhotos);
+        }
+        return QStringLiteral("; %1 are kept and go out on the next run")
+            .arg(parts.join(QStringLiteral(" and ")));
     }
     const RestDatabase* database = restDatabase(services);
     const int unsent = database ? database->unsentWrites() : 0;
@@ -36,6 +55,14 @@ QString CliContext::unsentPart() const {
 }
 
 void CliContext::waitIdle(const std::function<bool()>& done) const {
+    if (!waitIdleUnlessServerAway(done)) {
+        const std::optional<QString> trouble = serverTrouble();
+        throw CommandError{trouble ? *trouble
+                                   : QStringLiteral("the server cannot be reached") + unsentPart()};
+    }
+}
+
+bool CliContext::waitIdleUnlessServerAway(const std::function<bool()>& done) const {
     // Writes to the backend are fire-and-forget for the app, but the command ends only once they
     // have reached the server.
     const RestDatabase* backend = restDatabase(services);
@@ -44,38 +71,47 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
     constexpr int silenceLimitMs = 60000;
     QDeadlineTimer serverDeadline(silenceLimitMs);
     int answers = backend ? backend->answers() : 0;
-    // The outbox keeps what it could not send for the next run, so once it waits for a server
-    // that does not answer, a few seconds are enough.
-    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
-    QDeadlineTimer outboxDeadline(QDeadlineTimer::Forever);
+    const PhotoUploads* photos = services.photoUploads();
+    const auto photosPending = [&] {
+        return photos && store.uid() && photos->pendingFor(*store.uid()) > 0;
+    };
     while (true) {
         scheduler.runUntilIdle();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (scheduler.hasPendingTasks()) {
             continue;
         }
-        const bool sending = backend && backend->hasPendingRequests();
+        const bool sending = (backend && backend->hasPendingRequests()) || photosPending();
         if (!sending && (!done || done())) {
-            return;
+            return true;
         }
         if (backend && backend->answers() != answers) {
             answers = backend->answers();
             serverDeadline.setRemainingTime(silenceLimitMs);
         }
-        const bool outboxWaits = cloud && cloud->outbox().waitingForServer();
-        if (outboxWaits && outboxDeadline.isForever()) {
-            outboxDeadline.setRemainingTime(5000);
-        } else if (!outboxWaits) {
-            outboxDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
-        }
-        if (sending && (serverDeadline.hasExpired() || outboxDeadline.hasExpired())) {
-            const std::optional<QString> trouble = serverTrouble();
-            throw CommandError{trouble ? *trouble
-                                       : QStringLiteral("the server cannot be reached") +
-                                             unsentPart()};
+        if ((sending && serverDeadline.hasExpired()) || serverAwayTooLong()) {
+            return false;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+bool CliContext::serverAwayTooLong() const {
+    // The outbox keeps what it could not send for the next run, so once the server failed it,
+    // a few seconds are enough.
+    constexpr int awayLimitMs = 5000;
+    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    const PhotoUploads* photos = services.photoUploads();
+    const bool away = (cloud && cloud->outbox().waitingForServer()) ||
+                      (photos && photos->waitingForServer()) || serverTrouble(false).has_value();
+    if (!away) {
+        awayDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        return false;
+    }
+    if (awayDeadline.isForever()) {
+        awayDeadline.setRemainingTime(awayLimitMs);
+    }
+    return awayDeadline.hasExpired();
 }
 
 std::optional<QString> CliContext::serverTrouble(bool countingStreams) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ struct CliContext {
     // holds. Throws CommandError when the backend answers nothing for a minute while requests
     // wait, naming what went wrong.
     void waitIdle(const std::function<bool()>& done = {}) const;
+    // As waitIdle, but a server that is away ends the wait without an error (false): the
+    // command then works on what the phone has.
+    bool waitIdleUnlessServerAway(const std::function<bool()>& done = {}) const;
 
     // Why the server keeps the command from its work now, in words for the user: the fault of
     // the last exchange of the auth, database or file client, or a watched node the server has
@@ -53,6 +57,13 @@ struct CliContext {
     QStringList names(int count);
 
     void print(const QJsonValue& value) const;
+
+    // The server failed this run (the outbox or the photo uploads wait for it, or the last
+    // exchange failed) for a few seconds now: what the phone could do is done, and what is left
+    // is kept for the next run.
+    bool serverAwayTooLong() const;
+    // When the server's absence ends the run; forever while it answers.
+    mutable QDeadlineTimer awayDeadline{QDeadlineTimer::Forever};
 };
 
 // A mistake in how the command was called (exit status 2).

@@ -3,6 +3,8 @@
 #include "app/AppServices.h"
 #include "lists/ItemEditor.h"
 #include "lists/ListTab.h"
+#include "store/MealPlan.h"
+#include "store/TextHelpers.h"
 
 #include <QJsonArray>
 
@@ -65,10 +67,21 @@ void edit(const ListCommandSet& set, CliContext& cli) {
     const auto quantity = cli.takeOption(QStringLiteral("quantity"));
     const auto store = set.editStore ? cli.takeName(QStringLiteral("store")) : std::nullopt;
     const auto section = cli.takeName(QStringLiteral("section"));
+    // A row by its place on the list, or the first row of that name: the name still finds the
+    // row when changes from other phones moved it.
+    const QString target = cli.positionals(1).first();
     bool isNumber = false;
-    const int index = cli.positionals(1).first().toInt(&isNumber);
+    int index = target.toInt(&isNumber);
     if (!isNumber) {
-        throw UsageError{QStringLiteral("INDEX must be a number")};
+        const QString name = typedText(target);
+        const Table& rows =
+            set.prefix.isEmpty() ? cli.store.shoppingList() : cli.store.fridgeList();
+        const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                        [&](const Row& row) { return row.value(0) == name; });
+        if (found == rows.cend()) {
+            throw CommandError{QStringLiteral("no row named \"%1\"").arg(name)};
+        }
+        index = int(found - rows.cbegin());
     }
     ItemEditor& editor = set.open(cli).itemEditor();
     editor.open(index);
@@ -141,7 +154,7 @@ QList<CliCommand> listCommands(const ListCommandSet& set) {
              QStringLiteral(" [--section SECTION]"),
          bind(add)},
         {p + QStringLiteral("edit"),
-         p + QStringLiteral("edit INDEX [--name N] [--quantity Q]") + store +
+         p + QStringLiteral("edit INDEX|NAME [--name N] [--quantity Q]") + store +
              QStringLiteral(" [--section NAME]"),
          bind(edit)},
         {p + QStringLiteral("sections"), p + QStringLiteral("sections"), bind(sections)},

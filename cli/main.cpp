@@ -14,6 +14,7 @@
 #include "cli/PhotoCommands.h"
 #include "cli/ReviewCommands.h"
 #include "cli/SharingCommands.h"
+#include "cli/ShiftedClock.h"
 #include "cli/ShoppingCommands.h"
 #include "cli/StoreCommands.h"
 #include "platform/QtHttpClient.h"
@@ -40,7 +41,7 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
     // A server that does not answer leaves the command to run on what the phone has.
     constexpr int watcherWaitMs = 10000;
     const QDeadlineTimer deadline(watcherWaitMs);
-    cli.waitIdle([&] {
+    cli.waitIdleUnlessServerAway([&] {
         return deadline.hasExpired() || (connectionsKnown && cloud->messages().hasSeenMessages() &&
                                          !cli.store.isDownloading());
     });
@@ -182,14 +183,17 @@ int main(int argc, char* argv[]) {
     // The app's own delays pass instantly on the virtual clock; waiting for a network peer takes
     // real time, so the HTTP client's deadlines and the backend's retries run on a real clock.
     QtScheduler networkClock;
+    // A phone whose clock is off, for tests: the app's clock and the stamps of its messages.
+    const std::chrono::milliseconds clockOffset(qgetenv("KESTROVA_CLOCK_OFFSET_MS").toLongLong());
+    ShiftedClock phoneClock(networkClock, clockOffset);
     AppServices::Parts parts;
-    auto scheduler = std::make_unique<VirtualScheduler>(Scheduler::Clock::now());
+    auto scheduler = std::make_unique<VirtualScheduler>(phoneClock.now());
     VirtualScheduler& clock = *scheduler;
     parts.scheduler = std::move(scheduler);
     parts.http = std::make_unique<QtHttpClient>(networkClock);
     // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
     parts.review = std::make_unique<NoReviewPolicy>();
-    parts.wallClock = &networkClock;
+    parts.wallClock = &phoneClock;
     parts.photoEncoder = PhotoCodec::encodePictureFile;
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);
@@ -210,7 +214,7 @@ int main(int argc, char* argv[]) {
     CliContext cli{services, clock, root, services.store(), args};
 
     try {
-        cli.waitIdle();
+        cli.waitIdleUnlessServerAway();
         waitForWatchers(cli, connectionsKnown);
         command->run(cli);
         cli.waitIdle();

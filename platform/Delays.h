@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds toastDuration = 2000ms;
 inline constexpr std::chrono::milliseconds ratingPromptCheck = 2000ms;
 // A photo upload is followed by a second save after this long.
 inline constexpr std::chrono::milliseconds saveAfterPhotoUpload = 2000ms;
-// A failed photo upload is retried after this long.
+// A failed photo upload is first retried after this long; the pause doubles after each failure.
 inline constexpr std::chrono::milliseconds photoUploadRetry = 3000ms;
 // A failed photo download is retried after this long.
 inline constexpr std::chrono::milliseconds photoDownloadRetry = 1000ms;

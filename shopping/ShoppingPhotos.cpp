@@ -3,6 +3,7 @@
 #include "platform/Delays.h"
 #include "platform/Documents.h"
 #include "platform/FileStore.h"
+#include "shopping/PhotoUploads.h"
 #include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"
@@ -80,12 +81,7 @@ void ShoppingPhotos::storeShoppingPhoto(const QStringList& item, const QString& 
                 }
                 MealPlan& store = self->context_.store;
                 if (store.uid()) {
-                    self->uploadShoppingPhoto(*store.uid(), reference, path, [self](bool ok) {
-                        if (ok && self) {
-                            MealPlan& live = self->context_.store;
-                            live.save(live.standardCompletion());
-                        }
-                    });
+                    self->uploadShoppingPhoto(*store.uid(), reference, path);
                 }
                 Mapping names = store.imageMapping();
                 names.insert(product.toLower(), reference);
@@ -114,39 +110,14 @@ void ShoppingPhotos::storePictureFile(const QStringList& item, const QString& se
     });
 }
 
-void ShoppingPhotos::uploadShoppingPhoto(const QString& uid, const QString& reference,
-                                         const QString& localPath, Done done) {
+bool ShoppingPhotos::uploadShoppingPhoto(const QString& uid, const QString& reference,
+                                         const QString& localPath) {
     // Over the server's limit the upload could only fail: the photo stays on this phone.
-    if (!context_.files || QFileInfo(localPath).size() > uploadLimit) {
-        context_.scheduler.onMain([done] { done(false); });
-        return;
+    if (!context_.uploads || QFileInfo(localPath).size() > uploadLimit) {
+        return false;
     }
-    upload(remoteObjectPath(uid, reference), localPath, false, std::move(done));
-}
-
-void ShoppingPhotos::upload(const QString& objectPath, const QString& localPath, bool isRetry,
-                            Done done) {
-    QPointer self(this);
-    context_.files->upload(
-        localPath, objectPath,
-        [self, objectPath, localPath, isRetry, done](const std::optional<QString>& error) {
-            if (!self) {
-                return;
-            }
-            Scheduler& scheduler = self->context_.scheduler;
-            if (!error) {
-                scheduler.onMainAfter(Delays::saveAfterPhotoUpload, [done] { done(true); });
-            } else if (isRetry) {
-                done(false);
-            } else {
-                scheduler.onMainAfter(Delays::photoUploadRetry,
-                                      [self, objectPath, localPath, done] {
-                                          if (self) {
-                                              self->upload(objectPath, localPath, true, done);
-                                          }
-                                      });
-            }
-        });
+    context_.uploads->add({uid, remoteObjectPath(uid, reference), QFileInfo(localPath).fileName()});
+    return true;
 }
 
 std::optional<QString> ShoppingPhotos::localCopy(const Documents& documents,

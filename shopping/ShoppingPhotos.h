@@ -13,6 +13,7 @@
 class Documents;
 class FileStore;
 class MealPlan;
+class PhotoUploads;
 class ShoppingListModel;
 
 // The photos of shopping rows: a new photo is written as a JPEG file into the documents folder,
@@ -34,7 +35,6 @@ public:
     using FileEncoder = std::function<std::optional<QByteArray>(const QString& picturePath)>;
     // The local file that shows a photo, or nothing. On the main thread.
     using Shown = std::function<void(const std::optional<QString>& localPath)>;
-    using Done = std::function<void(bool ok)>;
 
     enum class Remote { Exists, Missing, Unknown };
 
@@ -44,6 +44,8 @@ public:
         const Documents& documents;
         // Nothing when no backend is configured: photos then stay on the phone.
         FileStore* files;
+        // The uploads that wait for the file store; nothing without a backend.
+        PhotoUploads* uploads;
         ShoppingListModel& list;
         FileEncoder fileEncoder;
     };
@@ -64,9 +66,11 @@ public:
     // The picture file at `picture` (a local path or file URL), encoded by the file encoder.
     Q_INVOKABLE void storePictureFile(const QStringList& item, const QString& section,
                                       const QString& product, const QString& picture);
-    // Uploads the file once more 3 s after a failure; reports success 2 s after it.
-    void uploadShoppingPhoto(const QString& uid, const QString& reference, const QString& localPath,
-                             Done done);
+    // Queues the upload of the photo file of `reference` for `uid`; it goes out until the file
+    // store takes it. False when it cannot go out at all (no backend, over the upload limit): the
+    // photo then stays on this phone.
+    bool uploadShoppingPhoto(const QString& uid, const QString& reference,
+                             const QString& localPath);
     // Finds or downloads the photo of `reference` for the row; `shown` gets its local file.
     void loadShoppingPhoto(const QStringList& item, const QString& section,
                            const QString& reference, Shown shown);
@@ -104,7 +108,6 @@ private:
                        const QString& section, const QString& reference, Shown shown);
     void download(const QString& uid, const QString& reference, const QString& localPath,
                   bool isRetry, std::function<void(bool)> done);
-    void upload(const QString& objectPath, const QString& localPath, bool isRetry, Done done);
     // Writes the row's image cell only while the row still holds `expected`.
     void updateRowHolding(const QStringList& item, const QString& section, const QString& expected,
                           const std::optional<QString>& reference, bool withMessages);

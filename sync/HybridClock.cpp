@@ -38,6 +38,11 @@ Hlc HybridClock::tick() {
     return last_;
 }
 
+Hlc HybridClock::tickAfter(const Hlc& stamp) {
+    const Hlc now = tick();
+    return stamp < now ? now : Hlc{stamp.wall, stamp.counter + 1, node_};
+}
+
 void HybridClock::observe(const Hlc& seen) {
     if (seen.wall > wallMillis_() + maxLeadMillis) {
         return;

@@ -48,6 +48,10 @@ public:
     const QString& node() const { return node_; }
     // A reading for an event of this phone, after every reading made or seen before.
     Hlc tick();
+    // A reading for a change of something last stamped `stamp`: after both, even when `stamp` is
+    // too far ahead to follow (a phone set to the future made it), so the change still counts;
+    // this clock itself does not move there.
+    Hlc tickAfter(const Hlc& stamp);
     void observe(const Hlc& seen);
     const Hlc& last() const { return last_; }
     void restore(const Hlc& last);

@@ -80,7 +80,7 @@ bool ListsReplica::recordLocal(MealPlanSnapshot& state, HybridClock& clock) {
     changed = suggestions.recordLocal(state.shoppingSuggestions, clock) || changed;
     if (history != state.oldShoppingList) {
         history = state.oldShoppingList;
-        historyClock = clock.tick();
+        historyClock = clock.tickAfter(historyClock);
         changed = true;
     }
     return changed;

@@ -50,7 +50,7 @@ bool NameListReplica::recordLocal(const TextList& list, HybridClock& clock) {
     }
     for (const QString& name : std::as_const(unique)) {
         if (!contains(name)) {
-            added_.insert(name, clock.tick());
+            added_.insert(name, clock.tickAfter(removed_.value(name)));
             changed = true;
         }
     }
@@ -62,12 +62,12 @@ bool NameListReplica::recordLocal(const TextList& list, HybridClock& clock) {
     }
     gone.sort();
     for (const QString& name : std::as_const(gone)) {
-        removed_.insert(name, clock.tick());
+        removed_.insert(name, clock.tickAfter(added_.value(name)));
         changed = true;
     }
     if (names() != unique) {
         order_ = unique;
-        orderClock_ = clock.tick();
+        orderClock_ = clock.tickAfter(orderClock_);
         changed = true;
     }
     return changed;

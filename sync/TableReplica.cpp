@@ -76,7 +76,10 @@ bool TableReplica::recordLocal(const Table& rows, QStringList& ids, HybridClock&
             changed = true;
         } else if (known->fields != rows[i]) {
             known->fields = rows[i];
-            known->changed = clock.tick();
+            // The change was made after this phone saw the item, so it comes after the item's
+            // clock even when that clock is far ahead of this phone's (a phone set to the future
+            // made it): this phone's own clock stays where it is.
+            known->changed = clock.tickAfter(known->changed);
             changed = true;
         }
     }

@@ -67,7 +67,8 @@ TEST_F(HomeCommands, RefusalsExitWithStatusOneAndChangeNothing) {
         EXPECT_FALSE(result.err.isEmpty()) << arguments.join(' ').toStdString();
     }
     EXPECT_EQ(fridgeList(), rows({{"Milk", "1 l"}}));
-    EXPECT_EQ(run({"home-edit", "x"}).exitCode, 2) << "INDEX must be a number";
+    EXPECT_EQ(run({"home-edit", "x"}).exitCode, 1) << "no row named x";
+    EXPECT_EQ(run({"home-edit"}).exitCode, 2) << "INDEX or NAME is required";
     EXPECT_EQ(run({"home-add"}).exitCode, 2) << "NAME is required";
 }
 

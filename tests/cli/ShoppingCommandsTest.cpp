@@ -50,6 +50,10 @@ TEST_F(ShoppingCommands, EditSectionsAndErrors) {
     change({"edit", "0", "--name", "Oat milk", "--quantity", "1 l", "--section", "Bakery"});
     EXPECT_EQ(dumped("shoppingList"),
               (QJsonArray{QJsonArray{"Oat milk", "Aldi", "1 l", ";Bakery"}}));
+    // A row by its name finds it wherever it moved.
+    change({"add", "Tea"});
+    change({"edit", "Tea", "--quantity", "20"});
+    EXPECT_EQ(dumped("shoppingList").toArray().last(), (QJsonArray{"Tea", "", "20", ""}));
 
     change({"section-add", "Wine"});
     change({"section-remove", "Deli"});
@@ -63,11 +67,12 @@ TEST_F(ShoppingCommands, EditSectionsAndErrors) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("line break")) << refused.err.toStdString();
     EXPECT_EQ(run({"edit", "5", "--name", "X"}).exitCode, 1);
+    EXPECT_EQ(run({"edit", "Coffee", "--name", "X"}).exitCode, 1);
     EXPECT_EQ(run({"edit", "0", "--section", "Wine"}).exitCode, 1)
         << "the editor offers the defaults";
     EXPECT_EQ(run({"check", "Nothing"}).exitCode, 1);
     EXPECT_EQ(run({"add"}).exitCode, 2);
-    EXPECT_EQ(dumped("shoppingList").toArray().size(), 1);
+    EXPECT_EQ(dumped("shoppingList").toArray().size(), 2);
 }
 
 TEST_F(ShoppingCommands, TypedNamesFindWhatWasTypedInTheOtherComposition) {

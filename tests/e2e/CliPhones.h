@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -33,12 +35,20 @@ protected:
     }
 
     // One run of kestrova-cli on the phone's profile; `input` goes to its standard input.
+    // A phone in `offline` finds no server; one in `clockOffsetMs` has its clock off by that much.
     CliRun cli(const QString& phone, const QStringList& arguments, const QByteArray& input = {}) {
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESTROVA_CLOCK_OFFSET_MS",
+                           QString::number(clockOffsetMs.value(phone, 0)));
+        process.setProcessEnvironment(environment);
+        // Nothing listens on the discard port of loopback.
+        const QString backend = offline.contains(phone)
+                                    ? QStringLiteral("http://127.0.0.1:9")
+                                    : QStringLiteral("http://127.0.0.1:%1").arg(server->port());
         process.start(QStringLiteral(KESTROVA_CLI),
                       QStringList{"--profile-dir", folder.filePath(phone), "--locale", "en_US",
-                                  "--backend",
-                                  QStringLiteral("http://127.0.0.1:%1").arg(server->port())} +
+                                  "--backend", backend} +
                           arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -51,6 +61,46 @@ protected:
     }
 
     QString passwordFile() const { return folder.filePath("password"); }
+
+    // Signs a new user up on the phone and returns the user id.
+    QString signUp(const QString& phone, const QString& email) {
+        const CliRun run = cli(phone, {"signup", email, "--password-file", passwordFile()});
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        return QJsonDocument::fromJson(run.out).object().value("uid").toString();
+    }
+    CliRun ok(const QString& phone, const QStringList& arguments) {
+        const CliRun run = cli(phone, arguments);
+        EXPECT_EQ(run.exitCode, 0)
+            << arguments.join(' ').toStdString() << ": " << run.err.constData();
+        return run;
+    }
+    // Asks from one phone, approves on the other.
+    void connect(const QString& from, const QString& to, const QString& toMail) {
+        ok(from, {"connect", toMail});
+        const CliRun approved = cli(to, {"approve"});
+        ASSERT_EQ(approved.exitCode, 0) << approved.err.constData();
+        EXPECT_EQ(approved.json()["mail"].toString().isEmpty(), false);
+    }
+    // The names on the phone's shopping list.
+    QStringList names(const QString& phone) {
+        QStringList out;
+        for (const QJsonValue& row : shoppingList(phone).toArray()) {
+            out << row.toArray().at(0).toString();
+        }
+        return out;
+    }
+    // Lets the phone's watchers run until its list holds `expected`.
+    bool namesBecome(const QString& phone, const QStringList& expected) {
+        const QDeadlineTimer guard(30000);
+        while (!guard.hasExpired()) {
+            if (names(phone) == expected) {
+                return true;
+            }
+            cli(phone, {"sync", "--seconds", "0.5"});
+        }
+        ADD_FAILURE() << phone.toStdString() << " has " << names(phone).join(',').toStdString();
+        return false;
+    }
 
     QJsonValue shoppingList(const QString& phone) {
         return cli(phone, {"dump"}).json().toObject().value("shoppingList");
@@ -75,6 +125,8 @@ protected:
             .toLongLong();
     }
 
+    QSet<QString> offline;
+    QMap<QString, qint64> clockOffsetMs;
     kestrova::test::TempDir serverData;
     std::unique_ptr<kestrova::test::ServerProcess> server;
     QTemporaryDir folder;

@@ -14,17 +14,6 @@ namespace {
 
 class Photos : public CliPhones {
 protected:
-    QString signUp(const QString& phone, const QString& email) {
-        const CliRun run = cli(phone, {"signup", email, "--password-file", passwordFile()});
-        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-        return run.json().toObject().value("uid").toString();
-    }
-    CliRun ok(const QString& phone, const QStringList& arguments) {
-        const CliRun run = cli(phone, arguments);
-        EXPECT_EQ(run.exitCode, 0)
-            << arguments.join(' ').toStdString() << ": " << run.err.constData();
-        return run;
-    }
     // Cell 4 of the first row named `name` on the phone's list, once it arrived.
     QString referenceOn(const QString& phone, const QString& name) {
         const QDeadlineTimer guard(30000);

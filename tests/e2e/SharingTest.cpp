@@ -9,37 +9,6 @@ namespace {
 
 class Sharing : public CliPhones {
 protected:
-    // Signs a new user up on the phone and returns the user id.
-    QString signUp(const QString& phone, const QString& email) {
-        const CliRun run = cli(phone, {"signup", email, "--password-file", passwordFile()});
-        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-        return run.json().toObject().value("uid").toString();
-    }
-    void ok(const QString& phone, const QStringList& arguments) {
-        const CliRun run = cli(phone, arguments);
-        ASSERT_EQ(run.exitCode, 0)
-            << arguments.join(' ').toStdString() << ": " << run.err.constData();
-    }
-    // The names on the phone's shopping list.
-    QStringList names(const QString& phone) {
-        QStringList out;
-        for (const QJsonValue& row : shoppingList(phone).toArray()) {
-            out << row.toArray().at(0).toString();
-        }
-        return out;
-    }
-    // Lets the phone's watchers run until its list holds `expected`.
-    bool namesBecome(const QString& phone, const QStringList& expected) {
-        const QDeadlineTimer guard(30000);
-        while (!guard.hasExpired()) {
-            if (names(phone) == expected) {
-                return true;
-            }
-            cli(phone, {"sync", "--seconds", "0.5"});
-        }
-        ADD_FAILURE() << phone.toStdString() << " has " << names(phone).join(',').toStdString();
-        return false;
-    }
     // The phone's connections as uid → status text.
     QMap<QString, QString> connections(const QString& phone) {
         QMap<QString, QString> out;
@@ -47,12 +16,6 @@ protected:
             out.insert(row["uid"].toString(), row["status"].toString());
         }
         return out;
-    }
-    void connect(const QString& from, const QString& to, const QString& toMail) {
-        ok(from, {"connect", toMail});
-        const CliRun approved = cli(to, {"approve"});
-        ASSERT_EQ(approved.exitCode, 0) << approved.err.constData();
-        EXPECT_EQ(approved.json()["mail"].toString().isEmpty(), false);
     }
 };
 

@@ -4,6 +4,7 @@
 // `PhotoCamera::pictureTaken` as the camera hands it over.
 
 #include "shopping/PhotoCodec.h"
+#include "shopping/PhotoUploads.h"
 #include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingPhotos.h"
 #include "shopping/qml/PhotoCamera.h"
@@ -35,13 +36,15 @@ protected:
         testApplication();
         fixture.store().changeUser(QStringLiteral("u1"), QStringLiteral("u1@example.org"));
         fixture.store().setShoppingList({{milk, {}, {}, {}}});
+        uploads.setUser(QStringLiteral("u1"));
     }
 
     AppFixture fixture;
     ShoppingListModel list{fixture.services->listContext()};
     FakeFileStore files{*fixture.clock};
+    PhotoUploads uploads{fixture.services->documents(), *fixture.clock, files};
     ShoppingPhotos photos{{fixture.store(), *fixture.clock, fixture.services->documents(), &files,
-                           list, PhotoCodec::encodePictureFile}};
+                           &uploads, list, PhotoCodec::encodePictureFile}};
 };
 
 TEST_F(PhotoCaptureTest, ATakenPictureIsStoredAndUploadedLikeAPickedFile) {

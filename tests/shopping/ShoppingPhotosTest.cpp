@@ -2,6 +2,7 @@
 // and download retries, the order of lookups, and when a reference may be cleared.
 
 #include "shopping/ShoppingPhotos.h"
+#include "shopping/PhotoUploads.h"
 #include "shopping/ShoppingListModel.h"
 #include "tests/app/AppFixture.h"
 #include "tests/shopping/FakeFileStore.h"
@@ -27,6 +28,7 @@ protected:
 
     void signIn(const QString& uid, const QStringList& connections = {}, bool known = true) {
         store().changeUser(uid, uid + QStringLiteral("@example.org"));
+        uploads.setUser(uid);
         store().setConnections(connections);
         store().connectionsKnown = known;
     }
@@ -54,8 +56,14 @@ protected:
     AppFixture fixture;
     ShoppingListModel list{fixture.services->listContext()};
     FakeFileStore files{*fixture.clock};
-    ShoppingPhotos photos{
-        {fixture.store(), *fixture.clock, fixture.services->documents(), &files, list, {}}};
+    PhotoUploads uploads{fixture.services->documents(), *fixture.clock, files};
+    ShoppingPhotos photos{{fixture.store(),
+                           *fixture.clock,
+                           fixture.services->documents(),
+                           &files,
+                           &uploads,
+                           list,
+                           {}}};
 };
 
 TEST(ShoppingPhotoNames, ShortestRoundTripSecondsAndObjectPaths) {
@@ -89,6 +97,7 @@ TEST_F(ShoppingPhotosTest, StoringWritesTheFileReferencesRowAndNameAndUploads) {
             signIn(QStringLiteral("u1"));
         } else {
             store().changeUser(std::nullopt, std::nullopt);
+            uploads.setUser({});
         }
         store().setShoppingList({{milk, {}, {}, {}}});
         store().setImageMapping({});
@@ -133,42 +142,65 @@ TEST_F(ShoppingPhotosTest, APictureThatCannotBeEncodedLeavesNoTrace) {
     EXPECT_EQ(files.requests, QStringList());
 }
 
-TEST_F(ShoppingPhotosTest, UploadRetriesOnceAfterThreeSecondsAndReportsTwoSecondsAfterSuccess) {
-    const QString path = documents().pathOf(QStringLiteral("1.5.jpg"));
+TEST_F(ShoppingPhotosTest, AFailedUploadIsTriedAgainWithAGrowingPauseUntilTheStoreTakesIt) {
+    signIn(QStringLiteral("u1"));
     ASSERT_FALSE(documents().writeBytes(QStringLiteral("1.5.jpg"), jpeg));
+    const QString object = QStringLiteral("shared/u1/u1_1.5.jpg");
     const QString fail = QStringLiteral("NETWORK_ERROR");
-    const struct {
-        const char* name;
-        std::deque<std::optional<QString>> script;
-        int uploads;
-        std::chrono::milliseconds reportedAfter;
-        bool ok;
-    } cases[] = {
-        {"success", {}, 1, 2000ms, true},
-        {"one failure", {fail}, 2, 5000ms, true},
-        {"two failures", {fail, fail}, 2, 3000ms, false},
+    files.script = {fail, fail, fail};
+    std::vector<std::chrono::milliseconds> attempts;
+    const auto start = clock().now();
+    files.onRequest = [&](const QString&) {
+        attempts.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock().now() - start));
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        files.requests.clear();
-        files.script = c.script;
-        const auto start = clock().now();
-        std::optional<bool> reported;
-        std::chrono::milliseconds after{};
-        photos.uploadShoppingPhoto(
-            QStringLiteral("u1"), QUrl::fromLocalFile(path).toString(), path, [&](bool ok) {
-                reported = ok;
-                after =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(clock().now() - start);
-            });
-        clock().advance(c.reportedAfter - 1ms);
-        EXPECT_FALSE(reported);
+    int uploaded = 0;
+    uploads.onUploaded = [&](const PhotoUploads::Entry& entry) {
+        EXPECT_EQ(entry.objectPath, object);
+        ++uploaded;
+    };
+    EXPECT_TRUE(photos.uploadShoppingPhoto(
+        QStringLiteral("u1"),
+        QUrl::fromLocalFile(documents().pathOf(QStringLiteral("1.5.jpg"))).toString(),
+        documents().pathOf(QStringLiteral("1.5.jpg"))));
+    clock().runUntilIdle();
+    // 3 s, then 6 s, then 12 s after each failure.
+    EXPECT_EQ(attempts, (std::vector<std::chrono::milliseconds>{0ms, 3000ms, 9000ms, 21000ms}));
+    EXPECT_EQ(uploaded, 1);
+    EXPECT_EQ(files.objects.value(object), jpeg);
+    EXPECT_EQ(uploads.pendingFor(QStringLiteral("u1")), 0);
+}
+
+TEST_F(ShoppingPhotosTest, AnUnsentPhotoSurvivesARestartAndWaitsForItsOwnUser) {
+    ASSERT_FALSE(documents().writeBytes(QStringLiteral("2.5.jpg"), jpeg));
+    const QString object = QStringLiteral("shared/u1/u1_2.5.jpg");
+    {
+        // Taken without signal; the app is closed before any answer.
+        FakeFileStore offline{clock()};
+        offline.script = {QStringLiteral("NETWORK_ERROR")};
+        PhotoUploads before{fixture.services->documents(), clock(), offline};
+        before.setUser(QStringLiteral("u1"));
+        before.add({QStringLiteral("u1"), object, QStringLiteral("2.5.jpg")});
         clock().advance(1ms);
-        EXPECT_EQ(reported, c.ok);
-        EXPECT_EQ(after, c.reportedAfter);
-        clock().runUntilIdle();
-        EXPECT_EQ(files.requests.size(), c.uploads);
+        EXPECT_EQ(before.pendingFor(QStringLiteral("u1")), 1);
     }
+    clock().runUntilIdle(); // the queue is on disk
+
+    PhotoUploads after{fixture.services->documents(), clock(), files};
+    EXPECT_EQ(after.pendingFor(QStringLiteral("u1")), 1);
+    // Another user signed in on this phone never sends it.
+    after.setUser(QStringLiteral("u2"));
+    clock().runUntilIdle();
+    EXPECT_EQ(files.requests, QStringList());
+    after.setUser(QStringLiteral("u1"));
+    clock().runUntilIdle();
+    EXPECT_EQ(files.requests, QStringList{QStringLiteral("upload ") + object});
+    EXPECT_EQ(files.objects.value(object), jpeg);
+    EXPECT_EQ(after.pendingFor(QStringLiteral("u1")), 0);
+    clock().runUntilIdle();
+    EXPECT_EQ(PhotoUploads(fixture.services->documents(), clock(), files)
+                  .pendingFor(QStringLiteral("u1")),
+              0);
 }
 
 TEST_F(ShoppingPhotosTest, APhotoOverTheUploadLimitStaysLocalAndReferenced) {

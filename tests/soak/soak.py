@@ -6,14 +6,19 @@
 User A has two phones (a1, a2), user B one (b); A and B are connected. For N minutes the soak
 performs random operations (add, check-off, edit, sections, at-home moves, photos) on random
 phones, kills the server with SIGKILL and starts it again on the same data folder while commands
-run, and kills a phone's CLI with SIGKILL in the middle of a command. It runs in two stretches,
-each ending in a quiet point where every phone syncs until all agree:
+run, kills a phone's CLI with SIGKILL in the middle of a command, and takes a phone offline for a
+stretch (its commands see no server; what they change is kept for later). Phones a2 and b run
+with clocks off by up to ten minutes either way (KESTROVA_CLOCK_OFFSET_MS). It runs in two
+stretches, each ending in a quiet point where every phone syncs until all agree:
 
-    stretch 1 (about 2/3 of the time): operations, server restarts, phone kills → quiet point 1
-    stretch 2 (the rest): operations and phone kills, the server keeps running → quiet point 2
+    stretch 1 (about 2/3 of the time): operations, server restarts, phone kills, offline
+        stretches → quiet point 1
+    stretch 2 (the rest): operations, phone kills and offline stretches, the server keeps
+        running → quiet point 2
 
 At each quiet point it checks:
-  - no crash: every command exits 0 (unless the soak killed it), nothing prints a sanitizer
+  - no crash: every command exits 0 (unless the soak killed it, or it ran offline and said that
+    the server cannot be reached and what it keeps), nothing prints a sanitizer
     report or an abort, the server never dies unless killed, no core file;
   - no acknowledged write lost: a model of the expected lists follows every command that exited
     0; each row it holds is on every phone, and each row an acknowledged command removed is on
@@ -32,6 +37,7 @@ import json
 import os
 import random
 import re
+import socket
 import shutil
 import signal
 import struct
@@ -49,6 +55,8 @@ PHONE_SLACK_KB = 16 * 1024
 # How long the phones may take to agree after the operations stop.
 CONVERGENCE_LIMIT_S = 120
 # Text that only a crash, an abort or a sanitizer writes.
+# What a command that ran without a server says when it ends: its change stays on the phone.
+OFFLINE_TEXT = re.compile(r"cannot be reached|no answer from the server|are kept and go out")
 CRASH_TEXT = re.compile(
     r"AddressSanitizer|LeakSanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
     r"terminate called|Assertion .* failed|ASSERT failure|Segmentation fault|Aborted|"
@@ -139,6 +147,14 @@ class Server:
         return f"http://127.0.0.1:{self.port}"
 
 
+def unused_url():
+    """An address where nothing listens: a phone sent there is offline."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    return f"http://127.0.0.1:{port}"
+
+
 class Phones:
     """Runs kestrova-cli on the phones' profiles; counts, kills and measures the runs."""
 
@@ -146,6 +162,11 @@ class Phones:
         self.cli = cli
         self.work = work
         self.server = server
+        # Each phone's clock offset in milliseconds, and the phones that are offline now.
+        self.clock_offset_ms = {phone: 0 for phone in PHONES}
+        self.offline = set()
+        self.dead_url = unused_url()
+        self.offline_runs = 0
         self.commands = 0
         self.kills = 0
         self.peak_rss_kb = 0
@@ -171,10 +192,12 @@ class Phones:
         err_path = os.path.join(self.work, "cli.err")
         with open(out_path, "w") as out, open(err_path, "w") as err:
             started = time.monotonic()
+            offline = phone in self.offline
+            env = dict(os.environ, KESTROVA_CLOCK_OFFSET_MS=str(self.clock_offset_ms[phone]))
             process = subprocess.Popen(
                 [self.cli, "--profile-dir", self.profile(phone), "--locale", "en_US",
-                 "--backend", self.server.url()] + args,
-                stdout=out, stderr=err, stdin=subprocess.DEVNULL, cwd=self.work)
+                 "--backend", self.dead_url if offline else self.server.url()] + args,
+                stdout=out, stderr=err, stdin=subprocess.DEVNULL, cwd=self.work, env=env)
             timer = None
             killed = threading.Event()
             # Once reaped, the process id may belong to another process: no kill after that.
@@ -201,7 +224,7 @@ class Phones:
             stdout = out.read()
         with open(err_path, errors="replace") as err:
             stderr = err.read()
-        described = f"{phone}: kestrova-cli {' '.join(args)}"
+        described = f"{phone}{' (offline)' if offline else ''}: kestrova-cli {' '.join(args)}"
         outcome = "killed" if killed.is_set() else f"exit {process.returncode}"
         with open(self.log_path, "a") as log:
             log.write(f"{time.time():.3f} {described} -> {outcome} in {elapsed:.2f} s; "
@@ -217,6 +240,11 @@ class Phones:
         if usage.ru_maxrss > self.peak_rss_kb:
             self.peak_rss_kb = usage.ru_maxrss
             self.peak_command = described
+        if offline:
+            self.offline_runs += 1
+            # Without a server the command did its part on the phone and says what it keeps.
+            if process.returncode == 1 and OFFLINE_TEXT.search(stderr):
+                return 0, stdout, usage.ru_maxrss
         if process.returncode != 0 and not allow_failure:
             raise SoakFailure(f"{described} exited with {process.returncode}:\n{stderr[-4000:]}")
         return process.returncode, stdout, usage.ru_maxrss
@@ -248,7 +276,11 @@ class Model:
     Names are unique within a run, so a row is known by its name. A name is either expected on a
     list (an acknowledged command put it there), expected gone (an acknowledged command removed
     it), or uncertain (a killed command touched it: either way is right, and the soak leaves it
-    alone from then on)."""
+    alone from then on).
+
+    An edit keeps the item and changes its name. A phone that had not seen the edit may still
+    remove the item by its old name (offline, or before the edit reached it); the removal then
+    takes the edited item too, so a later removal of a name leaves its renamed forms uncertain."""
 
     def __init__(self):
         self.shopping = set()
@@ -258,6 +290,8 @@ class Model:
         self.sections = set()
         self.gone_sections = set()
         self.uncertain = set()
+        # The names an edit gave to the item that had a name.
+        self.renamed = {}
 
     def forget(self, *names):
         for name in names:
@@ -273,6 +307,22 @@ class Model:
     def take(self, present, gone, name):
         present.discard(name)
         gone.add(name)
+        if present is self.shopping:
+            self.forget(*self.renamed_forms(name))
+
+    def rename(self, old, new):
+        self.take(self.shopping, self.gone_shopping, old)
+        self.put(self.shopping, self.gone_shopping, new)
+        self.renamed.setdefault(old, set()).add(new)
+
+    def renamed_forms(self, name):
+        forms, todo = set(), [name]
+        while todo:
+            for new in self.renamed.get(todo.pop(), ()):
+                if new not in forms:
+                    forms.add(new)
+                    todo.append(new)
+        return forms
 
     def check(self, phone, state):
         """The model's rows against one phone's dump; returns the differences found."""
@@ -306,6 +356,7 @@ class Soak:
         self.restart_threads = []
         self.restart_error = []
         self.pictures = []
+        self.offline_stretches = 0
 
     def fresh(self, prefix):
         self.counter += 1
@@ -314,6 +365,10 @@ class Soak:
     # --- setup -------------------------------------------------------------------------------
 
     def setup(self):
+        for phone in ("a2", "b"):
+            self.phones.clock_offset_ms[phone] = self.random.randint(-600_000, 600_000)
+        print("soak: clock offsets " + ", ".join(f"{p} {self.phones.clock_offset_ms[p] / 1000:+.1f} s"
+                                                  for p in PHONES), flush=True)
         os.makedirs(self.server.data)
         self.server.start()
         password = os.path.join(self.work, "password")
@@ -393,14 +448,11 @@ class Soak:
                 return kind, args, [name], moved
             if kind == "edit":
                 renamed = self.fresh("Item")
-                args = ["edit", str(shopping.index(row)), "--name", renamed]
+                args = ["edit", name, "--name", renamed]
                 if quantity:
                     args += ["--quantity", quantity]
 
-                def edited():
-                    m.take(m.shopping, m.gone_shopping, name)
-                    m.put(m.shopping, m.gone_shopping, renamed)
-                return kind, args, [name, renamed], edited
+                return kind, args, [name, renamed], lambda: m.rename(name, renamed)
             if kind == "photo-add":
                 args = ["photo-add", display_name(row), self.random.choice(self.pictures)] + target
                 return kind, args, [name], lambda: None
@@ -450,7 +502,19 @@ class Soak:
 
     def stretch(self, seconds, restarts):
         deadline = time.monotonic() + seconds
+        # When each offline phone comes back.
+        back_at = {}
         while time.monotonic() < deadline:
+            now = time.monotonic()
+            for gone in [p for p, t in back_at.items() if t <= now]:
+                self.phones.offline.discard(gone)
+                del back_at[gone]
+            if self.random.random() < 0.04:
+                gone = self.random.choice(PHONES)
+                if gone not in back_at:
+                    back_at[gone] = now + self.random.uniform(10, 40)
+                    self.phones.offline.add(gone)
+                    self.offline_stretches += 1
             phone = self.random.choice(PHONES)
             kill = self.random.random() < 0.08
             restart = restarts and self.random.random() < 0.06
@@ -474,6 +538,7 @@ class Soak:
             else:
                 acknowledged()
                 self.operations[kind] = self.operations.get(kind, 0) + 1
+        self.phones.offline.clear()
 
     # --- quiet points ------------------------------------------------------------------------
 
@@ -537,7 +602,8 @@ class Soak:
         self.check_logs()
         done = sum(count for kind, count in self.operations.items() if "killed" not in kind)
         print(f"soak: {done} operations acknowledged, {self.phones.kills} phone commands killed, "
-              f"{self.server.restarts} server restarts, {self.phones.commands} CLI runs in "
+              f"{self.server.restarts} server restarts, {self.offline_stretches} offline stretches "
+              f"({self.phones.offline_runs} offline runs), {self.phones.commands} CLI runs in "
               f"{(time.monotonic() - started) / 60:.1f} min", flush=True)
         print("soak: operations: " + ", ".join(f"{k} {v}" for k, v in sorted(self.operations.items())))
         print(f"soak: peak CLI RSS {self.phones.peak_rss_kb} kB ({self.phones.peak_command})")

@@ -109,6 +109,25 @@ TEST(Replica, AClockFromTheFarFutureDoesNotDragThisPhonesClockAlong) {
     EXPECT_FALSE(Hlc::fromText("12.x.a"));
 }
 
+TEST(Replica, ChangesToWhatAFuturePhoneMadeStillCount) {
+    // A phone set twenty days ahead makes an item and a section; the others change both later.
+    Phone ahead("a", 20LL * 24 * 3600 * 1000), bert("b");
+    ahead.add("Jam");
+    ahead.lists.shoppingSections = {"[none]", "Cellar", "Dairy"};
+    ahead.record();
+    bert.merge(ahead);
+    bert.setQuantity("Jam", "2");
+    bert.lists.shoppingSections = {"[none]", "Dairy"};
+    bert.record();
+    ahead.merge(bert);
+    for (const Phone* phone : {&ahead, &bert}) {
+        EXPECT_EQ(phone->lists.shoppingList, (Table{{"Jam", "", "2", ""}}));
+        EXPECT_EQ(phone->lists.shoppingSections, (QStringList{"[none]", "Dairy"}));
+    }
+    // Bert's own clock stays at his time.
+    EXPECT_LT(bert.clock.tick().wall, ahead.now + 3600'000);
+}
+
 TEST(Replica, SectionsMergeByNameAndTheLaterOrderWins) {
     Phone anna("a"), bert("b");
     anna.lists.shoppingSections = {"[none]", "Dairy", "Bakery"};
