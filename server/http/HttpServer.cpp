@@ -66,6 +66,10 @@ void HttpServer::accept() {
             if (!ec) {
                 // Over a limit: refuse at once rather than let a flood starve the others.
                 if (auto slot = admit(socket)) {
+                    // Answers and events go out as soon as they are written: with Nagle's
+                    // algorithm the tail of a large one waits for the peer's delayed ACK.
+                    boost::system::error_code ignored;
+                    socket.set_option(net::ip::tcp::no_delay(true), ignored);
                     std::make_shared<HttpSession>(std::move(socket), std::move(*slot), router_,
                                                   tree_, settings_, streamsPerUser_)
                         ->run();

@@ -12,6 +12,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace kestrova::server {
 
 namespace beast = boost::beast;
@@ -132,9 +136,20 @@ ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) 
 
 void HttpSession::readBody() {
     stream_.expires_after(settings_.bodyTimeout);
+    acknowledgeAtOnce();
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+}
+
+void HttpSession::acknowledgeAtOnce() {
+#ifdef TCP_QUICKACK
+    // A client that sends the head of a request and then its body waits (Nagle's algorithm) for
+    // the head to be acknowledged; Linux would delay that acknowledgement by up to 40 ms. The
+    // setting lasts only until the kernel's next decision, so it is made before each body.
+    const int on = 1;
+    ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 void HttpSession::onRequest(beast::error_code ec) {

@@ -32,6 +32,8 @@ private:
     void onHeader(boost::beast::error_code ec);
     ApiRequest requestFromHeader(const boost::beast::http::request_header<>& header) const;
     void readBody();
+    // Acknowledges what arrived without the kernel's delay.
+    void acknowledgeAtOnce();
     void onRequest(boost::beast::error_code ec);
     void respond(ApiResponse response, bool close);
     // The request being answered is a HEAD: its answer is a GET's without the body.
