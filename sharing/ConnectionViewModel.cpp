@@ -20,6 +20,8 @@ QVariant MyConnectionsModel::data(const QModelIndex& index, int role) const {
         return row.mail;
     case StatusRole:
         return row.status;
+    case WaitingRole:
+        return row.waiting;
     case ActionRole:
         return row.action;
     default:
@@ -28,7 +30,11 @@ QVariant MyConnectionsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> MyConnectionsModel::roleNames() const {
-    return {{UidRole, "uid"}, {MailRole, "mail"}, {StatusRole, "status"}, {ActionRole, "action"}};
+    return {{UidRole, "uid"},
+            {MailRole, "mail"},
+            {StatusRole, "status"},
+            {ActionRole, "action"},
+            {WaitingRole, "waiting"}};
 }
 
 void MyConnectionsModel::setRows(const QList<Row>& rows) {
@@ -46,6 +52,8 @@ ConnectionViewModel::ConnectionViewModel(ConnectionRecords* records, MealPlan& s
     , texts_(texts)
     , myConnections_(new MyConnectionsModel(this)) {
     connect(&store_, &MealPlan::connectionsChanged, this, &ConnectionViewModel::contentChanged);
+    connect(&store_, &MealPlan::partnersNotTakingChangesChanged, this,
+            &ConnectionViewModel::showConnections);
     connect(this, &ConnectionViewModel::matchFoundChanged, this,
             &ConnectionViewModel::contentChanged);
     connect(this, &ConnectionViewModel::addNewConnectionChanged, this,
@@ -141,14 +149,24 @@ void ConnectionViewModel::loadMyConnections() {
         if (!self || self->visit_ != visit) {
             return;
         }
-        QList<MyConnectionsModel::Row> shown;
-        for (const ConnectionRecords::Row& row : rows) {
-            shown << MyConnectionsModel::Row{
-                row.uid, row.mail, self->texts_.tr(row.statusKey),
-                row.actionKey.isEmpty() ? QString() : self->texts_.tr(row.actionKey)};
-        }
-        self->myConnections_->setRows(shown);
+        self->connectionRows_ = rows;
+        self->showConnections();
     });
+}
+
+void ConnectionViewModel::showConnections() {
+    // A connected user whose phone takes no changes now is shown so: what this phone changes
+    // waits for them.
+    const QStringList& full = store_.partnersNotTakingChanges();
+    QList<MyConnectionsModel::Row> shown;
+    for (const ConnectionRecords::Row& row : std::as_const(connectionRows_)) {
+        const bool waiting = row.statusKey == QLatin1String("approved") && full.contains(row.uid);
+        shown << MyConnectionsModel::Row{
+            row.uid, row.mail,
+            texts_.tr(waiting ? QStringLiteral("not_taking_changes") : row.statusKey),
+            row.actionKey.isEmpty() ? QString() : texts_.tr(row.actionKey), waiting};
+    }
+    myConnections_->setRows(shown);
 }
 
 void ConnectionViewModel::endConnection(int row) {

@@ -13,7 +13,7 @@ class Texts;
 class MyConnectionsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { UidRole = Qt::UserRole + 1, MailRole, StatusRole, ActionRole };
+    enum Role { UidRole = Qt::UserRole + 1, MailRole, StatusRole, ActionRole, WaitingRole };
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -25,6 +25,8 @@ public:
         QString mail;
         QString status;
         QString action;
+        // Connected, but the user's phone takes no changes now.
+        bool waiting = false;
     };
     void setRows(const QList<Row>& rows);
     const QList<Row>& rows() const { return rows_; }
@@ -85,12 +87,15 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // The loaded rows as the list shows them now.
+    void showConnections();
     void setError(const QString& value);
     void setMatchFound(bool value);
     void setBusy(bool value);
 
     ConnectionRecords* records_;
     MealPlan& store_;
+    QList<ConnectionRecords::Row> connectionRows_;
     const Texts& texts_;
     MyConnectionsModel* myConnections_;
     QString connectionMail_;

@@ -89,6 +89,13 @@ void MealPlan::setShoppingUpdated(bool value) {
     Q_EMIT shoppingUpdatedChanged();
 }
 
+void MealPlan::setPartnersNotTakingChanges(const QStringList& uids) {
+    if (uids != partnersNotTakingChanges_) {
+        partnersNotTakingChanges_ = uids;
+        Q_EMIT partnersNotTakingChangesChanged();
+    }
+}
+
 MealPlanSnapshot MealPlan::makeSnapshot() const {
     MealPlanSnapshot copy;
     copy.oldShoppingList = lists_.oldShoppingList;

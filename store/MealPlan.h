@@ -48,6 +48,8 @@ class MealPlan : public QObject {
         QStringList connections READ connections WRITE setConnections NOTIFY connectionsChanged)
     Q_PROPERTY(bool shoppingUpdated READ shoppingUpdated WRITE setShoppingUpdated NOTIFY
                    shoppingUpdatedChanged)
+    Q_PROPERTY(QStringList partnersNotTakingChanges READ partnersNotTakingChanges NOTIFY
+                   partnersNotTakingChangesChanged)
 
 public:
     // Empty error on success.
@@ -106,6 +108,10 @@ public:
     void setConnectionMailMapping(const Mapping& value);
     bool shoppingUpdated() const { return shoppingUpdated_; }
     void setShoppingUpdated(bool value);
+    // Connected users whose phones take no changes now (their queue on the server is full): what
+    // this phone sends them waits.
+    const QStringList& partnersNotTakingChanges() const { return partnersNotTakingChanges_; }
+    void setPartnersNotTakingChanges(const QStringList& uids);
 
     // Silent fields.
     bool backupScheduled = false;
@@ -214,6 +220,7 @@ Q_SIGNALS:
     void connectionsChanged();
     void connectionMailMappingChanged();
     void shoppingUpdatedChanged();
+    void partnersNotTakingChangesChanged();
     // The ten lists were replaced by a loaded state: at start-up, after a restore, after received
     // changes and after an undo.
     void listsTakenOver();
@@ -241,6 +248,7 @@ private:
     TextList connections_;
     Mapping connectionMailMapping_;
     bool shoppingUpdated_ = false;
+    QStringList partnersNotTakingChanges_;
     bool awaitingFirstBackupCheck_ = false;
     bool keepsSignedOutLists_ = false;
 };

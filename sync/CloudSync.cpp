@@ -20,6 +20,13 @@ CloudSync::CloudSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFile
     backup_.onReplicaChanged = [this] { handOverMerged(); };
     messages_.onReplicaChanged = [this] { handOverMerged(); };
     messages_.onServerAnswered = [this] { outbox_.retryNow(); };
+    outbox_.onFullRecipientsChanged = [this] {
+        if (live_) {
+            QStringList full = outbox_.fullRecipients().values();
+            full.sort();
+            live_->setPartnersNotTakingChanges(full);
+        }
+    };
 }
 
 void CloudSync::open(MealPlan& live) {

@@ -183,7 +183,7 @@ QVariantMap MessageSync::record(const QString& sender, const QString& payload, q
     return record;
 }
 
-void MessageSync::sendLists(MealPlan& live, const QStringList& recipients) {
+void MessageSync::sendLists(MealPlan& live, const QStringList& recipients, bool onlyChanged) {
     if (!live.uid() || recipients.isEmpty()) {
         return;
     }
@@ -198,14 +198,23 @@ void MessageSync::sendLists(MealPlan& live, const QStringList& recipients) {
     const qint64 now = wallClock_.nowMillis();
     QList<Outbox::Entry> entries;
     for (int kind = 0; kind < KindCount; ++kind) {
+        const size_t sent = qHash(payloads[kind]) ^ (qHash(metas[kind]) * 31);
         for (const QString& recipient : recipients) {
+            const QString key = sender + u'/' + recipient + u'/' + QString::number(kind);
+            auto last = lastSent_.find(key);
+            if (onlyChanged && last != lastSent_.end() && *last == sent) {
+                continue; // the recipient has this list already, or it is on its way
+            }
+            lastSent_.insert(key, sent);
             // Only the newest lists matter: an unsent older message of the kind gives way.
             entries << Outbox::Entry{sender, QStringLiteral("lists/%1/%2").arg(recipient).arg(kind),
                                      messagesPath(recipient) + u'/' + database_.newKey(),
                                      record(sender, payloads[kind], now, metas[kind])};
         }
     }
-    outbox_.add(entries);
+    if (!entries.isEmpty()) {
+        outbox_.add(entries);
+    }
 }
 
 void MessageSync::broadcast(MealPlan& live) {
@@ -219,7 +228,7 @@ void MessageSync::broadcast(MealPlan& live) {
         settings_.setValue(unsharedKey, *live.uid());
         return;
     }
-    sendLists(live, live.connections());
+    sendLists(live, live.connections(), true);
 }
 
 bool MessageSync::hasUnsharedLists() const {
@@ -231,7 +240,7 @@ void MessageSync::sendUnsharedLists() {
         return;
     }
     settings_.remove(unsharedKey);
-    sendLists(*live_, live_->connections());
+    sendLists(*live_, live_->connections(), false);
 }
 
 void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
@@ -239,7 +248,7 @@ void MessageSync::sendListsTo(MealPlan& live, const QString& recipient) {
         return;
     }
     live_ = &live;
-    sendLists(live, {recipient});
+    sendLists(live, {recipient}, false);
 }
 
 void MessageSync::stopWatching() {
@@ -431,7 +440,7 @@ void MessageSync::merge(QList<Message> batch) {
                 }
                 // A sender without metadata gets the merged lists once; it never answers them.
                 if (live_ && !replyTo.isEmpty()) {
-                    sendLists(*live_, replyTo);
+                    sendLists(*live_, replyTo, false);
                 }
                 removeMessages(taken);
             }

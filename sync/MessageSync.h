@@ -75,7 +75,9 @@ public:
     void onMessagesChanged(const DatabaseSnapshot& snapshot);
 
 private:
-    void sendLists(MealPlan& live, const QStringList& recipients);
+    // Sends the lists to each recipient; with `onlyChanged`, only the kinds that differ from
+    // what this phone last sent that recipient (a save changes one list, not five).
+    void sendLists(MealPlan& live, const QStringList& recipients, bool onlyChanged);
     void sendUnsharedLists();
     void merge(QList<Message> batch);
     void removeMessages(const QStringList& keys);
@@ -91,6 +93,8 @@ private:
     QPointer<MealPlan> live_;
     QString watchedUid_;
     DatabaseSnapshot lastMessages_;
+    // What went to each recipient last, per kind: "sender/recipient/kind" → hash of the message.
+    QHash<QString, size_t> lastSent_;
     bool delivered_ = false;
     bool hasStatuses_ = false;
     QMap<QString, QString> statuses_;

@@ -146,6 +146,7 @@ Rectangle {
                     required property string mail
                     required property string status
                     required property string action
+                    required property bool waiting
                     // The same columns as the header, whose row is inset the same way.
                     readonly property real columns: rows.width - 16
                     width: rows.width
@@ -160,11 +161,18 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Text {
+                        objectName: "rowStatus" + row.index
                         Layout.preferredWidth: row.columns * 0.22
+                        Layout.fillHeight: true
                         text: row.status
-                        color: Theme.secondaryText
+                        // A partner whose phone takes no changes stands out.
+                        color: row.waiting ? "#c0392b" : Theme.secondaryText
                         font.pixelSize: Theme.textSize(13)
-                        fontSizeMode: Text.HorizontalFit
+                        // A long status takes two lines before it gets smaller.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        verticalAlignment: Text.AlignVCenter
+                        fontSizeMode: Text.Fit
                         minimumPixelSize: 10
                     }
                     TextButton {

@@ -107,34 +107,41 @@ protected:
     QStringList reported;
 };
 
-TEST_F(MessageSyncTest, AChangeSendsFiveMessagesWithMetadataToEachConnectedUser) {
+TEST_F(MessageSyncTest, AChangeSendsTheChangedListsWithMetadataToEachConnectedUser) {
     setRecord("carl", "requested");
     setRecord("dora", "pending");
     start({"Milk"});
     EXPECT_EQ(store.connections(), (QStringList{anna, "carl"}));
     EXPECT_EQ(reported, QStringList{"dora dora@example.com"});
+    // The first lists each user gets are all five.
+    for (const QString& uid : {anna, QStringLiteral("carl")}) {
+        QStringList kinds;
+        for (const QVariantMap& record : messagesTo(uid)) { // keys sort in creation order
+            kinds << record["message"].toString().section('+', 0, 0);
+        }
+        EXPECT_EQ(kinds, (QStringList{"ShoppingItems", "FridgeItems", "Stores", "Sections",
+                                      "FridgeSections"}))
+            << uid.toStdString();
+    }
+    // After that a save sends only the lists it changed.
     database.tree.removeValue("messages");
     addItem("Tea");
     for (const QString& uid : {anna, QStringLiteral("carl")}) {
         const QList<QVariantMap> sent = messagesTo(uid);
-        ASSERT_EQ(sent.size(), 5) << uid.toStdString();
-        QStringList kinds;
-        QSet<qint64> stamps;
-        for (const QVariantMap& record : sent) { // keys sort in creation order
-            kinds << record["message"].toString().section('+', 0, 0);
-            stamps << record["timestamp"].toLongLong();
-            EXPECT_EQ(record["type"], "SHOPPINGLISTMODIF");
-            EXPECT_EQ(record["user_from"], me);
-            const QJsonObject meta =
-                QJsonDocument::fromJson(record["meta"].toString().toUtf8()).object();
-            EXPECT_EQ(meta["v"].toInt(), 1);
-            EXPECT_TRUE(meta["list"].isObject());
-        }
-        EXPECT_EQ(kinds, (QStringList{"ShoppingItems", "FridgeItems", "Stores", "Sections",
-                                      "FridgeSections"}));
-        EXPECT_EQ(stamps.size(), 1);
-        EXPECT_EQ(sent.first()["message"], shopping({"Milk", "Tea"}));
+        ASSERT_EQ(sent.size(), 1) << uid.toStdString();
+        const QVariantMap& record = sent.first();
+        EXPECT_EQ(record["type"], "SHOPPINGLISTMODIF");
+        EXPECT_EQ(record["user_from"], me);
+        EXPECT_EQ(record["message"], shopping({"Milk", "Tea"}));
+        const QJsonObject meta =
+            QJsonDocument::fromJson(record["meta"].toString().toUtf8()).object();
+        EXPECT_EQ(meta["v"].toInt(), 1);
+        EXPECT_TRUE(meta["list"].isObject());
     }
+    database.tree.removeValue("messages");
+    store.save({}); // nothing changed: nothing to send
+    clock.runUntilIdle();
+    EXPECT_TRUE(messagesTo(anna).isEmpty());
     EXPECT_TRUE(messagesTo("dora").isEmpty());
     EXPECT_EQ(sync.unsentWrites(me), 0);
 }

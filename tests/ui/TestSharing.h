@@ -36,6 +36,10 @@ public:
     }
     Q_INVOKABLE QString text(const QString& path) const { return database_.valueAt(path).text(); }
     Q_INVOKABLE void setConnections(const QStringList& uids) { store_.setConnections(uids); }
+    // What sync reports of partners whose message queue is full.
+    Q_INVOKABLE void setPartnersNotTakingChanges(const QStringList& uids) {
+        store_.setPartnersNotTakingChanges(uids);
+    }
 
 private:
     InMemoryDatabase database_;

@@ -23,6 +23,7 @@ Item {
 
         function init() {
             TestSharing.signIn("bert", "bert@example.com")
+            TestSharing.setPartnersNotTakingChanges([])
             TestSharing.setConnections([])
             TestSharing.setValue("connections", null)
             TestSharing.setValue("userbuckets/an/anna", "anna@example.com")
@@ -76,6 +77,27 @@ Item {
             verify(findChild(view, "confirmationText").visible)
             compare(TestSharing.text("connections/bert/anna/status"), "requested")
             compare(TestSharing.text("connections/anna/bert/status"), "pending")
+        }
+
+        function test_aPartnerWhosePhoneTakesNoChangesIsShownSo() {
+            TestSharing.setValue("connections/bert/anna",
+                                 { status: "approved", user_to: "anna", user_to_mail: "anna@example.com" })
+            TestSharing.setValue("connections/bert/dora",
+                                 { status: "pending", user_to: "dora", user_to_mail: "dora@example.com" })
+            TestSharing.setConnections(["anna"])
+            const view = open()
+            TestClock.runUntilIdle()
+            tryCompare(findChild(view, "connectionRows"), "count", 2)
+            compare(findChild(view, "rowStatus0").text, "Connected")
+            // Anna's queue is full: her row says so, in a colour of its own, until it drains.
+            TestSharing.setPartnersNotTakingChanges(["anna", "dora"])
+            tryCompare(findChild(view, "rowStatus0"), "text", "Not taking changes")
+            verify(findChild(view, "rowStatus0").color !== findChild(view, "rowStatus1").color)
+            compare(findChild(view, "rowStatus1").text, "Pending")
+            waitForRendering(view)
+            TestSharing.setPartnersNotTakingChanges([])
+            tryCompare(findChild(view, "rowStatus0"), "text", "Connected")
+            compare(findChild(view, "rowStatus0").color, findChild(view, "rowStatus1").color)
         }
 
         function test_theListShowsEachRecordWithItsAction() {
