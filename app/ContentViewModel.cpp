@@ -64,6 +64,7 @@ void ContentViewModel::setServices(AppServices* services) {
     }
     connectionView_ = new ConnectionViewModel(connectionRecords_.get(), services_->store(),
                                               services_->texts(), this);
+    endedConnection_ = new EndedConnectionNotice(services_->store(), services_->texts(), this);
     // The pulse after the initial load regroups silently; later pulses come from other phones.
     connect(&services_->store(), &MealPlan::shoppingUpdatedChanged, this, [this] {
         const bool received = services_->store().shoppingUpdated() && downloadCompleted_;

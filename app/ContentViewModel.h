@@ -4,6 +4,7 @@
 #include "app/ActionSheetPrompt.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "sharing/ConnectionViewModel.h"
+#include "sharing/EndedConnectionNotice.h"
 #include "shopping/ShoppingListModel.h"
 #include "store/MealPlanSnapshot.h"
 
@@ -64,6 +65,7 @@ class ContentViewModel : public QObject {
                    showReviewPopupChanged)
     Q_PROPERTY(bool showAnonymousToast READ showAnonymousToast WRITE setShowAnonymousToast NOTIFY
                    showAnonymousToastChanged)
+    Q_PROPERTY(EndedConnectionNotice* endedConnection READ endedConnection NOTIFY servicesChanged)
 
 public:
     explicit ContentViewModel(QObject* parent = nullptr);
@@ -123,6 +125,8 @@ public:
     // Shows the review popup.
     bool showReviewPopup() const { return showReviewPopup_; }
     void setShowReviewPopup(bool value);
+    // The notice that a connection ended; null before the services are set.
+    EndedConnectionNotice* endedConnection() const { return endedConnection_; }
     // Shows the private-relay notice.
     bool showAnonymousToast() const { return showAnonymousToast_; }
     void setShowAnonymousToast(bool value);
@@ -178,6 +182,7 @@ private:
     LoginViewModel* login_ = nullptr;
     std::unique_ptr<ConnectionRecords> connectionRecords_;
     ConnectionViewModel* connectionView_ = nullptr;
+    EndedConnectionNotice* endedConnection_ = nullptr;
     bool showListsUpdated_ = false;
     bool downloadPerformed_ = false;
     bool downloadCompleted_ = false;

@@ -52,6 +52,8 @@ ConnectionViewModel::ConnectionViewModel(ConnectionRecords* records, MealPlan& s
     , texts_(texts)
     , myConnections_(new MyConnectionsModel(this)) {
     connect(&store_, &MealPlan::connectionsChanged, this, &ConnectionViewModel::contentChanged);
+    connect(&store_, &MealPlan::connectionsChanged, this,
+            &ConnectionViewModel::followConnectionChanges);
     connect(&store_, &MealPlan::partnersNotTakingChangesChanged, this,
             &ConnectionViewModel::showConnections);
     connect(this, &ConnectionViewModel::matchFoundChanged, this,
@@ -152,6 +154,16 @@ void ConnectionViewModel::loadMyConnections() {
         self->connectionRows_ = rows;
         self->showConnections();
     });
+}
+
+void ConnectionViewModel::followConnectionChanges() {
+    // A partner answered (or ended a connection) while the screen is open: the confirmation
+    // gives way to the list, and the list shows the new statuses.
+    if (!matchFound_ && myConnections_->rowCount() == 0) {
+        return;
+    }
+    setMatchFound(false);
+    loadMyConnections();
 }
 
 void ConnectionViewModel::showConnections() {

@@ -89,6 +89,7 @@ Q_SIGNALS:
 private:
     // The loaded rows as the list shows them now.
     void showConnections();
+    void followConnectionChanges();
     void setError(const QString& value);
     void setMatchFound(bool value);
     void setBusy(bool value);

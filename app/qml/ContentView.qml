@@ -256,6 +256,14 @@ Rectangle {
     }
 
     Toast {
+        objectName: "connectionEndedToast"
+        message: rootModel.endedConnection ? rootModel.endedConnection.text : ""
+        error: false
+        shown: message !== ""
+        onDismissed: rootModel.endedConnection.dismiss()
+    }
+
+    Toast {
         messageKey: "something_went_wrong"
         shown: rootModel.showAlertToast
         onDismissed: rootModel.showAlertToast = false

@@ -79,6 +79,19 @@ Item {
             compare(TestSharing.text("connections/anna/bert/status"), "pending")
         }
 
+        function test_theConfirmationGivesWayToTheListWhenThePartnerApproves() {
+            const view = open()
+            ask(view, "anna@example.com")
+            compare(TestSharing.view.content, "confirmation")
+            // Anna approves on her phone; the connections watcher reports it.
+            TestSharing.setValue("connections/bert/anna/status", "approved")
+            TestSharing.setConnections(["anna"])
+            TestClock.runUntilIdle()
+            compare(TestSharing.view.content, "list")
+            tryCompare(findChild(view, "connectionRows"), "count", 1)
+            tryCompare(findChild(view, "rowStatus0"), "text", "Connected")
+        }
+
         function test_aPartnerWhosePhoneTakesNoChangesIsShownSo() {
             TestSharing.setValue("connections/bert/anna",
                                  { status: "approved", user_to: "anna", user_to_mail: "anna@example.com" })

@@ -42,6 +42,21 @@ Item {
             compare(Services.store.undoDepth, 1)
         }
 
+        function test_toastTellsThatAConnectionEnded() {
+            const view = createTemporaryObject(contentComponent, window)
+            TestClock.runUntilIdle()
+            Services.store.connections = ["anna"]
+            Services.store.connections = []
+            const toast = findChild(view, "connectionEndedToast")
+            tryVerify(() => toast.visible)
+            compare(toast.message, "The connection with a connected user has ended.")
+            waitForRendering(view)
+            // It goes after two seconds, and stays gone.
+            TestClock.advance(2000)
+            tryVerify(() => !toast.visible)
+            compare(view.model.endedConnection.text, "")
+        }
+
         function test_tabsSwitch() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
