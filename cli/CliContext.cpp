@@ -36,18 +36,19 @@ QString CliContext::unsentPart() const {
         cloud && store.uid() &&
         (cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload());
     if (kept == 0 && keptPhotos == 0 && listsOwed) {
-        return QStringLiteral("; the changed lists are kept and go out on the next run");
+        return QStringLiteral("; kept for the next run: the changed lists");
     }
     if (kept > 0 || keptPhotos > 0) {
         QStringList parts;
         if (kept > 0) {
-            parts << QStringLiteral("%1 writes").arg(kept);
+            parts << (kept == 1 ? QStringLiteral("1 write")
+                                : QStringLiteral("%1 writes").arg(kept));
         }
         if (keptPhotos > 0) {
-            parts << QStringLiteral("%1 photo uploads").arg(keptPhotos);
+            parts << (keptPhotos == 1 ? QStringLiteral("1 photo upload")
+                                      : QStringLiteral("%1 photo uploads").arg(keptPhotos));
         }
-        return QStringLiteral("; %1 are kept and go out on the next run")
-            .arg(parts.join(QStringLiteral(" and ")));
+        return QStringLiteral("; kept for the next run: ") + parts.join(QStringLiteral(" and "));
     }
     const RestDatabase* database = restDatabase(services);
     const int unsent = database ? database->unsentWrites() : 0;

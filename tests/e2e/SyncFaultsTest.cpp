@@ -59,10 +59,10 @@ TEST_F(SyncFaults, ChangesMadeWhileBothPhonesAreOfflineBothSurvive) {
     offline = {"a", "b"};
     const CliRun eggs = cli("a", {"add", "Eggs"});
     EXPECT_EQ(eggs.exitCode, 1);
-    EXPECT_TRUE(eggs.err.contains("kept and go out on the next run")) << eggs.err.constData();
+    EXPECT_TRUE(eggs.err.contains("kept for the next run")) << eggs.err.constData();
     const CliRun milk = cli("b", {"check", "Milk"});
     EXPECT_EQ(milk.exitCode, 1);
-    EXPECT_TRUE(milk.err.contains("kept and go out on the next run")) << milk.err.constData();
+    EXPECT_TRUE(milk.err.contains("kept for the next run")) << milk.err.constData();
     EXPECT_EQ(names("a"), (QStringList{"Milk", "Bread", "Soap", "Eggs"}));
     EXPECT_EQ(names("b"), (QStringList{"Bread", "Soap"}));
 
@@ -104,7 +104,7 @@ TEST_F(SyncFaults, APhotoTakenWithoutSignalIsUploadedOnceThereIsOne) {
     offline = {"a"};
     const CliRun taken = cli("a", {"photo-add", "Milk", picture});
     EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_TRUE(taken.err.contains("1 photo uploads are kept")) << taken.err.constData();
+    EXPECT_TRUE(taken.err.contains("kept for the next run: 1 photo upload")) << taken.err.constData();
     EXPECT_FALSE(shoppingList("a").toArray().at(0)[4].toString().isEmpty());
     // Closed and opened again, still without signal: the photo still waits.
     EXPECT_EQ(cli("a", {"sync", "--seconds", "0.5"}).exitCode, 1);

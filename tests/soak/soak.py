@@ -56,7 +56,7 @@ PHONE_SLACK_KB = 16 * 1024
 CONVERGENCE_LIMIT_S = 120
 # Text that only a crash, an abort or a sanitizer writes.
 # What a command that ran without a server says when it ends: its change stays on the phone.
-OFFLINE_TEXT = re.compile(r"cannot be reached|no answer from the server|are kept and go out")
+OFFLINE_TEXT = re.compile(r"cannot be reached|no answer from the server|kept for the next run")
 CRASH_TEXT = re.compile(
     r"AddressSanitizer|LeakSanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
     r"terminate called|Assertion .* failed|ASSERT failure|Segmentation fault|Aborted|"
