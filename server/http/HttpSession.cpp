@@ -136,17 +136,34 @@ ApiRequest HttpSession::requestFromHeader(const http::request_header<>& header) 
 
 void HttpSession::readBody() {
     stream_.expires_after(settings_.bodyTimeout);
+    readBodyPart();
+}
+
+void HttpSession::readBodyPart() {
+    if (parser_->is_done()) {
+        // The head brought the whole request (no body, or all of it at once).
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->onRequest({}); });
+        return;
+    }
+    // Each part is acknowledged at once, so a client that writes its body in pieces never waits
+    // for a delayed acknowledgement between them.
     acknowledgeAtOnce();
-    http::async_read(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (!ec && !self->parser_->is_done()) {
+                                  self->readBodyPart();
+                                  return;
+                              }
+                              self->onRequest(ec);
+                          });
 }
 
 void HttpSession::acknowledgeAtOnce() {
 #ifdef TCP_QUICKACK
-    // A client that sends the head of a request and then its body waits (Nagle's algorithm) for
-    // the head to be acknowledged; Linux would delay that acknowledgement by up to 40 ms. The
-    // setting lasts only until the kernel's next decision, so it is made before each body.
+    // A client that sends the head of a request and then its body in pieces waits (Nagle's
+    // algorithm) for each piece to be acknowledged; Linux would delay that acknowledgement by up
+    // to 40 ms. The setting lasts only until the kernel's next decision, so it is made before
+    // each read.
     const int on = 1;
     ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #endif

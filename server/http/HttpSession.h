@@ -32,6 +32,7 @@ private:
     void onHeader(boost::beast::error_code ec);
     ApiRequest requestFromHeader(const boost::beast::http::request_header<>& header) const;
     void readBody();
+    void readBodyPart();
     // Acknowledges what arrived without the kernel's delay.
     void acknowledgeAtOnce();
     void onRequest(boost::beast::error_code ec);

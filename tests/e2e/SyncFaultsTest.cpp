@@ -104,7 +104,8 @@ TEST_F(SyncFaults, APhotoTakenWithoutSignalIsUploadedOnceThereIsOne) {
     offline = {"a"};
     const CliRun taken = cli("a", {"photo-add", "Milk", picture});
     EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_TRUE(taken.err.contains("kept for the next run: 1 photo upload")) << taken.err.constData();
+    EXPECT_TRUE(taken.err.contains("kept for the next run: 1 photo upload"))
+        << taken.err.constData();
     EXPECT_FALSE(shoppingList("a").toArray().at(0)[4].toString().isEmpty());
     // Closed and opened again, still without signal: the photo still waits.
     EXPECT_EQ(cli("a", {"sync", "--seconds", "0.5"}).exitCode, 1);
