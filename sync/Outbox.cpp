@@ -45,7 +45,6 @@ Outbox::Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& dat
                    entry.value(QStringLiteral("path")).toString(),
                    entry.value(QStringLiteral("value")).toVariant()};
         if (!read.uid.isEmpty() && !read.path.isEmpty()) {
-            read.serial = nextSerial_++;
             entries_ << read;
         }
     }
@@ -63,13 +62,11 @@ void Outbox::setUser(const QString& uid) {
 }
 
 void Outbox::add(const QList<Entry>& entries) {
-    for (Entry entry : entries) {
-        entry.serial = nextSerial_++;
+    for (const Entry& entry : entries) {
         const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return !entry.group.isEmpty() && e.uid == entry.uid && e.group == entry.group &&
-                   !inFlight_.contains(e.serial);
+            return !entry.group.isEmpty() && e.uid == entry.uid && e.group == entry.group;
         });
-        if (same != entries_.end()) {
+        if (same != entries_.end() && same - entries_.begin() != sending_) {
             *same = entry;
         } else {
             entries_ << entry;
@@ -92,36 +89,29 @@ qsizetype Outbox::pendingFor(const QString& uid) const {
 }
 
 void Outbox::sendNext() {
-    if (waiting_ || uid_.isEmpty()) {
+    if (sending_ >= 0 || waiting_ || uid_.isEmpty()) {
         return;
     }
-    for (const Entry& entry : std::as_const(entries_)) {
-        if (inFlight_.size() >= maxInFlight) {
-            return;
-        }
-        if (entry.uid != uid_ || inFlight_.contains(entry.serial)) {
-            continue;
-        }
-        inFlight_.insert(entry.serial);
-        database_.setValue(entry.path, entry.value,
-                           [this, serial = entry.serial,
-                            alive = std::weak_ptr<int>(life_)](const WriteOutcome& outcome) {
-                               if (!alive.expired()) {
-                                   finish(serial, outcome);
-                               }
-                           });
+    const auto next = std::find_if(entries_.cbegin(), entries_.cend(),
+                                   [&](const Entry& entry) { return entry.uid == uid_; });
+    if (next == entries_.cend()) {
+        return;
     }
+    sending_ = next - entries_.cbegin();
+    database_.setValue(next->path, next->value,
+                       [this, alive = std::weak_ptr<int>(life_)](const WriteOutcome& outcome) {
+                           if (!alive.expired()) {
+                               finish(outcome);
+                           }
+                       });
 }
 
-void Outbox::finish(quint64 serial, const WriteOutcome& outcome) {
-    inFlight_.remove(serial);
-    const auto found =
-        std::find_if(entries_.cbegin(), entries_.cend(),
-                     [serial](const Entry& entry) { return entry.serial == serial; });
-    if (found == entries_.cend()) {
+void Outbox::finish(const WriteOutcome& outcome) {
+    if (sending_ < 0 || sending_ >= entries_.size()) {
+        sending_ = -1;
         return;
     }
-    const Entry entry = *found;
+    const Entry entry = entries_[sending_];
     const QString recipient = recipientOf(entry.path);
     bool done = true;
     switch (outcome.status) {
@@ -149,17 +139,14 @@ void Outbox::finish(quint64 serial, const WriteOutcome& outcome) {
         }
         break;
     }
+    const qsizetype sent = sending_;
+    sending_ = -1;
     if (done) {
-        entries_.erase(found);
-        if (!waiting_) {
-            failures_ = 0;
-        }
+        entries_.removeAt(sent);
+        failures_ = 0;
         persistSoon();
         sendNext();
         return;
-    }
-    if (waiting_) {
-        return; // another write failed first: the pause is running
     }
     ++failures_;
     waiting_ = true;

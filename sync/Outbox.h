@@ -13,9 +13,8 @@ class Documents;
 class Scheduler;
 
 // Every database write that the server has not acknowledged yet, kept in the profile
-// ("outbox.json") so that a restart, a kill or a power loss loses none of them. Up to eight
-// writes are on the wire at once (each message has a key of its own, and receivers merge in any
-// order); after a failure they are sent again with a growing pause until the server answers.
+// ("outbox.json") so that a restart, a kill or a power loss loses none of them. Writes go out
+// one at a time, in order, and are sent again with a growing pause until the server answers.
 // Each belongs to the user who made it and goes out only while that user is signed in.
 class Outbox {
 public:
@@ -26,10 +25,7 @@ public:
         QString group; // a newer entry of the same user and group replaces an unsent one
         QString path;
         QVariant value;
-        // This run's number for the entry, given by `add` (not kept on disk).
-        quint64 serial = 0;
     };
-    static constexpr qsizetype maxInFlight = 8;
 
     Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& database);
     ~Outbox();
@@ -50,7 +46,7 @@ public:
 
 private:
     void sendNext();
-    void finish(quint64 serial, const WriteOutcome& outcome);
+    void finish(const WriteOutcome& outcome);
     void persist();
     void persistSoon();
     void setFull(const QString& recipient, bool full);
@@ -60,9 +56,8 @@ private:
     RealtimeDatabase& database_;
     QString uid_;
     QList<Entry> entries_;
-    // The serials of the entries on the wire.
-    QSet<quint64> inFlight_;
-    quint64 nextSerial_ = 1;
+    // The entry on the wire (an index into entries_), or -1.
+    qsizetype sending_ = -1;
     bool waiting_ = false;
     int failures_ = 0;
     bool persistPending_ = false;
