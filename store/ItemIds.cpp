@@ -7,11 +7,20 @@
 
 namespace ItemIds {
 
+namespace {
+QRandomGenerator* chosenGenerator = nullptr;
+} // namespace
+
+void useGenerator(QRandomGenerator* generator) {
+    chosenGenerator = generator;
+}
+
 QString make() {
     static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QRandomGenerator* generator = chosenGenerator ? chosenGenerator : QRandomGenerator::global();
     QString id(12, Qt::Uninitialized);
     for (QChar& c : id) {
-        c = QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
+        c = QLatin1Char(alphabet[generator->bounded(62)]);
     }
     return id;
 }

@@ -5,8 +5,10 @@
 // every item carries the fields of its latest edit. KESTROVA_REPLICA_SEEDS sets how many seeds
 // run, KESTROVA_REPLICA_SEED replays one.
 
+#include "store/ItemIds.h"
 #include "sync/ListsReplica.h"
 
+#include <QHashSeed>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -234,8 +236,12 @@ TEST(ReplicaSimulation, MergedReplicasAgreeAndKeepEveryEdit) {
     const quint32 only = quint32(qEnvironmentVariableIntValue("KESTROVA_REPLICA_SEED", &single));
     const int count = single ? 1 : seedCount();
     int failed = 0;
+    // A seed replays exactly: the item ids come from it, and hashes iterate in a fixed order.
+    QHashSeed::setDeterministicGlobalSeed();
     for (int i = 0; i < count; ++i) {
         const quint32 seed = single ? only : quint32(i + 1);
+        QRandomGenerator ids(seed ^ 0x5eedu);
+        ItemIds::useGenerator(&ids);
         Network network(seed);
         network.run(100);
         const QStringList failures = network.check();
@@ -245,5 +251,7 @@ TEST(ReplicaSimulation, MergedReplicasAgreeAndKeepEveryEdit) {
                           << "\ntrace:\n  " << network.trace.join("\n  ").toStdString();
         }
     }
+    ItemIds::useGenerator(nullptr);
+    QHashSeed::resetRandomGlobalSeed();
     EXPECT_EQ(failed, 0) << failed << " of " << count << " seeds failed";
 }

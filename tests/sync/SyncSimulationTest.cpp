@@ -6,13 +6,16 @@
 #include "platform/Documents.h"
 #include "platform/Localizer.h"
 #include "platform/Settings.h"
+#include "store/ItemIds.h"
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
 #include "sync/CloudSync.h"
 #include "tests/sync/SimulatedNetwork.h"
 
 #include <QDir>
+#include <QHashSeed>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -479,8 +482,12 @@ TEST(SyncSimulation, FamiliesConvergeWithoutLosingEdits) {
     const quint32 only = quint32(qEnvironmentVariableIntValue("KESTROVA_SIM_SEED", &single));
     const int count = single ? 1 : seedCount();
     int failed = 0;
+    // A seed replays exactly: the item ids come from it, and hashes iterate in a fixed order.
+    QHashSeed::setDeterministicGlobalSeed();
     for (int i = 0; i < count; ++i) {
         const quint32 seed = single ? only : quint32(i + 1);
+        QRandomGenerator ids(seed);
+        ItemIds::useGenerator(&ids);
         Family family(seed, localizer);
         family.run(120);
         if (!family.failures.isEmpty()) {
@@ -492,6 +499,8 @@ TEST(SyncSimulation, FamiliesConvergeWithoutLosingEdits) {
             }
         }
     }
+    ItemIds::useGenerator(nullptr);
+    QHashSeed::resetRandomGlobalSeed();
     EXPECT_EQ(failed, 0) << failed << " of " << count << " seeds failed";
 }
 
