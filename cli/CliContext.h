@@ -24,8 +24,9 @@ struct CliContext {
 
     // Runs every scheduled task (delays pass instantly) and processes Qt events until the
     // scheduler is idle, every request to the backend has been answered and `done` (when given)
-    // holds. Throws CommandError when the backend answers nothing for a minute while requests
-    // wait, naming what went wrong.
+    // holds. Throws CommandError, naming what went wrong, when the backend answers nothing for a
+    // minute while requests wait, or when the server has been away for a few seconds (see
+    // serverAwayTooLong).
     void waitIdle(const std::function<bool()>& done = {}) const;
     // As waitIdle, but a server that is away ends the wait without an error (false): the
     // command then works on what the phone has.
