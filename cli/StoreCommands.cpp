@@ -1,19 +1,12 @@
 #include "cli/StoreCommands.h"
 
 #include "store/MealPlan.h"
+#include "store/TableJson.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
-QJsonArray tableJson(const Table& table) {
-    QJsonArray rows;
-    for (const Row& row : table) {
-        rows.append(QJsonArray::fromStringList(row));
-    }
-    return rows;
-}
-
 QJsonObject mappingJson(const Mapping& mapping) {
     QJsonObject object;
     for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
@@ -26,9 +19,9 @@ void dump(CliContext& cli) {
     cli.positionals(0);
     const MealPlan& s = cli.store;
     cli.print(QJsonObject{
-        {QStringLiteral("oldShoppingList"), tableJson(s.oldShoppingList())},
-        {QStringLiteral("shoppingList"), tableJson(s.shoppingList())},
-        {QStringLiteral("fridgeList"), tableJson(s.fridgeList())},
+        {QStringLiteral("oldShoppingList"), tableToJson(s.oldShoppingList())},
+        {QStringLiteral("shoppingList"), tableToJson(s.shoppingList())},
+        {QStringLiteral("fridgeList"), tableToJson(s.fridgeList())},
         {QStringLiteral("stores"), QJsonArray::fromStringList(s.stores())},
         {QStringLiteral("shoppingSections"), QJsonArray::fromStringList(s.shoppingSections())},
         {QStringLiteral("fridgeSections"), QJsonArray::fromStringList(s.fridgeSections())},

@@ -1,5 +1,7 @@
 #include "sync/ListsReplica.h"
 
+#include "store/TableJson.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 
@@ -142,17 +144,13 @@ Hlc ListsReplica::latestClock() const {
 }
 
 QJsonObject ListsReplica::toJson() const {
-    QJsonArray rows;
-    for (const Row& row : history) {
-        rows.append(QJsonArray::fromStringList(row));
-    }
     return {{QStringLiteral("shopping"), shopping.toJson()},
             {QStringLiteral("fridge"), fridge.toJson()},
             {QStringLiteral("stores"), stores.toJson()},
             {QStringLiteral("shoppingSections"), shoppingSections.toJson()},
             {QStringLiteral("fridgeSections"), fridgeSections.toJson()},
             {QStringLiteral("suggestions"), suggestions.toJson()},
-            {QStringLiteral("history"), rows},
+            {QStringLiteral("history"), tableToJson(history)},
             {QStringLiteral("historyClock"), historyClock.toText()}};
 }
 
@@ -169,13 +167,7 @@ ListsReplica ListsReplica::fromJson(const QJsonObject& json) {
         NameListReplica::fromJson(json.value(QStringLiteral("suggestions")).toObject());
     if (const auto clock = Hlc::fromText(json.value(QStringLiteral("historyClock")).toString())) {
         replica.historyClock = *clock;
-        for (const QJsonValue& value : json.value(QStringLiteral("history")).toArray()) {
-            Row row;
-            for (const QJsonValue& cell : value.toArray()) {
-                row << cell.toString();
-            }
-            replica.history << row;
-        }
+        replica.history = tableFromJson(json.value(QStringLiteral("history")));
     }
     return replica;
 }

@@ -1,5 +1,6 @@
 #include "sync/SenderMemory.h"
 
+#include "store/TableJson.h"
 #include "store/TextFormat.h"
 #include "sync/ChangePayloads.h"
 
@@ -10,26 +11,6 @@
 #include <deque>
 
 namespace {
-
-QJsonArray tableToJson(const Table& rows) {
-    QJsonArray out;
-    for (const Row& row : rows) {
-        out.append(QJsonArray::fromStringList(row));
-    }
-    return out;
-}
-
-Table tableFromJson(const QJsonValue& value) {
-    Table rows;
-    for (const QJsonValue& row : value.toArray()) {
-        Row cells;
-        for (const QJsonValue& cell : row.toArray()) {
-            cells << cell.toString();
-        }
-        rows << cells;
-    }
-    return rows;
-}
 
 TextList listFromJson(const QJsonValue& value) {
     TextList names;

@@ -1,6 +1,7 @@
 #include "sync/TableReplica.h"
 
 #include "store/ItemIds.h"
+#include "store/TableJson.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -199,10 +200,7 @@ TableReplica TableReplica::fromJson(const QJsonObject& json) {
         if (id.isEmpty() || !created || !changed) {
             continue;
         }
-        Row fields;
-        for (const QJsonValue& cell : item.value(QStringLiteral("f")).toArray()) {
-            fields << cell.toString();
-        }
+        const Row fields = rowFromJson(item.value(QStringLiteral("f")));
         replica.mergeItem(id, Item{fields, *created, *changed});
     }
     return replica;

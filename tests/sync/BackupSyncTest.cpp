@@ -2,6 +2,7 @@
 #include "sync/CloudSync.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/RecordingDatabase.h"
+#include "tests/sync/ListText.h"
 #include "tests/sync/SimulatedNetwork.h"
 
 #include <memory>
@@ -25,19 +26,6 @@ QVariantMap plainBackupAt(qint64 timestamp, const QString& shoppingItems,
             {"shoppingItemSuggestions", "Milk"},
             {"shoppingTimestamp", timestamp},
             {"timestamp", timestamp}};
-}
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-QStringList names(const Table& table) {
-    QStringList out;
-    for (const Row& row : table) {
-        out << row.value(0);
-    }
-    return out;
 }
 
 } // namespace

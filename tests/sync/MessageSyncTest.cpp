@@ -2,6 +2,7 @@
 #include "sync/CloudSync.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/RecordingDatabase.h"
+#include "tests/sync/ListText.h"
 #include "tests/sync/SimulatedNetwork.h"
 
 #include <QJsonDocument>
@@ -31,19 +32,6 @@ QString shopping(const QStringList& names) {
         rows << Row{name, "", "", ""};
     }
     return QStringLiteral("ShoppingItems+") + TextFormat::encodeTable(rows);
-}
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-QStringList names(const Table& table) {
-    QStringList out;
-    for (const Row& row : table) {
-        out << row.value(0);
-    }
-    return out;
 }
 
 } // namespace

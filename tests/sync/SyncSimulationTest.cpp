@@ -10,6 +10,7 @@
 #include "store/LocalFiles.h"
 #include "store/MealPlan.h"
 #include "sync/CloudSync.h"
+#include "tests/sync/ListText.h"
 #include "tests/sync/SimulatedNetwork.h"
 
 #include <QDir>
@@ -24,11 +25,6 @@
 #include <set>
 
 using namespace std::chrono_literals;
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
