@@ -73,10 +73,16 @@ QStringList mergeRows(const Table& rows, const Table& before, const QStringList&
             ids[i] = beforeIds.value(at);
             const Hlc clock = nextClock();
             const auto known = replica.items().constFind(ids[i]);
+            // Only the fields the sender changed are its edit; the others stay as they are here.
+            QList<Hlc> fieldChanged;
+            for (qsizetype field = 0; field < rows[i].size(); ++field) {
+                const bool same = field < before[at].size() && before[at][field] == rows[i][field];
+                fieldChanged << (same ? Hlc{} : clock);
+            }
             replica.mergeItem(
                 ids[i], TableReplica::Item{rows[i],
                                            known == replica.items().cend() ? clock : known->created,
-                                           clock});
+                                           clock, fieldChanged});
         }
     }
     // New to this sender: an equal row this phone has and the sender did not claim, else new.

@@ -23,26 +23,53 @@ bool TableReplica::mergeRemoval(const QString& id, const Hlc& removed) {
     return hadItem;
 }
 
+namespace {
+// Keeps `fieldChanged` empty when it says nothing beyond `changed`.
+void compactClocks(TableReplica::Item& item) {
+    const bool allChanged = std::all_of(item.fieldChanged.cbegin(), item.fieldChanged.cend(),
+                                        [&](const Hlc& clock) { return clock == item.changed; });
+    if (allChanged) {
+        item.fieldChanged.clear();
+    }
+}
+} // namespace
+
 bool TableReplica::mergeItem(const QString& id, const Item& item) {
     if (removed_.contains(id)) {
         return false;
     }
     auto known = items_.find(id);
     if (known == items_.end()) {
-        items_.insert(id, item);
+        Item taken = item;
+        compactClocks(taken);
+        items_.insert(id, taken);
         return true;
     }
-    bool changed = false;
-    if (known->changed < item.changed) {
-        known->fields = item.fields;
-        known->changed = item.changed;
-        changed = true;
+    // Field by field the later change wins; a field one side lacks is empty, as of its last
+    // change.
+    const Item& later = known->changed < item.changed ? item : *known;
+    Item merged{{}, std::min(known->created, item.created), later.changed, {}};
+    const qsizetype count = std::max(known->fields.size(), item.fields.size());
+    merged.fields.reserve(count);
+    merged.fieldChanged.reserve(count);
+    for (qsizetype field = 0; field < count; ++field) {
+        const Hlc mine = known->fieldClock(field);
+        const Hlc theirs = item.fieldClock(field);
+        const bool takeTheirs = mine < theirs;
+        merged.fields << (takeTheirs ? item.fields : known->fields).value(field);
+        merged.fieldChanged << (takeTheirs ? theirs : mine);
     }
-    if (item.created < known->created) {
-        known->created = item.created;
-        changed = true;
+    // Empty cells past the end of the latest version's row are not part of the item.
+    while (merged.fields.size() > later.fields.size() && merged.fields.last().isEmpty()) {
+        merged.fields.removeLast();
+        merged.fieldChanged.removeLast();
     }
-    return changed;
+    compactClocks(merged);
+    if (merged == *known) {
+        return false;
+    }
+    *known = std::move(merged);
+    return true;
 }
 
 bool TableReplica::merge(const TableReplica& other) {
@@ -76,11 +103,23 @@ bool TableReplica::recordLocal(const Table& rows, QStringList& ids, HybridClock&
             items_.insert(ids[i], Item{rows[i], now, now});
             changed = true;
         } else if (known->fields != rows[i]) {
-            known->fields = rows[i];
             // The change was made after this phone saw the item, so it comes after the item's
             // clock even when that clock is far ahead of this phone's (a phone set to the future
-            // made it): this phone's own clock stays where it is.
-            known->changed = clock.tickAfter(known->changed);
+            // made it): this phone's own clock stays where it is. Only the fields it changed
+            // take the new clock.
+            const Hlc now = clock.tickAfter(known->changed);
+            const Row& before = known->fields;
+            // A field the row no longer has is empty as of `now` (the item's `changed`).
+            QList<Hlc> clocks;
+            clocks.reserve(rows[i].size());
+            for (qsizetype field = 0; field < rows[i].size(); ++field) {
+                const bool same = field < before.size() && before[field] == rows[i][field];
+                clocks << (same ? known->fieldClock(field) : now);
+            }
+            known->fields = rows[i];
+            known->changed = now;
+            known->fieldChanged = clocks;
+            compactClocks(*known);
             changed = true;
         }
     }
@@ -172,10 +211,19 @@ QJsonObject TableReplica::toJson() const {
     QJsonArray items;
     for (const QString& id : orderedIds(items_)) {
         const Item& item = items_[id];
-        items.append(QJsonObject{{QStringLiteral("id"), id},
-                                 {QStringLiteral("f"), QJsonArray::fromStringList(item.fields)},
-                                 {QStringLiteral("c"), item.created.toText()},
-                                 {QStringLiteral("m"), item.changed.toText()}});
+        QJsonObject json{{QStringLiteral("id"), id},
+                         {QStringLiteral("f"), QJsonArray::fromStringList(item.fields)},
+                         {QStringLiteral("c"), item.created.toText()},
+                         {QStringLiteral("m"), item.changed.toText()}};
+        if (!item.fieldChanged.isEmpty()) {
+            // Per field its clock, "" for a field last changed at "m" (most of them).
+            QJsonArray clocks;
+            for (const Hlc& clock : item.fieldChanged) {
+                clocks.append(clock == item.changed ? QString() : clock.toText());
+            }
+            json.insert(QStringLiteral("fm"), clocks);
+        }
+        items.append(json);
     }
     QJsonObject gone;
     for (auto it = removed_.cbegin(); it != removed_.cend(); ++it) {
@@ -201,7 +249,13 @@ TableReplica TableReplica::fromJson(const QJsonObject& json) {
             continue;
         }
         const Row fields = rowFromJson(item.value(QStringLiteral("f")));
-        replica.mergeItem(id, Item{fields, *created, *changed});
+        QList<Hlc> fieldChanged;
+        for (const QJsonValue& text : item.value(QStringLiteral("fm")).toArray()) {
+            const auto clock = Hlc::fromText(text.toString());
+            // A field's change is never later than the item's last change.
+            fieldChanged << (clock && *clock < *changed ? *clock : *changed);
+        }
+        replica.mergeItem(id, Item{fields, *created, *changed, fieldChanged});
     }
     return replica;
 }

@@ -9,13 +9,23 @@
 // One list of items with identity (the shopping list, or what is at home), as a replica that
 // merges: per id the item's fields with the clocks of its creation and of its last change, and a
 // tombstone with the clock of its removal once it is gone. A tombstone is final: bringing an item
-// back (undo) makes a new item. Merging is commutative, associative and idempotent.
+// back (undo) makes a new item. Each field keeps the clock of its own last change, so one person
+// renaming an item while another adds its photo keeps both. Merging is commutative, associative
+// and idempotent.
 class TableReplica {
 public:
     struct Item {
         Row fields;
         Hlc created;
+        // The latest change of any field.
         Hlc changed;
+        // Per field the clock of its last change; empty when every field has `changed`, and a
+        // field past its end has `changed` too.
+        QList<Hlc> fieldChanged = {};
+
+        Hlc fieldClock(qsizetype field) const {
+            return field < fieldChanged.size() ? fieldChanged[field] : changed;
+        }
         friend bool operator==(const Item& a, const Item& b) = default;
     };
 

@@ -85,6 +85,34 @@ TEST(Replica, TheLaterOfTwoEditsWinsByCausalityNotByWallClock) {
     EXPECT_EQ(fast.lists.shoppingList, (Table{{"Milk", "", "3", ""}}));
 }
 
+TEST(Replica, EditsOfDifferentFieldsAtOnceKeepBothAndOfOneFieldTheLater) {
+    // Bert's clock runs a minute ahead, so his edits carry the later stamps.
+    Phone anna("a"), bert("b", 60'000);
+    anna.add("Milk");
+    bert.merge(anna);
+    // Exchanged as the messages' metadata carries them.
+    const auto exchange = [&] {
+        anna.replica.merge(ListsReplica::fromJson(bert.replica.toJson()));
+        bert.replica.merge(ListsReplica::fromJson(anna.replica.toJson()));
+        anna.show();
+        bert.show();
+    };
+    anna.lists.shoppingList[0][0] = "Oat milk";
+    anna.record();
+    bert.setQuantity("Milk", "2");
+    exchange();
+    for (const Phone* phone : {&anna, &bert}) {
+        EXPECT_EQ(phone->lists.shoppingList, (Table{{"Oat milk", "", "2", ""}}));
+    }
+    anna.setQuantity("Oat milk", "1");
+    bert.setQuantity("Oat milk", "3");
+    exchange();
+    for (const Phone* phone : {&anna, &bert}) {
+        EXPECT_EQ(phone->lists.shoppingList, (Table{{"Oat milk", "", "3", ""}}));
+    }
+    EXPECT_TRUE(anna.replica == bert.replica);
+}
+
 TEST(Replica, AnItemBroughtBackByUndoIsANewItemEveryoneGets) {
     Phone anna("a"), bert("b");
     anna.add("Milk");
