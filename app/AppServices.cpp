@@ -43,8 +43,9 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.sync) {
         // With a backend the signed-in user's lists are backed up; without one they stay local.
         if (parts_.database) {
-            parts_.sync = std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database,
-                                                      *localFiles_, *settings_, parts_.wallClock);
+            parts_.sync =
+                std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database, *localFiles_,
+                                            *settings_, parts_.wallClock, parts_.retryClock);
         } else {
             parts_.sync = std::make_unique<LocalOnlySync>();
         }
@@ -92,8 +93,8 @@ AppServices::~AppServices() {
 }
 
 void AppServices::watchPhotoUploads() {
-    photoUploads_ =
-        std::make_unique<PhotoUploads>(*documents_, *parts_.scheduler, *parts_.fileStore);
+    photoUploads_ = std::make_unique<PhotoUploads>(*documents_, *parts_.scheduler,
+                                                   *parts_.fileStore, parts_.retryClock);
     // A photo the file store took is shared again, so that the other phones find it now.
     photoUploads_->onUploaded = [store = store_.get(),
                                  scheduler = parts_.scheduler.get()](const PhotoUploads::Entry&) {

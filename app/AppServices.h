@@ -60,6 +60,10 @@ public:
         // The clock that stamps change messages, when it is not `scheduler`'s: the CLI runs its
         // own delays on a virtual clock, but its messages must compare with other phones'.
         const Scheduler* wallClock = nullptr;
+        // The clock of the pauses between attempts to reach the server (the outbox, the photo
+        // uploads), when it is not `scheduler`'s: the CLI's virtual clock would let them follow
+        // each other without a pause while the server is away.
+        Scheduler* retryClock = nullptr;
         // Encodes a picked picture file as a photo (JPEG); without it no photo can be added.
         ShoppingPhotos::FileEncoder photoEncoder;
         // The sign-in with OpenID providers; by default, with a backend and providers in the

@@ -8,6 +8,7 @@
 #include "app/WindowMemory.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
+#include "platform/EventWait.h"
 #include "platform/QtScheduler.h"
 #include "platform/qml/PlatformQmlTypes.h"
 #include "shopping/PhotoCodec.h"
@@ -62,7 +63,7 @@ void uploadBackupBeforeExit(MealPlan& store) {
     store.uploadBackup([written] { *written = true; });
     const QDeadlineTimer deadline(5000);
     while (!*written && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waitForEvents(std::chrono::milliseconds(50));
     }
 }
 } // namespace

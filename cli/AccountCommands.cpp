@@ -6,6 +6,7 @@
 #include "app/ContentViewModel.h"
 #include "backend/OpenIdBrowserFlow.h"
 #include "backend/RestAuth.h"
+#include "platform/EventWait.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
 
@@ -213,8 +214,7 @@ void syncFor(CliContext& cli) {
     const QDeadlineTimer until(qint64(span * 1000));
     while (!until.hasExpired()) {
         cli.scheduler.runUntilIdle();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
-                                        int(std::min<qint64>(50, until.remainingTime())));
+        waitForEvents(std::chrono::milliseconds(std::min<qint64>(50, until.remainingTime())));
     }
 }
 

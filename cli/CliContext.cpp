@@ -4,6 +4,7 @@
 #include "backend/RestAuth.h"
 #include "backend/RestDatabase.h"
 #include "backend/RestFileStore.h"
+#include "platform/EventWait.h"
 #include "platform/VirtualScheduler.h"
 #include "store/TextHelpers.h"
 #include "sync/CloudSync.h"
@@ -35,19 +36,18 @@ QString CliContext::unsentPart() const {
     const bool listsOwed =
         cloud && store.uid() &&
         (cloud->messages().hasUnsharedLists() || cloud->backup().hasOwedUpload());
-    if (kept == 0 && keptPhotos == 0 && listsOwed) {
-        return QStringLiteral("; kept for the next run: the changed lists");
+    QStringList parts;
+    if (kept > 0) {
+        parts << (kept == 1 ? QStringLiteral("1 write") : QStringLiteral("%1 writes").arg(kept));
     }
-    if (kept > 0 || keptPhotos > 0) {
-        QStringList parts;
-        if (kept > 0) {
-            parts << (kept == 1 ? QStringLiteral("1 write")
-                                : QStringLiteral("%1 writes").arg(kept));
-        }
-        if (keptPhotos > 0) {
-            parts << (keptPhotos == 1 ? QStringLiteral("1 photo upload")
-                                      : QStringLiteral("%1 photo uploads").arg(keptPhotos));
-        }
+    if (keptPhotos > 0) {
+        parts << (keptPhotos == 1 ? QStringLiteral("1 photo upload")
+                                  : QStringLiteral("%1 photo uploads").arg(keptPhotos));
+    }
+    if (kept == 0 && listsOwed) {
+        parts << QStringLiteral("the changed lists");
+    }
+    if (!parts.isEmpty()) {
         return QStringLiteral("; kept for the next run: ") + parts.join(QStringLiteral(" and "));
     }
     const RestDatabase* database = restDatabase(services);
@@ -83,7 +83,8 @@ bool CliContext::waitIdleUnlessServerAway(const std::function<bool()>& done) con
             continue;
         }
         const bool sending = (backend && backend->hasPendingRequests()) || photosPending();
-        if (!sending && (!done || done())) {
+        const bool finished = !done || done();
+        if (finished && !sending) {
             return true;
         }
         if (backend && backend->answers() != answers) {
@@ -91,21 +92,26 @@ bool CliContext::waitIdleUnlessServerAway(const std::function<bool()>& done) con
             serverDeadline.setRemainingTime(silenceLimitMs);
         }
         if ((sending && serverDeadline.hasExpired()) || serverAwayTooLong()) {
-            return false;
+            // What the phone did itself is done; what waits for the server stays for the next
+            // run, and the end of the command says so.
+            return finished;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waitForEvents(std::chrono::milliseconds(50));
     }
+}
+
+bool CliContext::serverAway() const {
+    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    const PhotoUploads* photos = services.photoUploads();
+    return (cloud && cloud->outbox().waitingForServer()) ||
+           (photos && photos->waitingForServer()) || serverTrouble(false).has_value();
 }
 
 bool CliContext::serverAwayTooLong() const {
     // The outbox keeps what it could not send for the next run, so once the server failed it,
     // a few seconds are enough.
     constexpr int awayLimitMs = 5000;
-    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
-    const PhotoUploads* photos = services.photoUploads();
-    const bool away = (cloud && cloud->outbox().waitingForServer()) ||
-                      (photos && photos->waitingForServer()) || serverTrouble(false).has_value();
-    if (!away) {
+    if (!serverAway()) {
         awayDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
         return false;
     }

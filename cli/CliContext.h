@@ -24,9 +24,11 @@ struct CliContext {
 
     // Runs every scheduled task (delays pass instantly) and processes Qt events until the
     // scheduler is idle, every request to the backend has been answered and `done` (when given)
-    // holds. Throws CommandError, naming what went wrong, when the backend answers nothing for a
-    // minute while requests wait, or when the server has been away for a few seconds (see
-    // serverAwayTooLong).
+    // holds. When the backend answers
+    // nothing for a minute while requests wait, or the server has been away for a few seconds
+    // (see serverAwayTooLong), the wait ends: quietly when `done` holds (what waits for the
+    // server is kept, and the end of the command reports it), else with a CommandError naming
+    // what went wrong.
     void waitIdle(const std::function<bool()>& done = {}) const;
     // As waitIdle, but a server that is away ends the wait without an error (false): the
     // command then works on what the phone has.
@@ -59,9 +61,11 @@ struct CliContext {
 
     void print(const QJsonValue& value) const;
 
-    // The server failed this run (the outbox or the photo uploads wait for it, or the last
-    // exchange failed) for a few seconds now: what the phone could do is done, and what is left
-    // is kept for the next run.
+    // The server failed this run: the outbox or the photo uploads wait for it, or the last
+    // exchange failed.
+    bool serverAway() const;
+    // The server has been away for a few seconds now: what the phone could do is done, and what
+    // is left is kept for the next run.
     bool serverAwayTooLong() const;
     // When the server's absence ends the run; forever while it answers.
     mutable QDeadlineTimer awayDeadline{QDeadlineTimer::Forever};

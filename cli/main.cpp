@@ -194,6 +194,7 @@ int main(int argc, char* argv[]) {
     // A CLI run is no app start a user sees: it shows no review popup and counts no stage.
     parts.review = std::make_unique<NoReviewPolicy>();
     parts.wallClock = &phoneClock;
+    parts.retryClock = &networkClock;
     parts.photoEncoder = PhotoCodec::encodePictureFile;
     if (locale) {
         parts.locale = LocaleInfo::fromIdentifier(*locale);

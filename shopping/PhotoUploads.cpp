@@ -27,9 +27,11 @@ std::chrono::milliseconds pauseAfter(int failures) {
 
 } // namespace
 
-PhotoUploads::PhotoUploads(Documents& documents, Scheduler& scheduler, FileStore& files)
+PhotoUploads::PhotoUploads(Documents& documents, Scheduler& scheduler, FileStore& files,
+                           Scheduler* retryClock)
     : documents_(documents)
     , scheduler_(scheduler)
+    , retryClock_(retryClock ? *retryClock : scheduler)
     , files_(files) {
     const auto text = documents_.readText(fileName);
     const QJsonArray entries =
@@ -125,12 +127,12 @@ void PhotoUploads::finish(const Entry& entry, const std::optional<QString>& erro
     ++failures_;
     waiting_ = true;
     qCInfo(photoUploadsLog) << "a photo upload failed:" << *error << "- trying again later";
-    scheduler_.onMainAfter(pauseAfter(failures_),
-                           [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
-                               if (!alive.expired() && failures_ == attempt) {
-                                   retryNow();
-                               }
-                           });
+    retryClock_.onMainAfter(pauseAfter(failures_),
+                            [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
+                                if (!alive.expired() && failures_ == attempt) {
+                                    retryNow();
+                                }
+                            });
 }
 
 void PhotoUploads::persist() {

@@ -26,7 +26,9 @@ public:
         QString localName;  // the photo's file in the documents folder
     };
 
-    PhotoUploads(Documents& documents, Scheduler& scheduler, FileStore& files);
+    // `retryClock` times the pauses between attempts (by default `scheduler`).
+    PhotoUploads(Documents& documents, Scheduler& scheduler, FileStore& files,
+                 Scheduler* retryClock = nullptr);
     ~PhotoUploads();
 
     // Uploads the entries of `uid` (nobody: none).
@@ -51,6 +53,7 @@ private:
 
     Documents& documents_;
     Scheduler& scheduler_;
+    Scheduler& retryClock_;
     FileStore& files_;
     QString uid_;
     QList<Entry> entries_;

@@ -8,11 +8,11 @@
 #include <utility>
 
 CloudSync::CloudSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
-                     Settings& settings, const Scheduler* wallClock)
+                     Settings& settings, const Scheduler* wallClock, Scheduler* retryClock)
     : scheduler_(scheduler)
     , settings_(settings)
     , replica_(files.documents(), scheduler, wallClock ? *wallClock : std::as_const(scheduler))
-    , outbox_(files.documents(), scheduler, database)
+    , outbox_(files.documents(), scheduler, database, retryClock)
     , backup_(scheduler, database, files, settings, replica_)
     , messages_(scheduler, wallClock ? *wallClock : std::as_const(scheduler), database, replica_,
                 outbox_, settings)

@@ -18,9 +18,11 @@ class Settings;
 // the store in memory; the files are written behind.
 class CloudSync final : public SyncLayer {
 public:
-    // `wallClock` stamps the changes and messages; by default the scheduler's clock.
+    // `wallClock` stamps the changes and messages, `retryClock` times the outbox's pauses
+    // between attempts; by default both are the scheduler's clock.
     CloudSync(Scheduler& scheduler, RealtimeDatabase& database, LocalFiles& files,
-              Settings& settings, const Scheduler* wallClock = nullptr);
+              Settings& settings, const Scheduler* wallClock = nullptr,
+              Scheduler* retryClock = nullptr);
 
     void recordSave(MealPlan& live, MealPlanSnapshot& state, bool share) override;
     void identifyItems(MealPlan& live, MealPlanSnapshot& loaded) override;

@@ -31,9 +31,11 @@ QString recipientOf(const QString& path) {
 
 } // namespace
 
-Outbox::Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& database)
+Outbox::Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& database,
+               Scheduler* retryClock)
     : documents_(documents)
     , scheduler_(scheduler)
+    , retryClock_(retryClock ? *retryClock : scheduler)
     , database_(database) {
     const auto text = documents_.readText(fileName);
     const QJsonArray entries =
@@ -153,7 +155,7 @@ void Outbox::finish(const WriteOutcome& outcome) {
     // A few tries with a growing pause; after that the writes wait until the server is heard
     // from again (`retryNow`), or for the longest pause.
     const auto pause = failures_ <= retriesBeforeWaiting ? pauseAfter(failures_) : longestPause;
-    scheduler_.onMainAfter(pause, [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
+    retryClock_.onMainAfter(pause, [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
         if (!alive.expired() && (attempt <= retriesBeforeWaiting || failures_ == attempt)) {
             retryNow();
         }

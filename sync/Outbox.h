@@ -27,7 +27,9 @@ public:
         QVariant value;
     };
 
-    Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& database);
+    // `retryClock` times the pauses between attempts (by default `scheduler`).
+    Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& database,
+           Scheduler* retryClock = nullptr);
     ~Outbox();
 
     // Sends the entries of `uid` (nobody: none).
@@ -53,6 +55,7 @@ private:
 
     Documents& documents_;
     Scheduler& scheduler_;
+    Scheduler& retryClock_;
     RealtimeDatabase& database_;
     QString uid_;
     QList<Entry> entries_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EventWait.h"
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ inline bool runEventsUntil(const std::function<void()>& step, const std::functio
         }
         step();
         if (!done()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            waitForEvents(std::chrono::milliseconds(10));
         }
     }
     return true;
