@@ -73,13 +73,13 @@ void edit(const ListCommandSet& set, CliContext& cli) {
     bool isNumber = false;
     int index = target.toInt(&isNumber);
     if (!isNumber) {
-        const QString name = typedText(target);
+        const QString targetName = typedText(target);
         const Table& rows =
             set.prefix.isEmpty() ? cli.store.shoppingList() : cli.store.fridgeList();
         const auto found = std::find_if(rows.cbegin(), rows.cend(),
-                                        [&](const Row& row) { return row.value(0) == name; });
+                                        [&](const Row& row) { return row.value(0) == targetName; });
         if (found == rows.cend()) {
-            throw CommandError{QStringLiteral("no row named \"%1\"").arg(name)};
+            throw CommandError{QStringLiteral("no row named \"%1\"").arg(targetName)};
         }
         index = int(found - rows.cbegin());
     }

@@ -107,14 +107,20 @@ TEST_F(SyncFaults, APhotoTakenWithoutSignalIsUploadedOnceThereIsOne) {
     EXPECT_TRUE(taken.err.contains("kept for the next run: 1 photo upload"))
         << taken.err.constData();
     EXPECT_FALSE(shoppingList("a").toArray().at(0)[4].toString().isEmpty());
-    // Closed and opened again, still without signal: the photo still waits.
-    EXPECT_EQ(cli("a", {"sync", "--seconds", "0.5"}).exitCode, 1);
+    // Closed and opened again, still without signal: the photo still waits, tried again after
+    // a pause rather than over and over, and what Anna adds meanwhile is done and kept too.
+    const CliRun added = cli("a", {"add", "Bread"});
+    EXPECT_EQ(added.exitCode, 1);
+    EXPECT_TRUE(added.err.contains("kept for the next run: 1 photo upload and the changed lists"))
+        << added.err.constData();
+    EXPECT_LE(added.err.count("a photo upload failed"), 3) << added.err.constData();
+    EXPECT_EQ(names("a"), (QStringList{"Milk", "Bread"}));
     EXPECT_TRUE(objects.entryList(QDir::Files).isEmpty());
 
     offline.clear();
     ok("a", {"sync", "--seconds", "0.5"});
     EXPECT_EQ(objects.entryList(QDir::Files).size(), 1);
-    ASSERT_TRUE(namesBecome("b", {"Milk"}));
+    ASSERT_TRUE(namesBecome("b", {"Milk", "Bread"}));
     const QString shown = ok("b", {"photo-show", "Milk"}).json().toString();
     EXPECT_EQ(QImage(shown).size(), QSize(32, 24)) << shown.toStdString();
 }

@@ -54,9 +54,11 @@ SERVER_SLACK_KB = 24 * 1024
 PHONE_SLACK_KB = 16 * 1024
 # How long the phones may take to agree after the operations stop.
 CONVERGENCE_LIMIT_S = 120
-# Text that only a crash, an abort or a sanitizer writes.
 # What a command that ran without a server says when it ends: its change stays on the phone.
-OFFLINE_TEXT = re.compile(r"cannot be reached|no answer from the server|kept for the next run")
+# A command that could not do its own part says that first ("no item …"), and is no success.
+OFFLINE_TEXT = re.compile(r"^kestrova-cli: (the server cannot be reached|no answer from the server)",
+                          re.MULTILINE)
+# Text that only a crash, an abort or a sanitizer writes.
 CRASH_TEXT = re.compile(
     r"AddressSanitizer|LeakSanitizer|ThreadSanitizer|UndefinedBehaviorSanitizer|runtime error:|"
     r"terminate called|Assertion .* failed|ASSERT failure|Segmentation fault|Aborted|"
@@ -280,7 +282,9 @@ class Model:
 
     An edit keeps the item and changes its name. A phone that had not seen the edit may still
     remove the item by its old name (offline, or before the edit reached it); the removal then
-    takes the edited item too, so a later removal of a name leaves its renamed forms uncertain."""
+    takes the edited item too, so a later removal of a name leaves its renamed forms uncertain.
+    Likewise an edit of a name that is already gone races with what removed or renamed it, and
+    its new name is uncertain."""
 
     def __init__(self):
         self.shopping = set()
@@ -311,9 +315,16 @@ class Model:
             self.forget(*self.renamed_forms(name))
 
     def rename(self, old, new):
+        raced = old not in self.shopping
         self.take(self.shopping, self.gone_shopping, old)
         self.put(self.shopping, self.gone_shopping, new)
         self.renamed.setdefault(old, set()).add(new)
+        if raced:
+            # The phone edited an item that another command had already renamed or removed
+            # before the phone heard of it: a removal takes the edit along, and of two
+            # concurrent names the one with the later stamp stays, which clocks that are off
+            # may give to either.
+            self.forget(new)
 
     def renamed_forms(self, name):
         forms, todo = set(), [name]
