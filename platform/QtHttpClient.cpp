@@ -51,6 +51,18 @@ HttpResponse responseOf(QNetworkReply& reply, const Ending& ending) {
     response.isHttp = status.isValid();
     response.statusCode = status.toInt();
     response.body = reply.readAll();
+    // Qt may report an error status before it notices that the peer hung up mid-body; the
+    // announced length tells. (A body Qt decoded has another length than the one announced.)
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+        response.body.size() < announced.toLongLong()) {
+        HttpResponse cut;
+        cut.transportError = QStringLiteral("The answer was cut short (%1 of %2 bytes)")
+                                 .arg(response.body.size())
+                                 .arg(announced.toLongLong());
+        return cut;
+    }
     return response;
 }
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/EventWait.h"
 #include "platform/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -29,7 +28,7 @@ inline bool runEventsUntil(const std::function<void()>& step, const std::functio
         }
         step();
         if (!done()) {
-            waitForEvents(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
     }
     return true;
