@@ -11,17 +11,12 @@
 
 namespace {
 
-const QString approved = QStringLiteral("approved");
-const QString requested = QStringLiteral("requested");
-const QString pending = QStringLiteral("pending");
-const QString disapproved = QStringLiteral("disapproved");
-
 QString recordPath(const QString& owner, const QString& other) {
     return QStringLiteral("connections/%1/%2").arg(owner, other);
 }
 
-QVariantMap record(const QString& status, const QString& other, const QString& otherMail) {
-    return {{QStringLiteral("status"), status},
+QVariantMap record(ConnectionStatus status, const QString& other, const QString& otherMail) {
+    return {{QStringLiteral("status"), connectionStatusText(status)},
             {QStringLiteral("user_to"), other},
             {QStringLiteral("user_to_mail"), otherMail}};
 }
@@ -101,9 +96,11 @@ void ConnectionRecords::writeRequest(const QString& other, const QString& otherM
         recordPath(uid, other) + QStringLiteral("/status"),
         [this, store, other, otherMail, uid, email, done](const std::optional<QString>&,
                                                           const DatabaseSnapshot& status) {
-            if (status.text() != approved) {
-                database_.setValue(recordPath(uid, other), record(requested, other, otherMail));
-                database_.setValue(recordPath(other, uid), record(pending, uid, email));
+            if (connectionStatusFromText(status.text()) != ConnectionStatus::Approved) {
+                database_.setValue(recordPath(uid, other),
+                                   record(ConnectionStatus::Requested, other, otherMail));
+                database_.setValue(recordPath(other, uid),
+                                   record(ConnectionStatus::Pending, uid, email));
                 if (store && store->uid() == uid) {
                     store->sendListsTo(other);
                 }
@@ -113,13 +110,15 @@ void ConnectionRecords::writeRequest(const QString& other, const QString& otherM
 }
 
 void ConnectionRecords::setStatus(const QString& owner, const QString& other,
-                                  const QString& status) {
-    database_.setValue(recordPath(owner, other) + QStringLiteral("/status"), status);
+                                  ConnectionStatus status) {
+    database_.setValue(recordPath(owner, other) + QStringLiteral("/status"),
+                       connectionStatusText(status));
 }
 
 void ConnectionRecords::writeApproved(const QString& owner, const QString& other,
                                       const QString& otherMail) {
-    database_.setValue(recordPath(owner, other), record(approved, other, otherMail));
+    database_.setValue(recordPath(owner, other),
+                       record(ConnectionStatus::Approved, other, otherMail));
 }
 
 void ConnectionRecords::approveConnectionRequest(const QString& requester,
@@ -128,8 +127,8 @@ void ConnectionRecords::approveConnectionRequest(const QString& requester,
     if (!uid || requester.isEmpty()) {
         return;
     }
-    setStatus(*uid, requester, approved);
-    setStatus(requester, *uid, approved);
+    setStatus(*uid, requester, ConnectionStatus::Approved);
+    setStatus(requester, *uid, ConnectionStatus::Approved);
     // The requester's lists that came with the request are joined into this user's, and the
     // joined lists go back: neither user loses a list by connecting.
     store_.mergeWaitingListsOf(requester);
@@ -141,8 +140,8 @@ void ConnectionRecords::declineConnectionRequest(const QString& requester) {
     if (!uid || requester.isEmpty()) {
         return;
     }
-    setStatus(*uid, requester, disapproved);
-    setStatus(requester, *uid, disapproved);
+    setStatus(*uid, requester, ConnectionStatus::Disapproved);
+    setStatus(requester, *uid, ConnectionStatus::Disapproved);
 }
 
 void ConnectionRecords::mergeConnectionGroups(const QString& requester,
@@ -173,7 +172,8 @@ void ConnectionRecords::mergeConnectionGroups(const QString& requester,
                            const auto records = recordsOf(snapshot);
                            for (auto it = records.cbegin(); it != records.cend(); ++it) {
                                const QString& member = it.key();
-                               if (textField(it.value(), "status") != approved ||
+                               if (connectionStatusFromText(textField(it.value(), "status")) !=
+                                       ConnectionStatus::Approved ||
                                    !hasTextField(it.value(), "user_to_mail") || member == me) {
                                    continue;
                                }
@@ -206,13 +206,16 @@ void ConnectionRecords::loadMyConnections(RowsLoaded done) {
             QList<Row> rows;
             const auto records = recordsOf(snapshot);
             for (auto it = records.cbegin(); it != records.cend(); ++it) {
-                const QString status = textField(it.value(), "status");
+                const QString statusText = textField(it.value(), "status");
+                const auto status = connectionStatusFromText(statusText);
                 // An open request is taken back, a connection ended: each says which.
-                const QString action = status == pending     ? QStringLiteral("disapprove")
-                                       : status == requested ? QStringLiteral("cancel_request")
-                                       : status == approved  ? QStringLiteral("end_connection")
-                                                             : QString();
-                rows << Row{it.key(), textField(it.value(), "user_to_mail"), status, action};
+                const QString action =
+                    status == ConnectionStatus::Pending     ? QStringLiteral("disapprove")
+                    : status == ConnectionStatus::Requested ? QStringLiteral("cancel_request")
+                    : status == ConnectionStatus::Approved  ? QStringLiteral("end_connection")
+                                                            : QString();
+                rows << Row{it.key(), textField(it.value(), "user_to_mail"), status, statusText,
+                            action};
             }
             done(rows);
         });
@@ -223,6 +226,6 @@ void ConnectionRecords::endConnection(const QString& other) {
     if (!uid || other.isEmpty()) {
         return;
     }
-    setStatus(*uid, other, disapproved);
-    setStatus(other, *uid, disapproved);
+    setStatus(*uid, other, ConnectionStatus::Disapproved);
+    setStatus(other, *uid, ConnectionStatus::Disapproved);
 }

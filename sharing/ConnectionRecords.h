@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ConnectionStatus.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,11 +17,13 @@ class RealtimeDatabase;
 // here, only their "status" changes. Writes are fire-and-forget.
 class ConnectionRecords {
 public:
-    // A record as the connections screen lists it: the other user, the e-mail and the
-    // localization keys of its status and of its row action (empty when the row has none).
+    // A record as the connections screen lists it: the other user, the e-mail, its status (none
+    // for a text this app does not know), the localization keys of the status (its text) and of
+    // its row action (empty when the row has none).
     struct Row {
         QString uid;
         QString mail;
+        std::optional<ConnectionStatus> status;
         QString statusKey;
         QString actionKey;
     };
@@ -47,7 +51,7 @@ public:
 private:
     void writeRequest(const QString& other, const QString& otherMail, const QString& uid,
                       const QString& email, RequestDone done);
-    void setStatus(const QString& owner, const QString& other, const QString& status);
+    void setStatus(const QString& owner, const QString& other, ConnectionStatus status);
     void writeApproved(const QString& owner, const QString& other, const QString& otherMail);
 
     RealtimeDatabase& database_;

@@ -172,7 +172,7 @@ void ConnectionViewModel::showConnections() {
     const QStringList& full = store_.partnersNotTakingChanges();
     QList<MyConnectionsModel::Row> shown;
     for (const ConnectionRecords::Row& row : std::as_const(connectionRows_)) {
-        const bool waiting = row.statusKey == QLatin1String("approved") && full.contains(row.uid);
+        const bool waiting = row.status == ConnectionStatus::Approved && full.contains(row.uid);
         shown << MyConnectionsModel::Row{
             row.uid, row.mail,
             texts_.tr(waiting ? QStringLiteral("not_taking_changes") : row.statusKey),

@@ -1,5 +1,6 @@
 #include "sync/ConnectionWatcher.h"
 
+#include "store/ConnectionStatus.h"
 #include "store/MealPlan.h"
 #include "sync/MessageSync.h"
 
@@ -37,7 +38,7 @@ void ConnectionWatcher::onConnectionsChanged(const QString& uid, const DatabaseS
     }
     TextList connections;
     Mapping mailMapping;
-    QMap<QString, QString> statuses;
+    QMap<QString, ConnectionStatus> statuses;
     std::optional<std::pair<QString, QString>> pendingRequest;
     const QVariantMap records = snapshot.map();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
@@ -45,20 +46,22 @@ void ConnectionWatcher::onConnectionsChanged(const QString& uid, const DatabaseS
             continue; // not a connection record
         }
         const QVariantMap fields = it.value().toMap();
-        const QString status = fields.value(QStringLiteral("status")).toString();
+        const auto status =
+            connectionStatusFromText(fields.value(QStringLiteral("status")).toString());
         const QVariant mail = fields.value(QStringLiteral("user_to_mail"));
         const bool hasMail = mail.typeId() == QMetaType::QString;
-        if (status.isEmpty()) {
+        if (!status) {
             continue;
         }
-        statuses.insert(it.key(), status);
-        if (status == QLatin1String("pending")) {
+        statuses.insert(it.key(), *status);
+        if (*status == ConnectionStatus::Pending) {
             // Reported after the pass, which still fills the list: an unanswered request must
             // not cut this phone off from the users it is connected with.
             if (hasMail && !pendingRequest) {
                 pendingRequest = std::pair{it.key(), mail.toString()};
             }
-        } else if (status == QLatin1String("approved") || status == QLatin1String("requested")) {
+        } else if (*status == ConnectionStatus::Approved ||
+                   *status == ConnectionStatus::Requested) {
             if (!connections.contains(it.key())) {
                 connections << it.key();
             }

@@ -20,10 +20,6 @@ using namespace ChangePayloads;
 
 namespace {
 
-const QString approved = QStringLiteral("approved");
-const QString requested = QStringLiteral("requested");
-const QString pending = QStringLiteral("pending");
-const QString disapproved = QStringLiteral("disapproved");
 const QString metaKey = QStringLiteral("meta");
 constexpr int metaVersion = 1;
 
@@ -269,7 +265,7 @@ void MessageSync::watchMessages(MealPlan& live) {
     if (uid == watchedUid_) {
         return; // the node has its one watcher already
     }
-    const QMap<QString, QString> statuses = statuses_;
+    const QMap<QString, ConnectionStatus> statuses = statuses_;
     const bool hasStatuses = hasStatuses_;
     stopWatching();
     statuses_ = statuses;
@@ -295,7 +291,7 @@ bool MessageSync::hasSeenMessages() const {
     return watchedUid_.isEmpty() || (delivered_ && !merging_ && waitingBatch_.isEmpty());
 }
 
-void MessageSync::setSenderStatuses(const QMap<QString, QString>& statuses) {
+void MessageSync::setSenderStatuses(const QMap<QString, ConnectionStatus>& statuses) {
     const bool changed = !hasStatuses_ || statuses != statuses_;
     hasStatuses_ = true;
     statuses_ = statuses;
@@ -343,11 +339,12 @@ void MessageSync::onMessagesChanged(const DatabaseSnapshot& snapshot) {
             notMessages << it.key();
             continue;
         }
-        const QString status = statuses_.value(message->sender);
-        if (status == approved) {
+        const auto known = statuses_.constFind(message->sender);
+        const auto status = known == statuses_.cend() ? std::nullopt : std::optional(*known);
+        if (status == ConnectionStatus::Approved) {
             batch << *message;
             processed_.insert(message->key);
-        } else if (status == pending || status == requested) {
+        } else if (status == ConnectionStatus::Pending || status == ConnectionStatus::Requested) {
             // A request's lists, or the lists of someone this user asked: only an approval
             // brings them in.
             continue;
@@ -374,7 +371,8 @@ void MessageSync::removeUnlessConnected(const QString& sender, const QStringList
             if (alive.expired() || error || !isCurrentUser(uid) || uid != watchedUid_) {
                 return;
             }
-            if (!status.exists || status.text() == disapproved) {
+            if (!status.exists ||
+                connectionStatusFromText(status.text()) == ConnectionStatus::Disapproved) {
                 removeMessages(keys);
             }
         });
@@ -457,7 +455,7 @@ void MessageSync::mergeWaitingListsOf(MealPlan& live, const QString& requester) 
     }
     live_ = &live;
     // The approval is written; the watcher will say so too, but the lists need not wait.
-    statuses_.insert(requester, approved);
+    statuses_.insert(requester, ConnectionStatus::Approved);
     hasStatuses_ = true;
     if (lastMessages_.exists) {
         onMessagesChanged(lastMessages_);

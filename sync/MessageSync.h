@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RealtimeDatabase.h"
+#include "store/ConnectionStatus.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QMap>
@@ -53,7 +54,7 @@ public:
     void stopWatching();
     // The status of every connection record of the signed-in user, by the other user's id, as
     // the connections watcher last saw them. Only approved senders are merged.
-    void setSenderStatuses(const QMap<QString, QString>& statuses);
+    void setSenderStatuses(const QMap<QString, ConnectionStatus>& statuses);
     // The approval of `requester`: its waiting lists are merged and it gets this phone's lists.
     void mergeWaitingListsOf(MealPlan& live, const QString& requester);
     // Whether the message node, when watched, has been delivered at least once and everything
@@ -97,7 +98,7 @@ private:
     QHash<QString, size_t> lastSent_;
     bool delivered_ = false;
     bool hasStatuses_ = false;
-    QMap<QString, QString> statuses_;
+    QMap<QString, ConnectionStatus> statuses_;
     // Keys taken in this process (deleted, or their deletion is under way).
     QSet<QString> processed_;
     bool merging_ = false;
