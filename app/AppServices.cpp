@@ -40,6 +40,9 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     }
     localFiles_ =
         std::make_unique<LocalFiles>(*documents_, *settings_, *parts_.localizer, parts_.locale);
+    const Scheduler* wallClock = parts_.wallClock ? parts_.wallClock : parts_.scheduler.get();
+    learnedCodes_ =
+        std::make_unique<LearnedCodes>(*documents_, [wallClock] { return wallClock->nowMillis(); });
     if (!parts_.sync) {
         // With a backend the signed-in user's lists are backed up; without one they stay local.
         if (parts_.database) {
@@ -50,6 +53,7 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
             parts_.sync = std::make_unique<LocalOnlySync>();
         }
     }
+    parts_.sync->addBackupPart(*learnedCodes_);
     if (!parts_.providerSignIn && parts_.database && !config_.signInProviders().isEmpty()) {
         UrlOpener* opener = parts_.urlOpener.get();
         parts_.providerSignIn = std::make_unique<OpenIdBrowserFlow>(

@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "lists/ListContext.h"
 #include "lookup/BarcodeLookup.h"
+#include "lookup/LearnedCodes.h"
 #include "onboarding/ReviewPolicy.h"
 #include "onboarding/ReviewPrompt.h"
 #include "platform/AuthService.h"
@@ -87,6 +88,8 @@ public:
     FileStore* fileStore() const { return parts_.fileStore.get(); }
     // The photos that wait for the file store; null without a backend.
     PhotoUploads* photoUploads() const { return photoUploads_.get(); }
+    // The names typed for unknown scanned codes, on the phone and in the backup.
+    LearnedCodes& learnedCodes() const { return *learnedCodes_; }
     const ShoppingPhotos::FileEncoder& photoEncoder() const { return parts_.photoEncoder; }
     SyncLayer& sync() const { return *parts_.sync; }
     ReviewPolicy& review() const {
@@ -124,6 +127,8 @@ private:
 
     Profile profile_;
     Config config_;
+    // Before the parts: the sync layer keeps it in the backup and must not outlive it.
+    std::unique_ptr<LearnedCodes> learnedCodes_;
     Parts parts_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Documents> documents_;

@@ -4,7 +4,6 @@
 
 #include "app/AppServices.h"
 #include "app/Session.h"
-#include "lookup/LearnedCodes.h"
 #include "lookup/ScanFlow.h"
 #include "platform/AssignAndNotify.h"
 #include "platform/Delays.h"
@@ -43,9 +42,8 @@ void ContentViewModel::setServices(AppServices* services) {
         return std::any_of(rows.cbegin(), rows.cend(),
                            [&key](const Row& row) { return lowercaseKey(row.value(0)) == key; });
     };
-    learnedCodes_ = std::make_unique<LearnedCodes>(services_->documents());
-    shoppingScanFlow_->setLearnedCodes(learnedCodes_.get());
-    homeScanFlow_->setLearnedCodes(learnedCodes_.get());
+    shoppingScanFlow_->setLearnedCodes(&services_->learnedCodes());
+    homeScanFlow_->setLearnedCodes(&services_->learnedCodes());
     MealPlan& store = services_->store();
     shoppingScanFlow_->setListedCheck(
         [listedIn, &store](const QString& name) { return listedIn(store.shoppingList(), name); });

@@ -15,7 +15,6 @@
 
 class AppServices;
 class ConnectionRecords;
-class LearnedCodes;
 class ScanFlow;
 
 // The root view's own state and its startup sequence, and the root view's parts: its two tabs
@@ -177,7 +176,6 @@ private:
     ScanFlow* shoppingScanFlow_ = nullptr;
     ScanFlow* homeScanFlow_ = nullptr;
     // The names typed for scanned codes, shared by both tabs' scan flows.
-    std::unique_ptr<LearnedCodes> learnedCodes_;
     ActionSheetPrompt* actionSheet_ = nullptr;
     LoginViewModel* login_ = nullptr;
     std::unique_ptr<ConnectionRecords> connectionRecords_;

@@ -4,14 +4,18 @@
 #include "lookup/BarcodeLookup.h"
 #include "platform/Documents.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 const QString codeField = QStringLiteral("code");
 const QString nameField = QStringLiteral("name");
+const QString learnedAtField = QStringLiteral("learnedAt");
 
 // The code and its longer standard forms (each form is longer than the one before, so this ends).
 QStringList formsOf(const QString& code) {
@@ -24,42 +28,84 @@ QStringList formsOf(const QString& code) {
 }
 } // namespace
 
-LearnedCodes::LearnedCodes(const Documents& documents) : documents_(documents) {
-    load();
+LearnedCodes::LearnedCodes(const Documents& documents, std::function<qint64()> wallMillis)
+    : documents_(documents)
+    , wallMillis_(wallMillis ? std::move(wallMillis)
+                             : [] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    const std::optional<QByteArray> bytes = documents_.readBytes(fileName);
+    if (bytes) {
+        for (const Entry& entry : parse(QString::fromUtf8(*bytes))) {
+            if (indexOf(entry.code) < 0) {
+                entries_.append(entry);
+            }
+        }
+        tidy();
+    }
 }
 
-void LearnedCodes::load() {
-    const std::optional<QByteArray> bytes = documents_.readBytes(fileName);
-    if (!bytes) {
-        return;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    for (const QJsonValue& value : document.array()) {
-        const QString code = value[codeField].toString();
-        const QString name = value[nameField].toString().left(productTextMaxCharacters);
-        if (!code.isEmpty() && !name.isEmpty() && indexOf(code) < 0) {
-            entries_.append({code, name});
+QList<LearnedCodes::Entry> LearnedCodes::parse(const QString& text) {
+    QList<Entry> entries;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        Entry entry{value[codeField].toString(),
+                    value[nameField].toString().left(productTextMaxCharacters),
+                    value[learnedAtField].toInteger()};
+        if (!entry.code.isEmpty() && !entry.name.isEmpty()) {
+            entries.append(entry);
         }
     }
+    return entries;
+}
+
+void LearnedCodes::tidy() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.learnedAt < b.learnedAt; });
     while (entries_.size() > capacity) {
         entries_.removeFirst();
     }
 }
 
-void LearnedCodes::save() const {
+QString LearnedCodes::backupText() const {
     QJsonArray array;
-    for (const auto& [code, name] : entries_) {
-        array.append(QJsonObject{{codeField, code}, {nameField, name}});
+    for (const Entry& entry : entries_) {
+        array.append(QJsonObject{
+            {codeField, entry.code}, {nameField, entry.name}, {learnedAtField, entry.learnedAt}});
     }
-    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    if (const auto error = documents_.writeText(fileName, text)) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool LearnedCodes::mergeBackupText(const QString& text) {
+    bool changed = false;
+    for (const Entry& entry : parse(text)) {
+        const qsizetype index = indexOf(entry.code);
+        if (index < 0) {
+            entries_.append(entry);
+            changed = true;
+            continue;
+        }
+        // The name learned last stays; of two learned at the same moment, the same one on
+        // every phone.
+        const Entry& known = entries_.at(index);
+        if (std::pair(known.learnedAt, known.name) < std::pair(entry.learnedAt, entry.name)) {
+            entries_[index] = entry;
+            changed = true;
+        }
+    }
+    if (changed) {
+        tidy();
+        save();
+    }
+    return changed;
+}
+
+void LearnedCodes::save() const {
+    if (const auto error = documents_.writeText(fileName, backupText())) {
         qWarning().noquote() << QStringLiteral("Learned codes not saved: ") + *error;
     }
 }
 
 qsizetype LearnedCodes::indexOf(const QString& code) const {
     for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_.at(i).first == code) {
+        if (entries_.at(i).code == code) {
             return i;
         }
     }
@@ -70,9 +116,9 @@ std::optional<QString> LearnedCodes::nameFor(const QString& code) const {
     const QStringList forms = formsOf(code);
     // The latest learned first.
     for (auto entry = entries_.crbegin(); entry != entries_.crend(); ++entry) {
-        for (const QString& form : formsOf(entry->first)) {
+        for (const QString& form : formsOf(entry->code)) {
             if (forms.contains(form)) {
-                return entry->second;
+                return entry->name;
             }
         }
     }
@@ -88,9 +134,9 @@ void LearnedCodes::remember(const QString& code, const QString& name) {
     if (index >= 0) {
         entries_.removeAt(index);
     }
-    entries_.append({code, kept});
-    while (entries_.size() > capacity) {
-        entries_.removeFirst();
-    }
+    // Never before the entry learned last, so the newest stays last whatever the clock did.
+    const qint64 latest = entries_.isEmpty() ? 0 : entries_.last().learnedAt;
+    entries_.append({code, kept, std::max(wallMillis_(), latest)});
+    tidy();
     save();
 }

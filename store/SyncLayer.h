@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class BackupPart;
 class MealPlan;
 struct MealPlanSnapshot;
 
@@ -38,4 +39,7 @@ public:
     virtual void stopWatching() = 0;
     // How many writes of `uid` still wait for the server (they are kept for that user).
     virtual qsizetype unsentWrites(const QString& uid) const = 0;
+    // Keeps `part` in the backup beside the lists (it outlives this layer); without a backup,
+    // nothing.
+    virtual void addBackupPart(BackupPart& part) { (void)part; }
 };

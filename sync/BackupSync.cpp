@@ -161,6 +161,7 @@ void BackupSync::upload(const QString& uid, int attempt) {
                 return;
             }
             const QVariantMap stored = backup.map();
+            mergeParts(stored);
             if (mergeBackup(uid, stored) && onReplicaChanged) {
                 onReplicaChanged();
             }
@@ -228,7 +229,22 @@ QVariantMap BackupSync::record(const QString& uid, qint64 previousTimestamp) con
     record.insert(
         syncKey,
         QString::fromUtf8(QJsonDocument(replica_.lists().toJson()).toJson(QJsonDocument::Compact)));
+    for (const BackupPart* part : parts_) {
+        record.insert(part->backupKey(), part->backupText());
+    }
     return record;
+}
+
+bool BackupSync::mergeParts(const QVariantMap& backup) {
+    bool backupLacks = false;
+    for (BackupPart* part : std::as_const(parts_)) {
+        const QVariant text = backup.value(part->backupKey());
+        if (text.typeId() == QMetaType::QString) {
+            part->mergeBackupText(text.toString());
+        }
+        backupLacks = backupLacks || text.toString() != part->backupText();
+    }
+    return backupLacks;
 }
 
 bool BackupSync::mergeBackup(const QString& uid, const QVariantMap& backup) {
@@ -342,6 +358,7 @@ void BackupSync::fetchAndMerge(const QString& uid) {
             return;
         }
         const bool changed = mergeBackup(uid, snapshot.map());
+        const bool partsAhead = mergeParts(snapshot.map());
         if (changed && onReplicaChanged) {
             onReplicaChanged();
         } else if (live_->awaitingFirstBackupCheck()) {
@@ -349,9 +366,10 @@ void BackupSync::fetchAndMerge(const QString& uid) {
         }
         // This phone knows more than the backup: it follows.
         const QVariant sync = snapshot.map().value(syncKey);
-        if (sync.toString() !=
-            QString::fromUtf8(
-                QJsonDocument(replica_.lists().toJson()).toJson(QJsonDocument::Compact))) {
+        if (partsAhead ||
+            sync.toString() !=
+                QString::fromUtf8(
+                    QJsonDocument(replica_.lists().toJson()).toJson(QJsonDocument::Compact))) {
             scheduleUpload(*live_);
         }
     });

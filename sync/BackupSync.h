@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RealtimeDatabase.h"
+#include "store/BackupPart.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
     void watchBackupTimestamp(MealPlan& live);
     void stopWatching();
     bool hasOwedUpload() const;
+    // Keeps `part` in the backup as a child of its own, beside the lists.
+    void addPart(BackupPart& part) { parts_ << &part; }
 
     // The children in the order of the record: the seven lists, "timestampMillis",
     // "shoppingTimestamp", "timestamp" and "sync".
@@ -53,6 +56,9 @@ private:
     // Merges a backup value into the replica; returns whether the replica changed.
     bool mergeBackup(const QString& uid, const QVariantMap& backup);
     QVariantMap record(const QString& uid, qint64 previousTimestamp) const;
+    // Merges the parts a backup holds into this phone's; true when the backup lacks something
+    // of this phone's parts (an upload should follow).
+    bool mergeParts(const QVariantMap& backup);
     void adoptLocalLists(const QString& uid);
     bool isSignedIn(const QString& uid) const;
 
@@ -70,5 +76,6 @@ private:
     bool answered_ = false;      // the watcher has answered since it started
     bool retryOnAnswer_ = false; // a check found no server: its next answer tries again
     QList<std::function<void()>> written_;
+    QList<BackupPart*> parts_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -122,3 +122,7 @@ void CloudSync::stopWatching() {
 qsizetype CloudSync::unsentWrites(const QString& uid) const {
     return outbox_.pendingFor(uid);
 }
+
+void CloudSync::addBackupPart(BackupPart& part) {
+    backup_.addPart(part);
+}

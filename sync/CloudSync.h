@@ -33,6 +33,7 @@ public:
     void mergeWaitingListsOf(MealPlan& live, const QString& requester) override;
     void stopWatching() override;
     qsizetype unsentWrites(const QString& uid) const override;
+    void addBackupPart(BackupPart& part) override;
 
     MessageSync& messages() { return messages_; }
     BackupSync& backup() { return backup_; }

@@ -1,4 +1,5 @@
-// The phone's memory of names typed for scanned codes: forms, replacement, the cap, the file.
+// The phone's memory of names typed for scanned codes: forms, replacement, the cap, the file,
+// the merge through the backup.
 
 #include "lookup/LearnedCodes.h"
 #include "platform/Documents.h"
@@ -69,4 +70,33 @@ TEST_F(LearnedCodesTest, AnUnreadableFileIsAnEmptyMemory) {
         codes.remember(QStringLiteral("111"), QStringLiteral("Tea"));
         EXPECT_EQ(LearnedCodes(documents).nameFor(QStringLiteral("111")), QStringLiteral("Tea"));
     }
+}
+
+TEST_F(LearnedCodesTest, PhonesOfOneUserMergeThroughTheBackupKeepingTheNameLearnedLast) {
+    QTemporaryDir tabletFolder;
+    Documents tabletDocuments(tabletFolder.path());
+    qint64 now = 1'700'000'000'000;
+    LearnedCodes phone(documents, [&now] { return now; });
+    LearnedCodes tablet(tabletDocuments, [&now] { return now; });
+    phone.remember(QStringLiteral("111"), QStringLiteral("Tea"));
+    phone.remember(QStringLiteral("333"), QStringLiteral("Soap"));
+    now += 60'000;
+    tablet.remember(QStringLiteral("111"), QStringLiteral("Green tea"));
+    tablet.remember(QStringLiteral("222"), QStringLiteral("Jam"));
+
+    EXPECT_TRUE(phone.mergeBackupText(tablet.backupText()));
+    EXPECT_TRUE(tablet.mergeBackupText(phone.backupText()));
+    EXPECT_FALSE(phone.mergeBackupText(tablet.backupText())) << "nothing new the second time";
+    EXPECT_EQ(phone.backupText(), tablet.backupText());
+    for (const LearnedCodes* codes : {&phone, &tablet}) {
+        EXPECT_EQ(codes->nameFor(QStringLiteral("111")), QStringLiteral("Green tea"));
+        EXPECT_EQ(codes->nameFor(QStringLiteral("222")), QStringLiteral("Jam"));
+        EXPECT_EQ(codes->nameFor(QStringLiteral("333")), QStringLiteral("Soap"));
+    }
+    // What a merge brought is kept in the file; an older name does not come back.
+    EXPECT_EQ(LearnedCodes(documents).nameFor(QStringLiteral("222")), QStringLiteral("Jam"));
+    LearnedCodes old(documents);
+    EXPECT_FALSE(old.mergeBackupText(QStringLiteral(
+        R"([{"code":"111","name":"Tea","learnedAt":1000}, {"code":"", "name":"x"}])")));
+    EXPECT_EQ(old.nameFor(QStringLiteral("111")), QStringLiteral("Green tea"));
 }

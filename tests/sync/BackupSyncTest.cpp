@@ -30,6 +30,25 @@ QVariantMap plainBackupAt(qint64 timestamp, const QString& shoppingItems,
 
 } // namespace
 
+// A part of the phone kept in the backup: a set of words that merges as a union.
+class WordsPart final : public BackupPart {
+public:
+    QString backupKey() const override { return QStringLiteral("words"); }
+    QString backupText() const override {
+        QStringList sorted = words.values();
+        sorted.sort();
+        return sorted.join(u' ');
+    }
+    bool mergeBackupText(const QString& text) override {
+        const qsizetype before = words.size();
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+            words.insert(word);
+        }
+        return words.size() != before;
+    }
+    QSet<QString> words;
+};
+
 // Phones of one user (each with its own profile folder) on one in-memory tree.
 class BackupSyncTest : public testing::Test {
 protected:
@@ -39,8 +58,11 @@ protected:
             , settings(dir.filePath("settings.ini"))
             , files(documents, settings, localizer, LocaleInfo::fromIdentifier("en_US"))
             , sync(clock, database, files, settings)
-            , store(StoreContext{clock, files, settings, sync}) {}
+            , store(StoreContext{clock, files, settings, sync}) {
+            sync.addBackupPart(words);
+        }
 
+        WordsPart words;
         QTemporaryDir dir;
         Documents documents;
         Settings settings;
@@ -51,9 +73,11 @@ protected:
 
     BackupSyncTest() : database(clock) {}
 
-    Phone& phone() {
+    // A phone of the user, signed in; `words` is what its part knows before.
+    Phone& phone(const QSet<QString>& words = {}) {
         phones.push_back(std::make_unique<Phone>(clock, database, localizer));
         Phone& phone = *phones.back();
+        phone.words.words = words;
         phone.store.changeUser(uid, QStringLiteral("anna@example.com"));
         phone.store.loadLocalData(
             [&phone](const MealPlanSnapshot& loaded) { phone.store.takeOverLists(loaded); });
@@ -117,6 +141,19 @@ TEST_F(BackupSyncTest, TwoPhonesOfOneUserMergeTheirBackupsInsteadOfBuryingOne) {
     EXPECT_EQ(names(first.store.shoppingList()), backedUpShopping());
     clock.advance(1h);
     EXPECT_EQ(first.store.shoppingIds(), second.store.shoppingIds());
+}
+
+TEST_F(BackupSyncTest, PartsBesideTheListsTravelToTheUsersOtherPhonesAndMerge) {
+    Phone& first = phone({"alpha"});
+    add(first, "Milk");
+    clock.advance(180s);
+    EXPECT_EQ(database.tree.valueAt(node + "/words").text(), QStringLiteral("alpha"));
+    // A new phone of the user takes the part in with the lists; what it knows besides goes up.
+    Phone& second = phone({"beta"});
+    EXPECT_EQ(second.words.backupText(), QStringLiteral("alpha beta"));
+    clock.advance(180s);
+    EXPECT_EQ(database.tree.valueAt(node + "/words").text(), QStringLiteral("alpha beta"));
+    EXPECT_EQ(first.words.backupText(), QStringLiteral("alpha beta"));
 }
 
 TEST_F(BackupSyncTest, UploadsOfTwoPhonesAtOnceEndWithBothPhonesLists) {
