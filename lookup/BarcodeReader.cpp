@@ -1,6 +1,7 @@
 #include "lookup/BarcodeReader.h"
 
 #include "lookup/BarcodeDecoder.h"
+#include "platform/PicturesFolder.h"
 
 #include <QCameraDevice>
 #include <QMediaDevices>
@@ -56,6 +57,10 @@ void BarcodeReader::readFrame(const QVideoFrame& frame) {
         setActive(false);
         Q_EMIT codeRead(code->text, code->format);
     }
+}
+
+QUrl BarcodeReader::picturesFolder() {
+    return ::picturesFolder();
 }
 
 void BarcodeReader::readPicture(const QUrl& file) {

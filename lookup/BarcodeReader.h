@@ -26,6 +26,8 @@ public:
     void setActive(bool active);
 
     Q_INVOKABLE void readPicture(const QUrl& file);
+    // Where the picture dialog opens.
+    Q_INVOKABLE static QUrl picturesFolder();
 
 Q_SIGNALS:
     void videoSinkChanged();

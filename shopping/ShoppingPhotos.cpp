@@ -3,6 +3,7 @@
 #include "platform/Delays.h"
 #include "platform/Documents.h"
 #include "platform/FileStore.h"
+#include "platform/PicturesFolder.h"
 #include "shopping/PhotoUploads.h"
 #include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingRows.h"
@@ -95,9 +96,7 @@ void ShoppingPhotos::storeShoppingPhoto(const QStringList& item, const QString& 
 }
 
 QUrl ShoppingPhotos::picturesFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QUrl::fromLocalFile(!pictures.isEmpty() && QDir(pictures).exists() ? pictures
-                                                                              : QDir::homePath());
+    return ::picturesFolder();
 }
 
 void ShoppingPhotos::storePictureFile(const QStringList& item, const QString& section,

@@ -100,10 +100,10 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: pictureLabel.text
             Accessible.focusable: true
-            Accessible.onPressAction: pictureDialog.open()
-            Keys.onReturnPressed: pictureDialog.open()
-            Keys.onEnterPressed: pictureDialog.open()
-            Keys.onSpacePressed: pictureDialog.open()
+            Accessible.onPressAction: scanner.openPictureDialog()
+            Keys.onReturnPressed: scanner.openPictureDialog()
+            Keys.onEnterPressed: scanner.openPictureDialog()
+            Keys.onSpacePressed: scanner.openPictureDialog()
             FocusRing { border.color: "#ffffff" }
             Text {
                 id: pictureLabel
@@ -115,7 +115,7 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: pictureDialog.open()
+                onClicked: scanner.openPictureDialog()
             }
         }
     }
@@ -168,6 +168,12 @@ Rectangle {
         objectName: "pictureDialog"
         nameFilters: ["Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
         onAccepted: reader.readPicture(selectedFile)
+    }
+
+    // The picture dialog opens in the Pictures folder each time, not where it was left.
+    function openPictureDialog() {
+        pictureDialog.currentFolder = reader.picturesFolder()
+        pictureDialog.open()
     }
 
     // The scanner view's reading of a picture, for the picture button and for tests.

@@ -58,6 +58,20 @@ Item {
             verify(!t.scan.showBarcodeToast)
         }
 
+        // The picture dialog opens in the Pictures folder (or home), not where the program runs.
+        function test_thePictureDialogOpensInThePicturesFolder() {
+            const t = openHome()
+            t.scan.isShowingScanner = true
+            const dialog = findChild(t.sheet, "pictureDialog")
+            dialog.currentFolder = Qt.resolvedUrl(".")
+            mouseClick(findChild(t.sheet, "openPictureButton"))
+            tryCompare(dialog, "visible", true)
+            compare(String(dialog.currentFolder),
+                    String(findChild(t.sheet, "barcodeReader").picturesFolder()))
+            dialog.reject()
+            t.scan.isShowingScanner = false
+        }
+
         function test_closingTheSheetScansNothing() {
             const t = openHome()
             t.scan.isShowingScanner = true
