@@ -151,6 +151,8 @@ Popup {
             }
             RowLayout {
                 Layout.fillWidth: true
+                // As tall as the taller choice, no taller.
+                Layout.maximumHeight: implicitHeight
                 spacing: 0
                 Repeater {
                     model: [{ key: "group_alphabetical", byOrder: false },
@@ -163,6 +165,8 @@ Popup {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: Math.max(32, optionText.implicitHeight + 10)
+                        // Both choices as tall as the taller one, when one label wraps.
+                        Layout.fillHeight: true
                         radius: 8
                         color: chosen ? Theme.tint : Theme.surfaceRaised
                         border.width: 1
@@ -181,6 +185,7 @@ Popup {
                         FocusRing {}
                         Text {
                             id: optionText
+                            objectName: "groupChoiceText"
                             anchors.verticalCenter: parent.verticalCenter
                             x: 8
                             width: parent.width - 16

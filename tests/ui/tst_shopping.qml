@@ -552,6 +552,27 @@ Item {
             tryCompare(sheet, "visible", false)
         }
 
+        // A choice whose label wraps (French on a narrow phone: "Mon ordre des rayons") makes
+        // both choices as tall as it, and no taller.
+        function test_theSortChoicesAreEquallyTallWhenOneWraps() {
+            openTab()
+            model.entry.insertBarShown()
+            mouseClick(findChild(view, "editSectionsButton"))
+            const sheet = findChild(view, "sectionSheet")
+            tryCompare(sheet, "opened", true)
+            const byOrder = findChild(sheet.contentItem, "groupBySectionOrder")
+            const alphabetical = findChild(sheet.contentItem, "groupAlphabetical")
+            const label = findChild(byOrder, "groupChoiceText")
+            label.text = "My own order of the sections"
+            waitForRendering(view)
+            compare(label.lineCount, 2)
+            compare(alphabetical.height, byOrder.height)
+            verify(byOrder.height >= label.implicitHeight, "the label fits: " + byOrder.height)
+            verify(byOrder.height <= label.implicitHeight + 10, "no taller: " + byOrder.height)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+        }
+
         // Enter in the field adds the name and keeps the field for the next one; the Up and Down
         // arrows on a handle move its section one place per press, the focus staying on it.
         function test_sectionSheetByKeyboard() {
