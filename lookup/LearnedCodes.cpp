@@ -57,8 +57,11 @@ QList<LearnedCodes::Entry> LearnedCodes::parse(const QString& text) {
 }
 
 void LearnedCodes::tidy() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.learnedAt < b.learnedAt; });
+    // The same order on every phone (codes kept before learnedAt was written all have 0), so
+    // that phones holding the same codes write the same backup and none uploads it again.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return std::pair(a.learnedAt, a.code) < std::pair(b.learnedAt, b.code);
+    });
     while (entries_.size() > capacity) {
         entries_.removeFirst();
     }
@@ -134,9 +137,9 @@ void LearnedCodes::remember(const QString& code, const QString& name) {
     if (index >= 0) {
         entries_.removeAt(index);
     }
-    // Never before the entry learned last, so the newest stays last whatever the clock did.
+    // After the entry learned last, so the newest stays last whatever the clock did.
     const qint64 latest = entries_.isEmpty() ? 0 : entries_.last().learnedAt;
-    entries_.append({code, kept, std::max(wallMillis_(), latest)});
+    entries_.append({code, kept, std::max(wallMillis_(), latest + 1)});
     tidy();
     save();
 }

@@ -93,6 +93,14 @@ TEST_F(LearnedCodesTest, PhonesOfOneUserMergeThroughTheBackupKeepingTheNameLearn
         EXPECT_EQ(codes->nameFor(QStringLiteral("222")), QStringLiteral("Jam"));
         EXPECT_EQ(codes->nameFor(QStringLiteral("333")), QStringLiteral("Soap"));
     }
+    // Codes from before the learning time was kept (all at 0) are written in the same order
+    // on both phones, so neither finds the backup behind its own.
+    const QString legacy = QStringLiteral(
+        R"([{"code":"555","name":"Rice"},{"code":"444","name":"Salt"},{"code":"666","name":"Oil"}])");
+    phone.mergeBackupText(legacy);
+    tablet.mergeBackupText(QStringLiteral(
+        R"([{"code":"666","name":"Oil"},{"code":"444","name":"Salt"},{"code":"555","name":"Rice"}])"));
+    EXPECT_EQ(phone.backupText(), tablet.backupText());
     // What a merge brought is kept in the file; an older name does not come back.
     EXPECT_EQ(LearnedCodes(documents).nameFor(QStringLiteral("222")), QStringLiteral("Jam"));
     LearnedCodes old(documents);
