@@ -14,7 +14,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   gstreamer1.0-plugins-good \
   qml6-module-qtquick-shapes qml6-module-qtqml-models \
   qml6-module-qt-labs-folderlistmodel \
-  libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri xvfb xauth xdotool \
+  libqt6svg6 qt6-qpa-plugins qt6-gtk-platformtheme libgl1-mesa-dri xvfb xauth xdotool \
   libzxing-dev libboost-dev libboost-system-dev libsqlite3-dev libsodium-dev libssl-dev libicu-dev \
   libpq-dev postgresql \
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
