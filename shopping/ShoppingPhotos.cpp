@@ -201,7 +201,7 @@ void ShoppingPhotos::fetchRemotePhoto(const QStringList& item, const QString& se
             return;
         }
         const MealPlan& live = self->context_.store;
-        if (own == Remote::Unknown || !live.connectionsKnown || live.uid() != uid) {
+        if (own == Remote::Unknown || !live.connectionsKnown() || live.uid() != uid) {
             shown(std::nullopt); // tried again at the next display
             return;
         }

@@ -112,7 +112,7 @@ MealPlanSnapshot MealPlan::makeSnapshot() const {
     copy.imageSyncMapping = lists_.imageSyncMapping;
     copy.uid = uid_;
     copy.connections = connections_;
-    copy.connectionsKnown = connectionsKnown;
+    copy.connectionsKnown = connectionsKnown_;
     return copy;
 }
 
@@ -370,7 +370,7 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
         return;
     }
     context_.sync.stopWatching();
-    connectionsKnown = false;
+    connectionsKnown_ = false;
     awaitingFirstBackupCheck_ = false;
     keepsSignedOutLists_ = false;
     setUid(uid);

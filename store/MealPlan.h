@@ -123,7 +123,8 @@ public:
     bool queuedSave() const { return queuedSave_; }
     // The connections watcher has answered for the signed-in user: an empty `connections` then
     // means no connections rather than not known yet.
-    bool connectionsKnown = false;
+    bool connectionsKnown() const { return connectionsKnown_; }
+    void setConnectionsKnown(bool known) { connectionsKnown_ = known; }
 
     // A copy for background work: the ten lists, `uid` and `connections`, nothing else.
     MealPlanSnapshot makeSnapshot() const;
@@ -249,6 +250,7 @@ private:
     Mapping connectionMailMapping_;
     bool shoppingUpdated_ = false;
     QStringList partnersNotTakingChanges_;
+    bool connectionsKnown_ = false;
     bool awaitingFirstBackupCheck_ = false;
     bool keepsSignedOutLists_ = false;
 };

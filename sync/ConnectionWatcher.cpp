@@ -72,7 +72,7 @@ void ConnectionWatcher::onConnectionsChanged(const QString& uid, const DatabaseS
             }
         }
     }
-    live->connectionsKnown = true;
+    live->setConnectionsKnown(true);
     live->setConnections(connections);
     live->setConnectionMailMapping(mailMapping);
     messages_.setSenderStatuses(statuses);

@@ -218,7 +218,7 @@ void MessageSync::broadcast(MealPlan& live) {
         return;
     }
     live_ = &live;
-    if (!live.connectionsKnown) {
+    if (!live.connectionsKnown()) {
         // Whom to tell is not known yet: the lists go out once the connections watcher has
         // reported. The setting keeps them owed across a restart.
         settings_.setValue(unsharedKey, *live.uid());
@@ -232,7 +232,7 @@ bool MessageSync::hasUnsharedLists() const {
 }
 
 void MessageSync::sendUnsharedLists() {
-    if (!hasUnsharedLists() || !live_->connectionsKnown) {
+    if (!hasUnsharedLists() || !live_->connectionsKnown()) {
         return;
     }
     settings_.remove(unsharedKey);

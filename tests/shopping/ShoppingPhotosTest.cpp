@@ -30,7 +30,7 @@ protected:
         store().changeUser(uid, uid + QStringLiteral("@example.org"));
         uploads.setUser(uid);
         store().setConnections(connections);
-        store().connectionsKnown = known;
+        store().setConnectionsKnown(known);
     }
     ShoppingPhotos::Encoder encoder(std::optional<QByteArray> bytes = jpeg) {
         return [bytes] { return bytes; };
