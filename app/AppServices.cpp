@@ -46,9 +46,11 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.sync) {
         // With a backend the signed-in user's lists are backed up; without one they stay local.
         if (parts_.database) {
-            parts_.sync =
+            auto cloud =
                 std::make_unique<CloudSync>(*parts_.scheduler, *parts_.database, *localFiles_,
                                             *settings_, parts_.wallClock, parts_.retryClock);
+            cloudSync_ = cloud.get();
+            parts_.sync = std::move(cloud);
         } else {
             parts_.sync = std::make_unique<LocalOnlySync>();
         }

@@ -31,6 +31,8 @@
 
 #include <memory>
 
+class CloudSync;
+
 // The service graph of one profile, built once by the program's entry: every long-lived service,
 // the one store and the signed-in session. Models and views are handed what they need from here;
 // they never construct services.
@@ -92,6 +94,9 @@ public:
     LearnedCodes& learnedCodes() const { return *learnedCodes_; }
     const ShoppingPhotos::FileEncoder& photoEncoder() const { return parts_.photoEncoder; }
     SyncLayer& sync() const { return *parts_.sync; }
+    // The sync through the backend, when these services made it (a backend is configured and no
+    // other sync layer was given); nothing otherwise.
+    CloudSync* cloudSync() const { return cloudSync_; }
     ReviewPolicy& review() const {
         return parts_.review ? *parts_.review : static_cast<ReviewPolicy&>(*reviewPrompt_);
     }
@@ -137,6 +142,7 @@ private:
     std::unique_ptr<MealPlan> store_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhotoUploads> photoUploads_;
+    CloudSync* cloudSync_ = nullptr; // owned by parts_.sync
     std::unique_ptr<AddressOpener> addressOpener_;
     std::unique_ptr<ReviewPrompt> reviewPrompt_;
 };

@@ -5,6 +5,7 @@
 #include "app/DesktopUrlOpener.h"
 #include "app/ScreenshotWriter.h"
 #include "app/SingleInstance.h"
+#include "app/StartupSettings.h"
 #include "app/WindowMemory.h"
 #include "app/qml/AppQmlTypes.h"
 #include "app/qml/ViewModules.h"
@@ -171,22 +172,14 @@ int main(int argc, char* argv[]) {
     }
 
     Config config;
-    for (const QString& file : {profile->configFile(), parser.value(QStringLiteral("config"))}) {
-        if (file.isEmpty()) {
-            continue;
-        }
-        if (auto configError = config.loadFile(file)) {
-            std::fprintf(stderr, "kestrova: %s\n", qPrintable(*configError));
-            return 1;
-        }
+    if (auto configError = loadConfig(config, *profile, parser.value(QStringLiteral("config")))) {
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(*configError));
+        return 1;
     }
     AppServices::Parts parts;
     parts.scheduler = std::move(scheduler);
     if (parser.isSet(QStringLiteral("locale"))) {
-        const QString locale = parser.value(QStringLiteral("locale"));
-        parts.locale = LocaleInfo::fromIdentifier(locale);
-        parts.localizer = std::make_unique<Localizer>(
-            QStringLiteral(":/i18n"), QStringList{QString(locale).replace(u'_', u'-')});
+        useLocale(parts, parser.value(QStringLiteral("locale")));
     }
     // scripts/run.sh starts a local server and names it here, for profiles that name none.
     QString backend = parser.value(QStringLiteral("backend"));

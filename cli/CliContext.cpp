@@ -27,7 +27,7 @@ const RestDatabase* restDatabase(const AppServices& services) {
 QString CliContext::unsentPart() const {
     // What the outbox and the photo uploads keep is not lost: it goes out on the next run of
     // the same user.
-    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    auto* cloud = services.cloudSync();
     const PhotoUploads* photos = services.photoUploads();
     const qsizetype kept = cloud && store.uid() ? cloud->unsentWrites(*store.uid()) : 0;
     const qsizetype keptPhotos = photos && store.uid() ? photos->pendingFor(*store.uid()) : 0;
@@ -101,7 +101,7 @@ bool CliContext::waitIdleUnlessServerAway(const std::function<bool()>& done) con
 }
 
 bool CliContext::serverAway() const {
-    auto* cloud = dynamic_cast<CloudSync*>(&services.sync());
+    auto* cloud = services.cloudSync();
     const PhotoUploads* photos = services.photoUploads();
     return (cloud && cloud->outbox().waitingForServer()) ||
            (photos && photos->waitingForServer()) || serverTrouble(false).has_value();

@@ -7,6 +7,7 @@
 #include "app/BackendWiring.h"
 #include "app/ContentViewModel.h"
 #include "app/SingleInstance.h"
+#include "app/StartupSettings.h"
 #include "cli/AccountCommands.h"
 #include "cli/CliContext.h"
 #include "cli/HomeCommands.h"
@@ -34,7 +35,7 @@ namespace {
 // command changes anything: the app's watchers have long run by the time a user taps.
 // `connectionsKnown` turns true at the connections watcher's first pass.
 void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
-    auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
+    auto* cloud = cli.services.cloudSync();
     if (!cloud || !cli.store.uid()) {
         return;
     }
@@ -52,7 +53,7 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
 // waits for them as it waits for its writes, at most as long. What the server did not take stays
 // in the outbox and goes out on the next run.
 void waitForSharing(CliContext& cli) {
-    auto* cloud = dynamic_cast<CloudSync*>(&cli.services.sync());
+    auto* cloud = cli.services.cloudSync();
     if (!cloud || !cli.store.uid()) {
         return;
     }
@@ -172,12 +173,8 @@ int main(int argc, char* argv[]) {
                            .arg(*holder));
     }
     Config config;
-    for (const auto& file : {std::optional<QString>(profile->configFile()), configFile}) {
-        if (file) {
-            if (auto configError = config.loadFile(*file)) {
-                return fail(1, *configError);
-            }
-        }
+    if (auto configError = loadConfig(config, *profile, configFile.value_or(QString()))) {
+        return fail(1, *configError);
     }
 
     // The app's own delays pass instantly on the virtual clock; waiting for a network peer takes
@@ -197,9 +194,7 @@ int main(int argc, char* argv[]) {
     parts.retryClock = &networkClock;
     parts.photoEncoder = PhotoCodec::encodePictureFile;
     if (locale) {
-        parts.locale = LocaleInfo::fromIdentifier(*locale);
-        parts.localizer = std::make_unique<Localizer>(
-            QStringLiteral(":/i18n"), QStringList{QString(*locale).replace(u'_', u'-')});
+        useLocale(parts, *locale);
     }
     wireBackend(parts, config, *profile, backend, &networkClock);
     AppServices services(*profile, std::move(config), std::move(parts));
