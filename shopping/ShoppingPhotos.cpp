@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QUrl>
 
 ShoppingPhotos::ShoppingPhotos(Context context, QObject* parent)
