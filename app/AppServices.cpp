@@ -76,7 +76,7 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     }
     // The service's own changes of user (a sign-in, a refresh token it no longer accepts) reach
     // the session at once.
-    if (auto* restAuth = dynamic_cast<RestAuth*>(parts_.auth.get())) {
+    if (RestAuth* restAuth = parts_.rest.auth) {
         connect(restAuth, &RestAuth::userChanged, session_.get(), &Session::readCurrentUser);
     }
     if (!parts_.account) {

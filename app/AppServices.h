@@ -32,6 +32,9 @@
 #include <memory>
 
 class CloudSync;
+class RestAuth;
+class RestDatabase;
+class RestFileStore;
 
 // The service graph of one profile, built once by the program's entry: every long-lived service,
 // the one store and the signed-in session. Models and views are handed what they need from here;
@@ -72,6 +75,13 @@ public:
         // The sign-in with OpenID providers; by default, with a backend and providers in the
         // configuration, the browser flow through `urlOpener`.
         std::unique_ptr<ProviderSignIn> providerSignIn;
+        // The clients of a kestrova-server behind `auth`, `database` and `fileStore`, when they
+        // are those (`wireBackend` sets them): what only they tell, such as their last fault.
+        struct RestClients {
+            RestAuth* auth = nullptr;
+            RestDatabase* database = nullptr;
+            RestFileStore* files = nullptr;
+        } rest;
     };
 
     // Services over `profile`; unset parts get their local-only defaults.
@@ -97,6 +107,7 @@ public:
     // The sync through the backend, when these services made it (a backend is configured and no
     // other sync layer was given); nothing otherwise.
     CloudSync* cloudSync() const { return cloudSync_; }
+    const Parts::RestClients& restClients() const { return parts_.rest; }
     ReviewPolicy& review() const {
         return parts_.review ? *parts_.review : static_cast<ReviewPolicy&>(*reviewPrompt_);
     }

@@ -17,6 +17,7 @@ void wireBackend(AppServices::Parts& parts, Config& config, const Profile& profi
     }
     BackendClients clients =
         BackendClients::connect(networkClock ? *networkClock : *parts.scheduler, url, profile);
+    parts.rest = {clients.auth.get(), clients.database.get(), clients.files.get()};
     parts.auth = std::move(clients.auth);
     parts.database = std::move(clients.database);
     parts.fileStore = std::move(clients.files);

@@ -148,7 +148,7 @@ void signout(CliContext& cli) {
     // What this phone saved goes up before the user leaves it.
     cli.store.uploadBackup();
     cli.waitIdle();
-    auto* rest = dynamic_cast<RestAuth*>(&cli.services.auth());
+    RestAuth* rest = cli.services.restClients().auth;
     if (everywhere) {
         if (!rest) {
             throw CommandError{QStringLiteral("no server to sign out of")};

@@ -17,13 +17,6 @@
 
 #include <cstdio>
 
-namespace {
-const RestDatabase* restDatabase(const AppServices& services) {
-    return qobject_cast<const RestDatabase*>(dynamic_cast<const QObject*>(services.database()));
-}
-
-} // namespace
-
 QString CliContext::unsentPart() const {
     // What the outbox and the photo uploads keep is not lost: it goes out on the next run of
     // the same user.
@@ -50,7 +43,7 @@ QString CliContext::unsentPart() const {
     if (!parts.isEmpty()) {
         return QStringLiteral("; kept for the next run: ") + parts.join(QStringLiteral(" and "));
     }
-    const RestDatabase* database = restDatabase(services);
+    const RestDatabase* database = services.restClients().database;
     const int unsent = database ? database->unsentWrites() : 0;
     return unsent > 0 ? QStringLiteral("; %1 write(s) were not sent").arg(unsent) : QString();
 }
@@ -66,7 +59,7 @@ void CliContext::waitIdle(const std::function<bool()>& done) const {
 bool CliContext::waitIdleUnlessServerAway(const std::function<bool()>& done) const {
     // Writes to the backend are fire-and-forget for the app, but the command ends only once they
     // have reached the server.
-    const RestDatabase* backend = restDatabase(services);
+    const RestDatabase* backend = services.restClients().database;
     // A server that answers nothing for a minute ends the command instead of holding it forever;
     // every answer starts the minute again, so long local work is never taken for silence.
     constexpr int silenceLimitMs = 60000;
@@ -122,16 +115,16 @@ bool CliContext::serverAwayTooLong() const {
 }
 
 std::optional<QString> CliContext::serverTrouble(bool countingStreams) const {
-    const RestDatabase* database = restDatabase(services);
+    const RestDatabase* database = services.restClients().database;
     std::optional<ServerFault> fault;
-    if (const auto* auth = dynamic_cast<const RestAuth*>(&services.auth())) {
+    if (const RestAuth* auth = services.restClients().auth) {
         fault = auth->lastFault();
     }
     if (!fault && database) {
         fault = database->currentFault(countingStreams);
     }
     if (!fault) {
-        if (const auto* files = dynamic_cast<const RestFileStore*>(services.fileStore())) {
+        if (const RestFileStore* files = services.restClients().files) {
             fault = files->lastFault();
         }
     }
@@ -142,7 +135,7 @@ std::optional<QString> CliContext::serverTrouble(bool countingStreams) const {
 }
 
 void CliContext::settleStreams() const {
-    const RestDatabase* database = restDatabase(services);
+    const RestDatabase* database = services.restClients().database;
     if (!database) {
         return;
     }
