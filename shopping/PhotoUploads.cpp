@@ -31,8 +31,8 @@ PhotoUploads::PhotoUploads(Documents& documents, Scheduler& scheduler, FileStore
                            Scheduler* retryClock)
     : documents_(documents)
     , scheduler_(scheduler)
-    , retryClock_(retryClock ? *retryClock : scheduler)
-    , files_(files) {
+    , files_(files)
+    , pacer_(retryClock ? *retryClock : scheduler, pauseAfter, [this] { uploadNext(); }) {
     const auto text = documents_.readText(fileName);
     const QJsonArray entries =
         text ? QJsonDocument::fromJson(text->toUtf8()).array() : QJsonArray();
@@ -54,8 +54,7 @@ void PhotoUploads::setUser(const QString& uid) {
         return;
     }
     uid_ = uid;
-    failures_ = 0;
-    waiting_ = false;
+    pacer_.reset();
     uploadNext();
 }
 
@@ -70,20 +69,13 @@ void PhotoUploads::add(const Entry& entry) {
     uploadNext();
 }
 
-void PhotoUploads::retryNow() {
-    if (waiting_) {
-        waiting_ = false;
-        uploadNext();
-    }
-}
-
 qsizetype PhotoUploads::pendingFor(const QString& uid) const {
     return std::count_if(entries_.cbegin(), entries_.cend(),
                          [&](const Entry& entry) { return entry.uid == uid; });
 }
 
 void PhotoUploads::uploadNext() {
-    if (uploading_ || waiting_ || uid_.isEmpty()) {
+    if (uploading_ || pacer_.waiting() || uid_.isEmpty()) {
         return;
     }
     const auto next = std::find_if(entries_.cbegin(), entries_.cend(),
@@ -114,7 +106,7 @@ void PhotoUploads::uploadNext() {
 void PhotoUploads::finish(const Entry& entry, const std::optional<QString>& error) {
     uploading_ = false;
     if (!error) {
-        failures_ = 0;
+        pacer_.succeeded();
         entries_.removeIf(
             [&](const Entry& e) { return e.uid == entry.uid && e.objectPath == entry.objectPath; });
         persist();
@@ -124,15 +116,8 @@ void PhotoUploads::finish(const Entry& entry, const std::optional<QString>& erro
         uploadNext();
         return;
     }
-    ++failures_;
-    waiting_ = true;
     qCInfo(photoUploadsLog) << "a photo upload failed:" << *error << "- trying again later";
-    retryClock_.onMainAfter(pauseAfter(failures_),
-                            [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
-                                if (!alive.expired() && failures_ == attempt) {
-                                    retryNow();
-                                }
-                            });
+    pacer_.failed();
 }
 
 void PhotoUploads::persist() {

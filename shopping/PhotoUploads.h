@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RetryPacer.h"
+
 #include <QList>
 #include <QString>
 
@@ -34,14 +36,10 @@ public:
     // Uploads the entries of `uid` (nobody: none).
     void setUser(const QString& uid);
     void add(const Entry& entry);
-    // Tries the next upload now rather than after its pause (the server answers again).
-    void retryNow();
 
     qsizetype pendingFor(const QString& uid) const;
-    // An upload is on the wire.
-    bool uploading() const { return uploading_; }
     // The last attempt failed: the uploads wait for a later one.
-    bool waitingForServer() const { return failures_ > 0; }
+    bool waitingForServer() const { return pacer_.failures() > 0; }
 
     // The file store took the photo.
     std::function<void(const Entry&)> onUploaded;
@@ -53,12 +51,11 @@ private:
 
     Documents& documents_;
     Scheduler& scheduler_;
-    Scheduler& retryClock_;
     FileStore& files_;
     QString uid_;
     QList<Entry> entries_;
     bool uploading_ = false;
-    bool waiting_ = false;
-    int failures_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Declared last, so it goes first: no pause ends on half-gone uploads.
+    RetryPacer pacer_;
 };

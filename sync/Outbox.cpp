@@ -16,12 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The pause before the next attempt after `failures` failed ones: 1 s, doubling.
+// The pause before the next attempt after `failures` failed ones: a few tries 1 s apart,
+// doubling; after that the writes wait until the server is heard from again (`retryNow`), or
+// for the longest pause.
 std::chrono::milliseconds pauseAfter(int failures) {
-    return 1000ms * (1LL << std::min(failures - 1, 6));
+    constexpr int retriesBeforeWaiting = 3;
+    return failures <= retriesBeforeWaiting ? 1000ms * (1LL << (failures - 1)) : 5min;
 }
-constexpr int retriesBeforeWaiting = 3;
-constexpr std::chrono::milliseconds longestPause = 5min;
 
 // The recipient of a message path "messages/<uid>/<key>", or empty.
 QString recipientOf(const QString& path) {
@@ -35,8 +36,8 @@ Outbox::Outbox(Documents& documents, Scheduler& scheduler, RealtimeDatabase& dat
                Scheduler* retryClock)
     : documents_(documents)
     , scheduler_(scheduler)
-    , retryClock_(retryClock ? *retryClock : scheduler)
-    , database_(database) {
+    , database_(database)
+    , pacer_(retryClock ? *retryClock : scheduler, pauseAfter, [this] { sendNext(); }) {
     const auto text = documents_.readText(fileName);
     const QJsonArray entries =
         text ? QJsonDocument::fromJson(text->toUtf8()).array() : QJsonArray();
@@ -59,7 +60,7 @@ void Outbox::setUser(const QString& uid) {
         return;
     }
     uid_ = uid;
-    failures_ = 0;
+    pacer_.reset();
     sendNext();
 }
 
@@ -79,10 +80,7 @@ void Outbox::add(const QList<Entry>& entries) {
 }
 
 void Outbox::retryNow() {
-    if (waiting_) {
-        waiting_ = false;
-        sendNext();
-    }
+    pacer_.retryNow();
 }
 
 qsizetype Outbox::pendingFor(const QString& uid) const {
@@ -91,7 +89,7 @@ qsizetype Outbox::pendingFor(const QString& uid) const {
 }
 
 void Outbox::sendNext() {
-    if (sending_ >= 0 || waiting_ || uid_.isEmpty()) {
+    if (sending_ >= 0 || pacer_.waiting() || uid_.isEmpty()) {
         return;
     }
     const auto next = std::find_if(entries_.cbegin(), entries_.cend(),
@@ -134,7 +132,7 @@ void Outbox::finish(const WriteOutcome& outcome) {
         done = false;
         break;
     case WriteOutcome::Rejected:
-        done = failures_ >= 3;
+        done = pacer_.failures() >= 3;
         if (done) {
             qCWarning(outboxLog) << "dropping a write to" << entry.path
                                  << "the server rejects:" << outcome.message;
@@ -145,21 +143,12 @@ void Outbox::finish(const WriteOutcome& outcome) {
     sending_ = -1;
     if (done) {
         entries_.removeAt(sent);
-        failures_ = 0;
+        pacer_.succeeded();
         persistSoon();
         sendNext();
         return;
     }
-    ++failures_;
-    waiting_ = true;
-    // A few tries with a growing pause; after that the writes wait until the server is heard
-    // from again (`retryNow`), or for the longest pause.
-    const auto pause = failures_ <= retriesBeforeWaiting ? pauseAfter(failures_) : longestPause;
-    retryClock_.onMainAfter(pause, [this, alive = std::weak_ptr<int>(life_), attempt = failures_] {
-        if (!alive.expired() && (attempt <= retriesBeforeWaiting || failures_ == attempt)) {
-            retryNow();
-        }
-    });
+    pacer_.failed();
 }
 
 void Outbox::setFull(const QString& recipient, bool full) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RealtimeDatabase.h"
+#include "platform/RetryPacer.h"
 
 #include <QList>
 #include <QSet>
@@ -40,7 +41,7 @@ public:
 
     qsizetype pendingFor(const QString& uid) const;
     // The last attempt found no server (or a full queue): the writes wait for a later one.
-    bool waitingForServer() const { return failures_ > 0; }
+    bool waitingForServer() const { return pacer_.failures() > 0; }
     // Users whose message queue was full (413) at the last attempt to write to it: their phones
     // are not taking changes now.
     const QSet<QString>& fullRecipients() const { return fullRecipients_; }
@@ -55,15 +56,14 @@ private:
 
     Documents& documents_;
     Scheduler& scheduler_;
-    Scheduler& retryClock_;
     RealtimeDatabase& database_;
     QString uid_;
     QList<Entry> entries_;
     // The entry on the wire (an index into entries_), or -1.
     qsizetype sending_ = -1;
-    bool waiting_ = false;
-    int failures_ = 0;
     bool persistPending_ = false;
     QSet<QString> fullRecipients_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // Declared last, so it goes first: no pause ends on a half-gone outbox.
+    RetryPacer pacer_;
 };
