@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 struct CliRun {
     int exitCode = -1;
     QByteArray out;
@@ -91,12 +93,8 @@ protected:
     }
     // Lets the phone's watchers run until its list holds `expected`.
     bool namesBecome(const QString& phone, const QStringList& expected) {
-        const QDeadlineTimer guard(30000);
-        while (!guard.hasExpired()) {
-            if (names(phone) == expected) {
-                return true;
-            }
-            cli(phone, {"sync", "--seconds", "0.5"});
+        if (syncUntilHolds(phone, [&] { return names(phone) == expected; })) {
+            return true;
         }
         ADD_FAILURE() << phone.toStdString() << " has " << names(phone).join(',').toStdString();
         return false;
@@ -106,12 +104,15 @@ protected:
         return cli(phone, {"dump"}).json().toObject().value("shoppingList");
     }
 
-    // Lets the phone's watchers run until its list is `expected`; the deadline only keeps a
-    // broken test from hanging.
+    // Lets the phone's watchers run until its list is `expected`.
     bool syncUntil(const QString& phone, const QJsonValue& expected) {
+        return syncUntilHolds(phone, [&] { return shoppingList(phone) == expected; });
+    }
+    // Syncs the phone until `holds`; the deadline only keeps a broken test from hanging.
+    bool syncUntilHolds(const QString& phone, const std::function<bool()>& holds) {
         const QDeadlineTimer guard(30000);
         while (!guard.hasExpired()) {
-            if (shoppingList(phone) == expected) {
+            if (holds()) {
                 return true;
             }
             cli(phone, {"sync", "--seconds", "0.5"});
