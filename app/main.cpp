@@ -75,6 +75,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kestrova: no display found, running offscreen\n");
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // On a window system whose desktop names no theme of its own, the GTK theme (when installed)
+    // gives the picture dialogs a real file chooser: Qt's fallback dialog crowds its columns.
+    const bool onScreen = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+                          qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"xcb") ||
+                          qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"wayland");
+    if (onScreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") &&
+        qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP")) {
+        qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kestrova"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
