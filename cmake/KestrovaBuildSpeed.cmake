@@ -14,3 +14,12 @@ if(KESTROVA_FAST_LINKER)
     endif()
   endforeach()
 endif()
+
+# Full debug information is a third of the compile time of a file. Tests, benchmarks and fuzzers
+# keep line tables (backtraces and sanitizer reports still name file and line); the product keeps
+# everything a debugger wants.
+function(kestrova_line_tables_only)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-g1)
+  endif()
+endfunction()
