@@ -2,14 +2,12 @@
 
 #include "lookup/BarcodeForms.h"
 #include "lookup/LookupChain.h"
-#include "platform/Config.h"
-#include "platform/Localizer.h"
 
 namespace {
 const QString guessNode = QStringLiteral("barcodeguess");
 const QString cacheNode = QStringLiteral("barcodelookup");
 
-void readGuess(std::shared_ptr<const BarcodeLookup::Services> services, const QString& code,
+void readGuess(std::shared_ptr<const LookupServices> services, const QString& code,
                GuessCompletion completion) {
     auto tryNextForm = [services, code, completion] {
         if (const auto longer = nextBarcodeForm(code)) {
@@ -38,19 +36,10 @@ void readGuess(std::shared_ptr<const BarcodeLookup::Services> services, const QS
 }
 } // namespace
 
-ProductLookupSettings ProductLookupSettings::from(const Config& config, const LocaleInfo& locale) {
-    ProductLookupSettings settings;
-    settings.productDatabaseUrl = config.productDatabaseUrl();
-    settings.barcodeServiceUrl = config.barcodeServiceUrl();
-    settings.barcodeServiceKey = config.barcodeServiceKey();
-    settings.upcServiceUrl = config.upcServiceUrl();
-    settings.languageCode = locale.language.isEmpty() ? QStringLiteral("en") : locale.language;
-    return settings;
-}
-
 BarcodeLookup::BarcodeLookup(HttpClient& http, RealtimeDatabase* database,
                              ProductLookupSettings settings)
-    : services_(std::make_shared<Services>(Services{&http, database, std::move(settings)})) {}
+    : services_(
+          std::make_shared<LookupServices>(LookupServices{&http, database, std::move(settings)})) {}
 
 void BarcodeLookup::lookUpBarcode(const QString& code, LookupCompletion completion) const {
     LookupChain::run(services_, code, std::move(completion));
@@ -76,12 +65,4 @@ void BarcodeLookup::recordBarcodeGuess(const QString& code, const QString& name)
     if (const auto node = services_->codeNode(guessNode, code)) {
         node->setValue(name);
     }
-}
-
-QString productLookupUserAgent() {
-    QString version = QStringLiteral(KESTROVA_VERSION);
-    if (version.isEmpty()) {
-        version = QStringLiteral("1.0.0");
-    }
-    return QStringLiteral("Quorvane - iOS - version ") + version;
 }

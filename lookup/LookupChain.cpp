@@ -9,15 +9,7 @@ namespace {
 const QString cacheNode = QStringLiteral("barcodelookup");
 } // namespace
 
-std::optional<DatabaseReference> BarcodeLookup::Services::codeNode(const QString& node,
-                                                                   const QString& code) const {
-    if (!database || !RealtimeDatabase::isValidKey(code)) {
-        return std::nullopt;
-    }
-    return DatabaseReference(database).child(node).child(code);
-}
-
-void LookupChain::run(std::shared_ptr<const BarcodeLookup::Services> services, const QString& code,
+void LookupChain::run(std::shared_ptr<const LookupServices> services, const QString& code,
                       LookupCompletion completion) {
     std::shared_ptr<LookupChain> chain(
         new LookupChain(std::move(services), code, std::move(completion)));
@@ -32,7 +24,7 @@ QUrl LookupChain::serviceUrl(const QString& base, const QByteArray& pathAndQuery
     return QUrl::fromEncoded(address + pathAndQuery, QUrl::StrictMode);
 }
 
-LookupChain::LookupChain(std::shared_ptr<const BarcodeLookup::Services> services, QString code,
+LookupChain::LookupChain(std::shared_ptr<const LookupServices> services, QString code,
                          LookupCompletion completion)
     : services_(std::move(services))
     , code_(std::move(code))

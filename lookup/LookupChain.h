@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lookup/BarcodeLookup.h"
+#include "lookup/LookupServices.h"
 #include "platform/HttpClient.h"
 #include "platform/RealtimeDatabase.h"
 
@@ -8,23 +8,11 @@
 
 #include <memory>
 
-// What every lookup needs, shared by the running lookups.
-struct BarcodeLookup::Services {
-    // Long-lived services of the process: they outlive every lookup.
-    HttpClient* http = nullptr;
-    RealtimeDatabase* database = nullptr;
-    ProductLookupSettings settings;
-
-    // The database node `node`/`code`, or nothing when there is no database or the code is not
-    // a single valid key.
-    std::optional<DatabaseReference> codeNode(const QString& node, const QString& code) const;
-};
-
 // One pass of the lookup chain for one code. Each step either finishes the lookup or hands the
 // code on to the next; the last step may start a new pass with a longer form of the code.
 class LookupChain : public std::enable_shared_from_this<LookupChain> {
 public:
-    static void run(std::shared_ptr<const BarcodeLookup::Services> services, const QString& code,
+    static void run(std::shared_ptr<const LookupServices> services, const QString& code,
                     LookupCompletion completion);
 
     // `base` + `pathAndQuery` (already encoded), without a doubled slash between them.
@@ -33,7 +21,7 @@ public:
     static std::optional<QString> limited(const std::optional<QString>& text);
 
 private:
-    LookupChain(std::shared_ptr<const BarcodeLookup::Services> services, QString code,
+    LookupChain(std::shared_ptr<const LookupServices> services, QString code,
                 LookupCompletion completion);
 
     void builtInTable();
@@ -47,7 +35,7 @@ private:
     void finish(const std::optional<QString>& name, const std::optional<QString>& quantity);
     void finishAndRemember(const QString& name);
 
-    std::shared_ptr<const BarcodeLookup::Services> services_;
+    std::shared_ptr<const LookupServices> services_;
     QString code_;
     QByteArray encodedCode_;
     LookupCompletion completion_;
