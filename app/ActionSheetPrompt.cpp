@@ -1,28 +1,19 @@
 #include "app/ActionSheetPrompt.h"
 
-#include "app/ContentViewModel.h"
 #include "lists/ScanState.h"
 #include "platform/Texts.h"
 
-ActionSheetPrompt::ActionSheetPrompt(ContentViewModel& root, ScanState& shoppingScan,
-                                     const Texts& texts, QObject* parent)
+ActionSheetPrompt::ActionSheetPrompt(ScanState& shoppingScan, const Texts& texts, QObject* parent)
     : QObject(parent)
-    , root_(root)
     , shoppingScan_(shoppingScan)
-    , texts_(texts) {
-    connect(&root_, &ContentViewModel::showActionSheetChanged, this, [this] {
-        if (root_.showActionSheet()) {
-            choose();
-        }
-    });
-}
+    , texts_(texts) {}
 
-void ActionSheetPrompt::choose() {
+void ActionSheetPrompt::opened(bool deletionWaits, const QString& connectionEMail) {
     question_ = shoppingScan_.showProductGuess() ? ProductGuess
-                : root_.confirmDelete()          ? DeleteAccount
+                : deletionWaits                  ? DeleteAccount
                                                  : ConnectionRequest;
     productGuess_ = shoppingScan_.productGuess();
-    connectionEMail_ = root_.connectionRequestEMail();
+    connectionEMail_ = connectionEMail;
     Q_EMIT questionChanged();
 }
 
@@ -56,19 +47,13 @@ void ActionSheetPrompt::answer(bool yes) {
         shoppingScan_.answerGuess(yes);
         break;
     case DeleteAccount:
-        root_.setConfirmDelete(false);
-        if (yes) {
-            root_.deleteAccount(false);
-        }
-        break;
     case ConnectionRequest:
-        root_.setConnectionRequest(false);
-        yes ? root_.approveConnectionRequest() : root_.declineConnectionRequest();
+        Q_EMIT answered(question_, yes);
         break;
     case None:
         break;
     }
-    close();
+    Q_EMIT closed();
 }
 
 void ActionSheetPrompt::dismissed() {
@@ -79,17 +64,11 @@ void ActionSheetPrompt::dismissed() {
         shoppingScan_.setShowProductGuess(false);
         break;
     case DeleteAccount:
-        root_.setConfirmDelete(false);
-        break;
     case ConnectionRequest:
-        root_.setConnectionRequest(false);
+        Q_EMIT setAside(question_);
         break;
     case None:
         break;
     }
-    close();
-}
-
-void ActionSheetPrompt::close() {
-    root_.setShowActionSheet(false);
+    Q_EMIT closed();
 }

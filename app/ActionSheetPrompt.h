@@ -2,14 +2,14 @@
 
 #include <QObject>
 
-class ContentViewModel;
 class ScanState;
 class Texts;
 
-// What the shopping screen's action sheet asks. The question is chosen when the sheet opens
-// (the root view's `showActionSheet` turns true), in this order: the guess question of the
-// shopping tab's pending scanned code, else the delete-account confirmation, else the incoming
-// connection request. Any answer closes the sheet.
+// What the shopping screen's action sheet asks. The question is chosen when the sheet opens, in
+// this order: the guess question of the shopping tab's pending scanned code, else the
+// delete-account confirmation, else the incoming connection request. The guess is answered here;
+// the other two answers go to whoever opened the sheet (`answered`, `setAside`). Any answer
+// closes the sheet (`closed`).
 class ActionSheetPrompt : public QObject {
     Q_OBJECT
     Q_PROPERTY(Question question READ question NOTIFY questionChanged)
@@ -23,8 +23,11 @@ public:
     enum Question { None, ProductGuess, DeleteAccount, ConnectionRequest };
     Q_ENUM(Question)
 
-    ActionSheetPrompt(ContentViewModel& root, ScanState& shoppingScan, const Texts& texts,
-                      QObject* parent = nullptr);
+    ActionSheetPrompt(ScanState& shoppingScan, const Texts& texts, QObject* parent = nullptr);
+
+    // The sheet opened: what waits besides a guess is a deletion to confirm and the e-mail of a
+    // user who asks to connect (empty: nobody).
+    void opened(bool deletionWaits, const QString& connectionEMail);
 
     Question question() const { return question_; }
     QString title() const;
@@ -40,12 +43,13 @@ public:
 
 Q_SIGNALS:
     void questionChanged();
+    // "yes" or "no" to the deletion or to the connection request.
+    void answered(ActionSheetPrompt::Question question, bool yes);
+    // The deletion or the connection request was dismissed: not answered, not asked again.
+    void setAside(ActionSheetPrompt::Question question);
+    void closed();
 
 private:
-    void choose();
-    void close();
-
-    ContentViewModel& root_;
     ScanState& shoppingScan_;
     const Texts& texts_;
     Question question_ = None;

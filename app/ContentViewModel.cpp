@@ -25,10 +25,10 @@ void ContentViewModel::setServices(AppServices* services) {
     const ListContext context = services_->listContext();
     shopping_ = new ShoppingListModel(context, this);
     home_ = new IngredientsAtHomeModel(context, this);
-    shopping_->setPhotos(new ShoppingPhotos(
-        {services_->store(), services_->scheduler(), services_->documents(), services_->fileStore(),
-         services_->photoUploads(), *shopping_, services_->photoEncoder()},
-        shopping_));
+    shopping_->setPhotos(new ShoppingPhotos({services_->store(), services_->scheduler(),
+                                             services_->documents(), services_->fileStore(),
+                                             services_->photoUploads(), services_->photoEncoder()},
+                                            shopping_));
     connect(this, &ContentViewModel::downloadCompletedChanged, shopping_,
             [this] { shopping_->setDownloadPerformed(downloadCompleted_); });
     shoppingScanFlow_ = new ScanFlow(*shopping_->entry(), *shopping_->scan(),
@@ -51,7 +51,30 @@ void ContentViewModel::setServices(AppServices* services) {
         [listedIn, &store](const QString& name) { return listedIn(store.fridgeList(), name); });
     // The shopping tab asks its guess question in the root view's action sheet; the at-home tab
     // asks in its own.
-    actionSheet_ = new ActionSheetPrompt(*this, *shopping_->scan(), services_->texts(), this);
+    actionSheet_ = new ActionSheetPrompt(*shopping_->scan(), services_->texts(), this);
+    connect(this, &ContentViewModel::showActionSheetChanged, actionSheet_, [this] {
+        if (showActionSheet_) {
+            actionSheet_->opened(confirmDelete_, connectionRequestEMail_);
+        }
+    });
+    connect(actionSheet_, &ActionSheetPrompt::answered, this,
+            [this](ActionSheetPrompt::Question question, bool yes) {
+                if (question == ActionSheetPrompt::DeleteAccount) {
+                    setConfirmDelete(false);
+                    if (yes) {
+                        deleteAccount(false);
+                    }
+                } else {
+                    setConnectionRequest(false);
+                    yes ? approveConnectionRequest() : declineConnectionRequest();
+                }
+            });
+    connect(actionSheet_, &ActionSheetPrompt::setAside, this,
+            [this](ActionSheetPrompt::Question question) {
+                question == ActionSheetPrompt::DeleteAccount ? setConfirmDelete(false)
+                                                             : setConnectionRequest(false);
+            });
+    connect(actionSheet_, &ActionSheetPrompt::closed, this, [this] { setShowActionSheet(false); });
     connect(shopping_->scan(), &ScanState::guessOffered, this,
             [this] { setShowActionSheet(true); });
     login_ = new LoginViewModel(services_->auth(), services_->database(), this);
