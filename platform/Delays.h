@@ -6,11 +6,6 @@
 namespace Delays {
 using namespace std::chrono_literals;
 
-// Busy store: a deferred save or restore tries again after this long.
-inline constexpr std::chrono::milliseconds busyRetry = 1000ms;
-// A save or restore that still finds the store busy at its 30th retry goes ahead (save) or gives
-// up (restore).
-inline constexpr int maxBusyRetries = 30;
 // The signed-in user is handed to the store once more after this long.
 inline constexpr std::chrono::milliseconds repeatedUserHandOver = 1000ms;
 // `shoppingUpdated` stays true this long so that the screens regroup.

@@ -1,6 +1,5 @@
 #include "store/MealPlan.h"
 
-#include "platform/Delays.h"
 #include "platform/Scheduler.h"
 #include "platform/Settings.h"
 #include "store/ItemIds.h"
@@ -62,6 +61,17 @@ void MealPlan::setInternalStamp(const StateStamp& stamp) {
 void MealPlan::setIsDownloading(bool value) {
     isDownloading_ = value;
     Q_EMIT isDownloadingChanged();
+    if (!isDownloading_ && queuedSave_) {
+        queuedSave_ = false;
+        const QList<SaveCompletion> waiting = std::exchange(waitingCompletions_, {});
+        writeFiles([waiting](const std::optional<QString>& error) {
+            for (const SaveCompletion& completion : waiting) {
+                if (completion) {
+                    completion(error);
+                }
+            }
+        });
+    }
 }
 
 void MealPlan::setUid(const std::optional<QString>& value) {
@@ -157,15 +167,15 @@ void MealPlan::takeOverMergedLists(const MealPlanSnapshot& merged) {
 }
 
 void MealPlan::save(SaveCompletion completion) {
-    requestSave(true, std::move(completion), 0);
+    requestSave(true, std::move(completion));
 }
 
 void MealPlan::saveLocally() {
-    requestSave(false, {}, 0);
+    requestSave(false, {});
 }
 
 void MealPlan::saveLocally(SaveCompletion completion) {
-    requestSave(false, std::move(completion), 0);
+    requestSave(false, std::move(completion));
 }
 
 void MealPlan::recordForSync(bool share) {
@@ -185,26 +195,21 @@ void MealPlan::recordForSync(bool share) {
     }
 }
 
-void MealPlan::requestSave(bool share, SaveCompletion completion, int attempt) {
-    Scheduler& scheduler = context_.scheduler;
-    QPointer<MealPlan> self(this);
-    if (attempt == 0) {
-        recordForSync(share);
-    }
-    if (isDownloading_ && attempt < Delays::maxBusyRetries) {
-        if (queuedSave_) {
-            return; // the pending attempt writes the state current when it runs
-        }
+void MealPlan::requestSave(bool share, SaveCompletion completion) {
+    recordForSync(share);
+    if (isDownloading_) {
+        // A write or a load is under way: one write follows it, with the state current then,
+        // and tells every save that waited for it.
         queuedSave_ = true;
-        // The flag belongs to the main thread, so the retry waits there.
-        scheduler.onMainAfter(Delays::busyRetry, [self, share, completion, attempt] {
-            if (self) {
-                self->queuedSave_ = false;
-                self->requestSave(share, completion, attempt + 1);
-            }
-        });
+        waitingCompletions_.append(std::move(completion));
         return;
     }
+    writeFiles(std::move(completion));
+}
+
+void MealPlan::writeFiles(SaveCompletion completion) {
+    Scheduler& scheduler = context_.scheduler;
+    QPointer<MealPlan> self(this);
     scheduler.onMain([self, completion] {
         if (!self) {
             return;

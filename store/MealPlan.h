@@ -136,9 +136,9 @@ public:
     void takeOverMergedLists(const MealPlanSnapshot& merged);
 
     // Writes the ten files on the background queue and then shares the change with connected
-    // users. While the store is busy the request waits in steps of one second; at most one such
-    // request waits, later ones are dropped (the waiting one writes the state current when it
-    // runs), and the 30th retry goes ahead regardless.
+    // users. While the store is busy (a write or a load) the request waits for it: the saves
+    // that waited make one write when it ends, of the state current then, and each completion
+    // hears its outcome.
     void save(SaveCompletion completion);
     // As `save`, without change messages and without completion.
     Q_INVOKABLE void saveLocally();
@@ -231,7 +231,8 @@ Q_SIGNALS:
     void saveFailed(const QString& error);
 
 private:
-    void requestSave(bool share, SaveCompletion completion, int attempt);
+    void requestSave(bool share, SaveCompletion completion);
+    void writeFiles(SaveCompletion completion);
     void recordForSync(bool share);
     void recordUserChange(const MealPlanSnapshot& before);
     // Puts a state on top of the undo stack, dropping the oldest beyond `undoLimit`.
@@ -242,6 +243,7 @@ private:
     MealPlanSnapshot lists_;
     bool isDownloading_ = false;
     bool queuedSave_ = false;
+    QList<SaveCompletion> waitingCompletions_;
     MealPlanStack mealPlanStack_;
     int openUserChanges_ = 0;
     std::optional<QString> uid_;

@@ -56,35 +56,33 @@ TEST_F(MealPlanTest, ASaveIsStampedByTheWallClockWhenTheStoreHasOne) {
     EXPECT_EQ(stamped.internalStamp().order(), wallClock.nowMillis() + 1);
 }
 
-TEST_F(MealPlanTest, BusySaveWaitsOnceDropsLaterRequestsAndWritesTheCurrentState) {
+// Saves that find the store busy wait for it, however long it takes, without writing beside
+// it; when it is done they make one write of the state current then, and every one of them
+// hears how it went.
+TEST_F(MealPlanTest, BusySavesWaitForTheStoreAndMakeOneWriteOfTheCurrentState) {
     store.setIsDownloading(true); // a load is running
     int firstCalls = 0, secondCalls = 0;
-    std::optional<QString> error;
+    std::optional<QString> error = QStringLiteral("not called");
     store.setShoppingList(oneRow("first"));
     store.save(counting(firstCalls, error));
     EXPECT_TRUE(store.queuedSave());
-    store.save(counting(secondCalls, error)); // dropped: one request already waits
-    clock.advance(1s);                        // still busy: waits another second
+    store.save(counting(secondCalls, error));
+    clock.advance(60s);
     EXPECT_TRUE(store.queuedSave());
     EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "<missing>");
+    EXPECT_EQ(firstCalls + secondCalls, 0);
 
-    store.setIsDownloading(false);
+    QSignalSpy busy(&store, &MealPlan::isDownloadingChanged);
     store.setShoppingList(oneRow("current"));
-    clock.advance(1s);
+    store.setIsDownloading(false);
+    EXPECT_FALSE(store.queuedSave());
+    clock.runDue();
     EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\ncurrent;");
     EXPECT_EQ(firstCalls, 1);
-    EXPECT_EQ(secondCalls, 0);
-    EXPECT_FALSE(store.queuedSave());
-}
-
-TEST_F(MealPlanTest, ThirtiethRetryGoesAheadWhileStillBusy) {
-    store.setIsDownloading(true);
-    store.setShoppingList(oneRow("late"));
-    store.saveLocally();
-    clock.advance(29s);
-    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "<missing>");
-    clock.advance(1s);
-    EXPECT_EQ(read(LocalFiles::ShoppingList).toStdString(), "\nlate;");
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(error, std::nullopt);
+    // Idle, one write (busy and idle again), and nothing more.
+    EXPECT_EQ(busy.count(), 3);
 }
 
 TEST_F(MealPlanTest, FailedWriteReachesTheCompletionAndClearsTheBusyFlag) {
