@@ -12,20 +12,15 @@ namespace {
 
 struct PhotoRow {
     ShoppingListModel& tab;
-    QStringList item;
-    QString section;
+    QString itemId;
     Row row;
 };
 
-// TEXT [--section S]: the row the list shows as TEXT.
+// TEXT [--section S]: the row the list shows as TEXT (without store).
 PhotoRow findRow(CliContext& cli, const QString& text, const QString& section) {
     ShoppingListModel& tab = openShoppingTab(cli);
-    const QStringList item{text, QString()};
-    const int index = tab.findShoppingRow(item, section);
-    if (index < 0) {
-        throw CommandError{QStringLiteral("no item \"%1\" on the list").arg(text)};
-    }
-    return {tab, item, section, cli.store.shoppingList().at(index)};
+    const QString itemId = shoppingItemId(cli, text, QString(), section);
+    return {tab, itemId, cli.store.shoppingList().at(cli.store.shoppingRowOf(itemId))};
 }
 
 void photoAdd(CliContext& cli) {
@@ -38,11 +33,11 @@ void photoAdd(CliContext& cli) {
     if (ShoppingRows::imageUrl(found.row)) {
         throw CommandError{QStringLiteral("\"%1\" has a photo already").arg(args.at(0))};
     }
-    found.tab.photos()->storePictureFile(found.item, section, ShoppingRows::cell(found.row, 0),
+    found.tab.photos()->storePictureFile(found.itemId, ShoppingRows::cell(found.row, 0),
                                          QFileInfo(args.at(1)).absoluteFilePath());
     // The store reports through the row: the reference is in cell 4 once it is written.
     cli.waitIdle();
-    const int index = found.tab.findShoppingRow(found.item, section);
+    const int index = cli.store.shoppingRowOf(found.itemId);
     const auto reference =
         index >= 0 ? ShoppingRows::imageUrl(cli.store.shoppingList().at(index)) : std::nullopt;
     if (!reference) {
@@ -54,7 +49,7 @@ void photoAdd(CliContext& cli) {
 void photoRemove(CliContext& cli) {
     const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
     const PhotoRow found = findRow(cli, cli.names(1).first(), section);
-    found.tab.photos()->removeShoppingPhoto(found.item, section);
+    found.tab.photos()->removeShoppingPhoto(found.itemId);
 }
 
 void photoShow(CliContext& cli) {
@@ -67,7 +62,7 @@ void photoShow(CliContext& cli) {
     }
     std::optional<std::optional<QString>> shown;
     found.tab.photos()->loadShoppingPhoto(
-        found.item, section, *reference,
+        found.itemId, *reference,
         [&shown](const std::optional<QString>& localPath) { shown = localPath; });
     cli.waitIdle([&shown] { return shown.has_value(); });
     const std::optional<QString> path = shown.value_or(std::nullopt);

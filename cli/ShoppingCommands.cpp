@@ -2,6 +2,7 @@
 
 #include "app/ContentViewModel.h"
 #include "cli/ListCommands.h"
+#include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"
 
 #include <QJsonArray>
@@ -15,19 +16,28 @@ ShoppingListModel& openShoppingTab(CliContext& cli) {
     return tab;
 }
 
+QString shoppingItemId(CliContext& cli, const QString& text, const QString& store,
+                       const QString& section) {
+    const Table& rows = cli.store.shoppingList();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        if (ShoppingRows::section(row) == section && ShoppingRows::displayName(row) == text &&
+            ShoppingRows::store(row) == store) {
+            return cli.store.shoppingIds().at(i);
+        }
+    }
+    throw CommandError{QStringLiteral("no item \"%1\" on the list").arg(text)};
+}
+
 namespace {
 
-// check and move-home: the row operations on the item [TEXT, store] in that section.
-void rowOperation(CliContext& cli,
-                  void (ShoppingListModel::*operation)(const QStringList&, const QString&)) {
+// check and move-home: the row operations on the item TEXT with that store in that section.
+void rowOperation(CliContext& cli, void (ShoppingListModel::*operation)(const QString&)) {
     const QString store = cli.takeName(QStringLiteral("store")).value_or(QString());
     const QString section = cli.takeName(QStringLiteral("section")).value_or(QString());
     const QString text = cli.names(1).first();
     ShoppingListModel& tab = openShoppingTab(cli);
-    if (tab.findShoppingRow({text, store}, section) < 0) {
-        throw CommandError{QStringLiteral("no item \"%1\" on the list").arg(text)};
-    }
-    (tab.*operation)({text, store}, section);
+    (tab.*operation)(shoppingItemId(cli, text, store, section));
 }
 
 void suggest(CliContext& cli) {

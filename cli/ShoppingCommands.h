@@ -13,3 +13,8 @@ QList<CliCommand> shoppingCommands();
 // The root view's shopping tab as the app shows it: header (the store switch in its saved
 // position), insert bar and list.
 ShoppingListModel& openShoppingTab(CliContext& cli);
+
+// The id of the item the list shows as TEXT with that store in that section (as a tap names
+// it); a command error when there is none.
+QString shoppingItemId(CliContext& cli, const QString& text, const QString& store,
+                       const QString& section);

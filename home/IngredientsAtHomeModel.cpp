@@ -28,7 +28,7 @@ ListTab::Grouping IngredientsAtHomeModel::grouping() {
                 shown.append({group.name, item.name, item.quantity});
             }
         }
-        return Grouped{shown, {}};
+        return shown;
     };
 }
 

@@ -73,17 +73,14 @@ void ListTab::regroup() {
     auto stillNewest = latestGrouping_.begin();
     Scheduler& scheduler = context_.scheduler;
     QPointer<ListTab> self(this);
-    scheduler.inBackground([&scheduler, self, stillNewest = std::move(stillNewest),
-                            job = grouping()]() mutable {
-        Grouped result = job();
-        scheduler.onMain([self, stillNewest = std::move(stillNewest), result = std::move(result)] {
-            if (self && stillNewest()) {
-                self->rows_->replace(result.rows);
-                if (result.whenShown) {
-                    result.whenShown();
+    scheduler.inBackground(
+        [&scheduler, self, stillNewest = std::move(stillNewest), job = grouping()]() mutable {
+            QList<KeyedListModel::Row> rows = job();
+            scheduler.onMain([self, stillNewest = std::move(stillNewest), rows = std::move(rows)] {
+                if (self && stillNewest()) {
+                    self->rows_->replace(rows);
+                    Q_EMIT self->grouped();
                 }
-                Q_EMIT self->grouped();
-            }
+            });
         });
-    });
 }

@@ -46,13 +46,8 @@ Q_SIGNALS:
     void grouped();
 
 protected:
-    // What a grouping job gives back: the rows of the list, and what the tab does on the main
-    // thread when this grouping is the one shown (nothing when empty).
-    struct Grouped {
-        QList<KeyedListModel::Row> rows;
-        std::function<void()> whenShown;
-    };
-    using Grouping = std::function<Grouped()>;
+    // A grouping job: the rows of the list, built from copies on the background queue.
+    using Grouping = std::function<QList<KeyedListModel::Row>()>;
 
     ListTab(const ListContext& context, SectionSheetModel::SectionList sections,
             const QStringList& rowFields, QObject* parent);

@@ -13,8 +13,8 @@
 
 namespace {
 const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("display"),
-                                QStringLiteral("store"), QStringLiteral("imageUrl"),
-                                QStringLiteral("product")};
+                                QStringLiteral("store"),   QStringLiteral("imageUrl"),
+                                QStringLiteral("product"), QStringLiteral("itemId")};
 const QStringList historyFields{QStringLiteral("product"), QStringLiteral("section"),
                                 QStringLiteral("store"), QStringLiteral("quantity")};
 
@@ -159,35 +159,8 @@ void ShoppingListModel::appendItem(const QString& name, const QString& shop,
     regroup();
 }
 
-int ShoppingListModel::findShoppingRow(const QStringList& item, const QString& section) const {
-    if (item.size() < 2) {
-        return -1;
-    }
-    const Table& rows = store().shoppingList();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Row& row = rows.at(i);
-        if (ShoppingRows::section(row) == section && ShoppingRows::displayName(row) == item.at(0) &&
-            ShoppingRows::store(row) == item.at(1)) {
-            return int(i);
-        }
-    }
-    // The section, store or quantity may have changed since the list was drawn. A row that was a
-    // row of its own when the list was drawn is not the one the user saw, changed: the user saw
-    // it beside the item and left it alone (a second swipe on a row already checked off must not
-    // take the same name in another section).
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Row& row = rows.at(i);
-        if ((ShoppingRows::displayName(row) == item.at(0) ||
-             ShoppingRows::cell(row, 0) == item.at(0)) &&
-            !drawnRows_.contains(drawnAs(row))) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
-void ShoppingListModel::deleteItem(const QStringList& item, const QString& section) {
-    const int index = findShoppingRow(item, section);
+void ShoppingListModel::deleteItem(const QString& itemId) {
+    const int index = store().shoppingRowOf(itemId);
     if (index < 0) {
         return;
     }
@@ -213,7 +186,9 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     }
     store.setOldShoppingList(history);
     list.removeAt(index);
-    store.setShoppingList(list);
+    QStringList ids = store.shoppingIds();
+    ids.removeAt(index);
+    store.setShoppingList(list, ids);
 
     store.save(store.standardCompletion());
     regroup();
@@ -221,29 +196,32 @@ void ShoppingListModel::deleteItem(const QStringList& item, const QString& secti
     pendingCheckOff_ = row.value(0);
 }
 
-void ShoppingListModel::moveToHome(const QStringList& item, const QString& section) {
-    const int index = findShoppingRow(item, section);
+void ShoppingListModel::moveToHome(const QString& itemId) {
+    const int index = store().shoppingRowOf(itemId);
     if (index < 0) {
         return;
     }
     const MealPlan::UserChange change(store()); // the append and the check-off: one step
     const Row& row = store().shoppingList().at(index);
     store().setFridgeList(store().fridgeList() + Table{Row{row.value(0), row.value(2)}});
-    deleteItem(item, section);
+    deleteItem(itemId);
 }
 
-void ShoppingListModel::editItem(const QStringList& item, const QString& section) {
-    editor_->open(findShoppingRow(item, section));
+void ShoppingListModel::editItem(const QString& itemId) {
+    editor_->open(store().shoppingRowOf(itemId));
 }
 
 void ShoppingListModel::setPhotos(ShoppingPhotos* photos) {
     photos_ = photos;
+    if (photos) {
+        connect(photos, &ShoppingPhotos::rowImageChosen, this, &ShoppingListModel::updateImageItem);
+    }
     Q_EMIT photosChanged();
 }
 
-void ShoppingListModel::updateImageItem(const QStringList& item, const QString& section,
-                                        const QVariant& image, bool withMessages) {
-    const int index = findShoppingRow(item, section);
+void ShoppingListModel::updateImageItem(const QString& itemId, const QVariant& image,
+                                        bool withMessages) {
+    const int index = store().shoppingRowOf(itemId);
     if (index < 0) {
         regroup();
         return;
@@ -260,7 +238,7 @@ void ShoppingListModel::updateImageItem(const QStringList& item, const QString& 
         }
         row.append(image.toString());
     }
-    store.setShoppingList(list); // also when unchanged: the assignment notifies
+    store.setShoppingList(list, store.shoppingIds()); // also when unchanged: it notifies
     if (withMessages) {
         store.save(store.standardCompletion());
     } else {
@@ -272,9 +250,9 @@ void ShoppingListModel::updateImageItem(const QStringList& item, const QString& 
 ListTab::Grouping ShoppingListModel::grouping() {
     // Runs on the background queue over copies; `whenShown` runs on the main thread while the
     // model exists.
-    return [this, rows = store().shoppingList(), showStore = showStore_, filter = storeToFilter_,
-            order = sectionOrder()] {
-        QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter);
+    return [rows = store().shoppingList(), ids = store().shoppingIds(), showStore = showStore_,
+            filter = storeToFilter_, order = sectionOrder()] {
+        QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter, ids);
         if (order) {
             SectionOrder::arrange(groups, *order);
         }
@@ -282,20 +260,11 @@ ListTab::Grouping ShoppingListModel::grouping() {
         for (const MyGroup& group : groups) {
             for (const ShoppingItem& item : group.items) {
                 shown.append({group.name, item.item.at(0), item.item.at(1),
-                              item.imageUrl.value_or(QString()), item.product});
+                              item.imageUrl.value_or(QString()), item.product, item.id});
             }
         }
-        // Every row as the list draws it, hidden by the store filter or not.
-        QSet<QStringList> drawn;
-        for (const Row& row : rows) {
-            drawn.insert(drawnAs(row));
-        }
-        return Grouped{shown, [this, drawn] { drawnRows_ = drawn; }};
+        return shown;
     };
-}
-
-QStringList ShoppingListModel::drawnAs(const Row& row) {
-    return {ShoppingRows::section(row), ShoppingRows::displayName(row), ShoppingRows::store(row)};
 }
 
 // --- history --------------------------------------------------------------------------------

@@ -5,8 +5,6 @@
 #include "shopping/ShoppingPhotos.h"
 #include "shopping/ShoppingRows.h"
 
-#include <QSet>
-
 // The shopping tab: the header's store switch and filter, the grouped and store-filtered list of
 // `shoppingList` (`sectionGrouping`), the history (`oldShoppingItems`), and the row operations:
 // add, check off into the history, move home, edit, and the image cell. Every operation changes
@@ -14,7 +12,8 @@
 // the regrouping are the shared ones of ListTab.
 //
 // Rows of `sectionGrouping` have the fields section, display (name and quantity), store,
-// imageUrl and product; rows of `oldShoppingItems` product, section, store and quantity.
+// imageUrl, product and itemId (the store row's id, which the row operations take back); rows of
+// `oldShoppingItems` product, section, store and quantity.
 class ShoppingListModel : public ListTab {
     Q_OBJECT
     Q_PROPERTY(ShoppingEditModel* editor READ editor CONSTANT)
@@ -73,16 +72,15 @@ public:
     Q_INVOKABLE void switchStore(bool on);
 
     Q_INVOKABLE void addShoppingItem();
-    // The store row of a displayed item: first by section, display name and store; then, for a
-    // row that changed since the list was drawn, by display name or bare name, skipping rows
-    // that were drawn as rows of their own. -1 when there is none.
-    Q_INVOKABLE int findShoppingRow(const QStringList& item, const QString& section) const;
-    Q_INVOKABLE void deleteItem(const QStringList& item, const QString& section);
-    Q_INVOKABLE void moveToHome(const QStringList& item, const QString& section);
-    Q_INVOKABLE void editItem(const QStringList& item, const QString& section);
+    // The row operations name the item by its id (a grouped row's `itemId`). An item that is
+    // gone by then (checked off on another phone, a second swipe) is left alone: no other row
+    // takes its place.
+    Q_INVOKABLE void deleteItem(const QString& itemId);
+    Q_INVOKABLE void moveToHome(const QString& itemId);
+    Q_INVOKABLE void editItem(const QString& itemId);
     // `image` null or undefined: no reference.
-    Q_INVOKABLE void updateImageItem(const QStringList& item, const QString& section,
-                                     const QVariant& image, bool withMessages);
+    Q_INVOKABLE void updateImageItem(const QString& itemId, const QVariant& image,
+                                     bool withMessages);
     Q_INVOKABLE void regroupShoppingItems() { regroup(); }
     Q_INVOKABLE void refreshOldShoppingItems();
     void deleteOldItem(const OldShoppingItem& old);
@@ -116,8 +114,6 @@ private:
     // list the section the name remembers.
     void appendItem(const QString& name, const QString& shop, const QString& quantity,
                     int category);
-    // A row as the list draws it: section, display name, store.
-    static QStringList drawnAs(const Row& row);
 
     ShoppingEditModel* editor_;
     KeyedListModel* history_;
@@ -129,6 +125,4 @@ private:
     ShoppingPhotos* photos_ = nullptr;
     // The check-off waiting for its undo step to be recorded.
     QString pendingCheckOff_;
-    // The rows of `shoppingList` when the shown grouping was made, as drawn.
-    QSet<QStringList> drawnRows_;
 };

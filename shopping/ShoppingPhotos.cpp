@@ -5,7 +5,6 @@
 #include "platform/FileStore.h"
 #include "platform/PicturesFolder.h"
 #include "shopping/PhotoUploads.h"
-#include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"
 
@@ -56,54 +55,54 @@ QString ShoppingPhotos::newPhotoFileName() const {
     return name;
 }
 
-void ShoppingPhotos::storeShoppingPhoto(const QStringList& item, const QString& section,
-                                        const QString& product, Encoder encode,
+void ShoppingPhotos::storeShoppingPhoto(const QString& itemId, const QString& product,
+                                        Encoder encode,
                                         std::function<void(const std::optional<QString>&)> stored) {
     const QString name = newPhotoFileName();
     const QString path = context_.documents.pathOf(name);
     const QString reference = QUrl::fromLocalFile(path).toString();
     QPointer self(this);
-    context_.scheduler.inBackground(
-        [self, encode = std::move(encode), stored, name, path, reference, item, section, product,
-         &documents = context_.documents, &scheduler = context_.scheduler] {
-            // A picture that cannot be encoded or written stops here, before anything refers to it.
-            const std::optional<QByteArray> bytes = encode ? encode() : std::nullopt;
-            const bool written = bytes && !bytes->isEmpty() && !documents.writeBytes(name, *bytes);
-            scheduler.onMain([self, written, stored, path, reference, item, section, product] {
-                if (!self) {
-                    return;
-                }
-                if (!written) {
-                    if (stored) {
-                        stored(std::nullopt);
-                    }
-                    return;
-                }
-                MealPlan& store = self->context_.store;
-                if (store.uid()) {
-                    self->uploadShoppingPhoto(*store.uid(), reference, path);
-                }
-                Mapping names = store.imageMapping();
-                names.insert(product.toLower(), reference);
-                store.setImageMapping(names);
-                self->context_.list.updateImageItem(item, section, reference, true);
+    context_.scheduler.inBackground([self, encode = std::move(encode), stored, name, path,
+                                     reference, itemId, product, &documents = context_.documents,
+                                     &scheduler = context_.scheduler] {
+        // A picture that cannot be encoded or written stops here, before anything refers to it.
+        const std::optional<QByteArray> bytes = encode ? encode() : std::nullopt;
+        const bool written = bytes && !bytes->isEmpty() && !documents.writeBytes(name, *bytes);
+        scheduler.onMain([self, written, stored, path, reference, itemId, product] {
+            if (!self) {
+                return;
+            }
+            if (!written) {
                 if (stored) {
-                    stored(reference);
+                    stored(std::nullopt);
                 }
-            });
+                return;
+            }
+            MealPlan& store = self->context_.store;
+            if (store.uid()) {
+                self->uploadShoppingPhoto(*store.uid(), reference, path);
+            }
+            Mapping names = store.imageMapping();
+            names.insert(product.toLower(), reference);
+            store.setImageMapping(names);
+            Q_EMIT self->rowImageChosen(itemId, reference, true);
+            if (stored) {
+                stored(reference);
+            }
         });
+    });
 }
 
 QUrl ShoppingPhotos::picturesFolder() {
     return ::picturesFolder();
 }
 
-void ShoppingPhotos::storePictureFile(const QStringList& item, const QString& section,
-                                      const QString& product, const QString& picture) {
+void ShoppingPhotos::storePictureFile(const QString& itemId, const QString& product,
+                                      const QString& picture) {
     const QUrl url(picture);
     const QString path = url.isLocalFile() ? url.toLocalFile() : picture;
     FileEncoder encoder = context_.fileEncoder;
-    storeShoppingPhoto(item, section, product, [encoder, path]() -> std::optional<QByteArray> {
+    storeShoppingPhoto(itemId, product, [encoder, path]() -> std::optional<QByteArray> {
         return encoder ? encoder(path) : std::nullopt;
     });
 }
@@ -141,34 +140,33 @@ std::optional<QString> ShoppingPhotos::localCopy(const Documents& documents,
     return std::nullopt;
 }
 
-void ShoppingPhotos::loadShoppingPhoto(const QStringList& item, const QString& section,
-                                       const QString& reference, Shown shown) {
+void ShoppingPhotos::loadShoppingPhoto(const QString& itemId, const QString& reference,
+                                       Shown shown) {
     const std::optional<QString> synced =
         context_.store.imageSyncMapping().contains(reference)
             ? std::optional(context_.store.imageSyncMapping().value(reference))
             : std::nullopt;
     QPointer self(this);
-    context_.scheduler.inBackground([self, item, section, reference, synced, shown,
+    context_.scheduler.inBackground([self, itemId, reference, synced, shown,
                                      &documents = context_.documents,
                                      &scheduler = context_.scheduler] {
         const std::optional<QString> local = localCopy(documents, reference, synced);
-        scheduler.onMain([self, local, item, section, reference, shown] {
+        scheduler.onMain([self, local, itemId, reference, shown] {
             if (!self) {
                 return;
             }
             if (local) {
                 shown(local);
             } else {
-                self->fetchRemotePhoto(item, section, reference, shown);
+                self->fetchRemotePhoto(itemId, reference, shown);
             }
         });
     });
 }
 
-void ShoppingPhotos::showPhoto(const QStringList& item, const QString& section,
-                               const QString& reference) {
+void ShoppingPhotos::showPhoto(const QString& itemId, const QString& reference) {
     QPointer self(this);
-    loadShoppingPhoto(item, section, reference,
+    loadShoppingPhoto(itemId, reference,
                       [self, reference](const std::optional<QString>& localPath) {
                           if (self) {
                               Q_EMIT self->photoShown(reference, localPath.value_or(QString()));
@@ -176,12 +174,12 @@ void ShoppingPhotos::showPhoto(const QStringList& item, const QString& section,
                       });
 }
 
-void ShoppingPhotos::removeShoppingPhoto(const QStringList& item, const QString& section) {
-    context_.list.updateImageItem(item, section, QVariant(), true);
+void ShoppingPhotos::removeShoppingPhoto(const QString& itemId) {
+    Q_EMIT rowImageChosen(itemId, QVariant(), true);
 }
 
-void ShoppingPhotos::fetchRemotePhoto(const QStringList& item, const QString& section,
-                                      const QString& reference, Shown shown) {
+void ShoppingPhotos::fetchRemotePhoto(const QString& itemId, const QString& reference,
+                                      Shown shown) {
     const MealPlan& store = context_.store;
     // Signed out (or without backend) the photo cannot be looked for; the reference stays for
     // the connected users who can.
@@ -191,12 +189,12 @@ void ShoppingPhotos::fetchRemotePhoto(const QStringList& item, const QString& se
     }
     const QString uid = *store.uid();
     QPointer self(this);
-    remotePhotoExists(uid, reference, [self, uid, item, section, reference, shown](Remote own) {
+    remotePhotoExists(uid, reference, [self, uid, itemId, reference, shown](Remote own) {
         if (!self) {
             return;
         }
         if (own == Remote::Exists) {
-            self->downloadPhotoFile(uid, item, section, reference, shown);
+            self->downloadPhotoFile(uid, itemId, reference, shown);
             return;
         }
         const MealPlan& live = self->context_.store;
@@ -205,16 +203,15 @@ void ShoppingPhotos::fetchRemotePhoto(const QStringList& item, const QString& se
             return;
         }
         if (live.connections().isEmpty()) {
-            self->updateRowHolding(item, section, reference, std::nullopt, true);
+            self->updateRowHolding(itemId, reference, std::nullopt, true);
             shown(std::nullopt);
             return;
         }
-        self->tryConnection(live.connections(), 0, item, section, reference, shown);
+        self->tryConnection(live.connections(), 0, itemId, reference, shown);
     });
 }
 
-void ShoppingPhotos::tryConnection(const QStringList& connections, int index,
-                                   const QStringList& item, const QString& section,
+void ShoppingPhotos::tryConnection(const QStringList& connections, int index, const QString& itemId,
                                    const QString& reference, Shown shown) {
     if (index >= connections.size()) {
         shown(std::nullopt); // nobody has it: the row keeps its reference
@@ -222,18 +219,17 @@ void ShoppingPhotos::tryConnection(const QStringList& connections, int index,
     }
     const QString uid = connections.at(index);
     QPointer self(this);
-    remotePhotoExists(
-        uid, reference,
-        [self, connections, index, uid, item, section, reference, shown](Remote answer) {
-            if (!self) {
-                return;
-            }
-            if (answer == Remote::Exists) {
-                self->downloadPhotoFile(uid, item, section, reference, shown);
-            } else {
-                self->tryConnection(connections, index + 1, item, section, reference, shown);
-            }
-        });
+    remotePhotoExists(uid, reference,
+                      [self, connections, index, uid, itemId, reference, shown](Remote answer) {
+                          if (!self) {
+                              return;
+                          }
+                          if (answer == Remote::Exists) {
+                              self->downloadPhotoFile(uid, itemId, reference, shown);
+                          } else {
+                              self->tryConnection(connections, index + 1, itemId, reference, shown);
+                          }
+                      });
 }
 
 void ShoppingPhotos::remotePhotoExists(const QString& uid, const QString& reference,
@@ -249,14 +245,13 @@ void ShoppingPhotos::remotePhotoExists(const QString& uid, const QString& refere
         });
 }
 
-void ShoppingPhotos::downloadPhotoFile(const QString& uid, const QStringList& item,
-                                       const QString& section, const QString& reference,
-                                       Shown shown) {
+void ShoppingPhotos::downloadPhotoFile(const QString& uid, const QString& itemId,
+                                       const QString& reference, Shown shown) {
     // A phone that never saved anything has no documents folder yet.
     QDir().mkpath(context_.documents.folder());
     const QString path = context_.documents.pathOf(newPhotoFileName());
     QPointer self(this);
-    download(uid, reference, path, false, [self, path, item, section, reference, shown](bool ok) {
+    download(uid, reference, path, false, [self, path, itemId, reference, shown](bool ok) {
         if (!self) {
             return;
         }
@@ -265,10 +260,10 @@ void ShoppingPhotos::downloadPhotoFile(const QString& uid, const QStringList& it
             return;
         }
         Scheduler& scheduler = self->context_.scheduler;
-        scheduler.inBackground([self, path, item, section, reference, shown, &scheduler] {
+        scheduler.inBackground([self, path, itemId, reference, shown, &scheduler] {
             QFile file(path);
             const bool readable = file.open(QIODevice::ReadOnly) && file.size() > 0;
-            scheduler.onMain([self, readable, path, item, section, reference, shown] {
+            scheduler.onMain([self, readable, path, itemId, reference, shown] {
                 if (!self) {
                     return;
                 }
@@ -280,7 +275,7 @@ void ShoppingPhotos::downloadPhotoFile(const QString& uid, const QStringList& it
                 Mapping synced = store.imageSyncMapping();
                 synced.insert(reference, QUrl::fromLocalFile(path).toString());
                 store.setImageSyncMapping(synced);
-                self->updateRowHolding(item, section, reference, reference, false);
+                self->updateRowHolding(itemId, reference, reference, false);
                 shown(path);
             });
         });
@@ -310,19 +305,15 @@ void ShoppingPhotos::download(const QString& uid, const QString& reference,
         });
 }
 
-void ShoppingPhotos::updateRowHolding(const QStringList& item, const QString& section,
-                                      const QString& expected,
+void ShoppingPhotos::updateRowHolding(const QString& itemId, const QString& expected,
                                       const std::optional<QString>& reference, bool withMessages) {
-    // The row lookup falls back to the name alone; another row of that name must keep its own
-    // photo.
-    ShoppingListModel& list = context_.list;
+    // The row may have changed its photo meanwhile (on this phone or another): it keeps that.
     MealPlan& store = context_.store;
-    const int index = list.findShoppingRow(item, section);
-    const bool holds = index >= 0 && index < store.shoppingList().size() &&
-                       ShoppingRows::imageUrl(store.shoppingList().at(index)) == expected;
+    const int index = store.shoppingRowOf(itemId);
+    const bool holds =
+        index >= 0 && ShoppingRows::imageUrl(store.shoppingList().at(index)) == expected;
     if (holds) {
-        list.updateImageItem(item, section, reference ? QVariant(*reference) : QVariant(),
-                             withMessages);
+        Q_EMIT rowImageChosen(itemId, reference ? QVariant(*reference) : QVariant(), withMessages);
     } else if (!withMessages) {
         store.saveLocally(); // what was learnt (the local copy) is kept all the same
     }

@@ -14,10 +14,10 @@ class Documents;
 class FileStore;
 class MealPlan;
 class PhotoUploads;
-class ShoppingListModel;
 
 // The photos of shopping rows: a new photo is written as a JPEG file into the documents folder,
-// referenced by its row (cell 4, the file's URL text) and by its name (`imageMapping`), and
+// referenced by its row (cell 4, the file's URL text, written by whoever takes `rowImageChosen`)
+// and by its name (`imageMapping`), and
 // uploaded to the file store under "shared/<uid>/<uid>_<file name>"; a row shown on another phone
 // finds its photo locally (the reference itself, the documents folder, `imageSyncMapping`) or
 // downloads it from the own folder or a connected user's folder into a file of its own.
@@ -46,7 +46,6 @@ public:
         FileStore* files;
         // The uploads that wait for the file store; nothing without a backend.
         PhotoUploads* uploads;
-        ShoppingListModel& list;
         FileEncoder fileEncoder;
     };
 
@@ -55,37 +54,33 @@ public:
 
     explicit ShoppingPhotos(Context context, QObject* parent = nullptr);
 
-    // A new photo for the row [display name, store] in `section` of the item named `product`.
+    // A new photo for the row of the item `itemId`, named `product`.
     // `stored` gets the new reference, or nothing when the picture could not be encoded or
     // written (then nothing refers to it).
-    void storeShoppingPhoto(const QStringList& item, const QString& section, const QString& product,
-                            Encoder encode,
+    void storeShoppingPhoto(const QString& itemId, const QString& product, Encoder encode,
                             std::function<void(const std::optional<QString>&)> stored = {});
     // Where the picture dialog opens: the user's pictures folder, else the home folder.
     Q_INVOKABLE static QUrl picturesFolder();
     // The picture file at `picture` (a local path or file URL), encoded by the file encoder.
-    Q_INVOKABLE void storePictureFile(const QStringList& item, const QString& section,
-                                      const QString& product, const QString& picture);
+    Q_INVOKABLE void storePictureFile(const QString& itemId, const QString& product,
+                                      const QString& picture);
     // Queues the upload of the photo file of `reference` for `uid`; it goes out until the file
     // store takes it. False when it cannot go out at all (no backend, over the upload limit): the
     // photo then stays on this phone.
     bool uploadShoppingPhoto(const QString& uid, const QString& reference,
                              const QString& localPath);
     // Finds or downloads the photo of `reference` for the row; `shown` gets its local file.
-    void loadShoppingPhoto(const QStringList& item, const QString& section,
-                           const QString& reference, Shown shown);
+    void loadShoppingPhoto(const QString& itemId, const QString& reference, Shown shown);
     // As above for views: the answer comes as `photoShown`.
-    Q_INVOKABLE void showPhoto(const QStringList& item, const QString& section,
-                               const QString& reference);
+    Q_INVOKABLE void showPhoto(const QString& itemId, const QString& reference);
     // The trash button: the row loses its reference; files and mappings stay.
-    Q_INVOKABLE void removeShoppingPhoto(const QStringList& item, const QString& section);
-    void fetchRemotePhoto(const QStringList& item, const QString& section, const QString& reference,
-                          Shown shown);
+    Q_INVOKABLE void removeShoppingPhoto(const QString& itemId);
+    void fetchRemotePhoto(const QString& itemId, const QString& reference, Shown shown);
     void remotePhotoExists(const QString& uid, const QString& reference,
                            std::function<void(Remote)> answer);
     // Downloads into a new local file, once more 1 s after a failure.
-    void downloadPhotoFile(const QString& uid, const QStringList& item, const QString& section,
-                           const QString& reference, Shown shown);
+    void downloadPhotoFile(const QString& uid, const QString& itemId, const QString& reference,
+                           Shown shown);
 
     // Seconds since 1970 in their shortest decimal form that reads back exactly, with ".jpg".
     static QString photoFileName(Scheduler::Clock::time_point at);
@@ -95,6 +90,9 @@ public:
     static QString referenceFileName(const QString& reference);
 
 Q_SIGNALS:
+    // The row of the item `itemId` refers to `image` now (null: to no photo); `withMessages` when
+    // connected users are told, else the change is only kept on this phone.
+    void rowImageChosen(const QString& itemId, const QVariant& image, bool withMessages);
     // The local file of a reference that a view asked for; empty when there is none to show.
     void photoShown(const QString& reference, const QString& localPath);
 
@@ -104,12 +102,12 @@ private:
                                             const std::optional<QString>& synced);
     // A fresh name in the documents folder, not taken by any file there yet.
     QString newPhotoFileName() const;
-    void tryConnection(const QStringList& connections, int index, const QStringList& item,
-                       const QString& section, const QString& reference, Shown shown);
+    void tryConnection(const QStringList& connections, int index, const QString& itemId,
+                       const QString& reference, Shown shown);
     void download(const QString& uid, const QString& reference, const QString& localPath,
                   bool isRetry, std::function<void(bool)> done);
     // Writes the row's image cell only while the row still holds `expected`.
-    void updateRowHolding(const QStringList& item, const QString& section, const QString& expected,
+    void updateRowHolding(const QString& itemId, const QString& expected,
                           const std::optional<QString>& reference, bool withMessages);
 
     Context context_;

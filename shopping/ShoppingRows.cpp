@@ -39,10 +39,11 @@ std::optional<QString> ShoppingRows::imageUrl(const Row& row) {
     return std::nullopt;
 }
 
-ShoppingItem ShoppingItem::fromRow(const Row& row) {
+ShoppingItem ShoppingItem::fromRow(const Row& row, const QString& id) {
     return ShoppingItem{{ShoppingRows::displayName(row), ShoppingRows::store(row)},
                         ShoppingRows::imageUrl(row),
-                        ShoppingRows::cell(row, 0)};
+                        ShoppingRows::cell(row, 0),
+                        id};
 }
 
 OldShoppingItem OldShoppingItem::fromRow(const Row& row) {
@@ -72,7 +73,7 @@ bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {
 }
 
 QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
-                                       const QString& storeToFilter) {
+                                       const QString& storeToFilter, const QStringList& ids) {
     const bool filtering = showStore && !storeToFilter.isEmpty();
     const QString filter = lowercaseKey(storeToFilter);
     QList<MyGroup> groups;
@@ -82,7 +83,8 @@ QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
     QHash<QString, qsizetype> groupOfCell;
     QHash<QString, qsizetype> groupOfSection;
     const QString noCell;
-    for (const Row& row : rows) {
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const Row& row = rows.at(index);
         if (filtering) {
             const QString& store = row.size() > 1 ? row.at(1) : noCell;
             if (store.isEmpty() || !startsWithLowercased(store, filter)) {
@@ -101,7 +103,7 @@ QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
             }
             known = groupOfCell.insert(cell, *found);
         }
-        groups[*known].items.append(ShoppingItem::fromRow(row));
+        groups[*known].items.append(ShoppingItem::fromRow(row, ids.value(index)));
     }
     // Group names are few; their normal forms are computed once each.
     QList<std::pair<QList<uint>, qsizetype>> keys;

@@ -21,14 +21,14 @@ std::optional<QString> imageUrl(const Row& row);
 QString cell(const Row& row, int index);
 } // namespace ShoppingRows
 
-// One row of the grouped list. It carries no row index: the row operations find the store row
-// again by `item` and the group's name.
+// One row of the grouped list. The row operations find the store row again by `id`.
 struct ShoppingItem {
     QStringList item; // [display name, store]
     std::optional<QString> imageUrl;
     QString product; // the bare name
+    QString id;      // the id of the store row; empty when the rows were grouped without ids
 
-    static ShoppingItem fromRow(const Row& row);
+    static ShoppingItem fromRow(const Row& row, const QString& id = {});
     bool operator==(const ShoppingItem&) const = default;
 };
 
@@ -58,7 +58,9 @@ namespace ShoppingGrouping {
 // in Unicode scalar value order after canonical composition (case-sensitive, the empty name first),
 // items in row order. With the store switch on and a filter set, only rows whose store lowercased
 // begins with the filter lowercased are shown.
-QList<MyGroup> group(const Table& rows, bool showStore, const QString& storeToFilter);
+// `ids` are the rows' ids, in row order (none: the items carry no id).
+QList<MyGroup> group(const Table& rows, bool showStore, const QString& storeToFilter,
+                     const QStringList& ids = {});
 // The order of group names: code points of the NFC forms, compared one by one.
 bool nameLess(const QString& a, const QString& b);
 } // namespace ShoppingGrouping

@@ -78,6 +78,7 @@ ListView {
         required property string store
         required property string imageUrl
         required property string product
+        required property string itemId
         required property bool firstInSection
         width: ListView.view.width
         // The list gives its current item the focus: the row takes it (and shows its ring).
@@ -90,7 +91,7 @@ ListView {
                 return
             checking = true
             ViewClock.after(list.checkOffDelay, entry, () => {
-                list.shopping.deleteItem([entry.display, entry.store], entry.section)
+                list.shopping.deleteItem(entry.itemId)
                 // Still here when the row was gone already: draw it unchecked again.
                 entry.checking = false
             })
@@ -136,13 +137,12 @@ ListView {
                 { key: "edit", symbol: "pencil", color: Theme.tint, name: Texts.tr("edit") }
             ]
             onActionTriggered: key => {
-                const item = [entry.display, entry.store]
                 if (key === "check")
-                    list.shopping.deleteItem(item, entry.section)
+                    list.shopping.deleteItem(entry.itemId)
                 else if (key === "home")
-                    list.shopping.moveToHome(item, entry.section)
+                    list.shopping.moveToHome(entry.itemId)
                 else
-                    list.shopping.editItem(item, entry.section)
+                    list.shopping.editItem(entry.itemId)
             }
 
             RowLayout {
@@ -181,8 +181,7 @@ ListView {
                 ShoppingImage {
                     objectName: "photoControl"
                     photos: list.shopping.photos
-                    item: [entry.display, entry.store]
-                    section: entry.section
+                    itemId: entry.itemId
                     product: entry.product
                     imageUrl: entry.imageUrl
                     // In the tab order after the list's current row only.

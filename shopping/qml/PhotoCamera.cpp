@@ -94,9 +94,8 @@ void PhotoCamera::stop() {
     Q_EMIT readyForCaptureChanged();
 }
 
-void PhotoCamera::capture(ShoppingPhotos* photos, const QStringList& item, const QString& section,
-                          const QString& product) {
-    target_ = {photos, item, section, product};
+void PhotoCamera::capture(ShoppingPhotos* photos, const QString& itemId, const QString& product) {
+    target_ = {photos, itemId, product};
     if (readyForCapture()) {
         imageCapture_->capture();
     }
@@ -107,7 +106,7 @@ void PhotoCamera::pictureTaken(const QImage& picture) {
         return;
     }
     // The same way as a picked file: encoded off the UI thread, written, referenced, uploaded.
-    target_.photos->storeShoppingPhoto(target_.item, target_.section, target_.product,
+    target_.photos->storeShoppingPhoto(target_.itemId, target_.product,
                                        [picture] { return PhotoCodec::encodeJpeg(picture); });
     target_ = {};
     Q_EMIT captured();

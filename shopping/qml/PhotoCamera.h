@@ -22,7 +22,7 @@ class QMediaDevices;
 //
 //   VideoOutput { id: viewfinder }
 //   onOpened: { PhotoCamera.videoOutput = viewfinder; PhotoCamera.start() }
-//   captureButton.onClicked: PhotoCamera.capture(photos, item, section, product)
+//   captureButton.onClicked: PhotoCamera.capture(photos, itemId, product)
 //   Connections { target: PhotoCamera; function onCaptured() { view.close() } }
 //
 // The camera runs only between `start` and `stop`; nothing is opened to answer `available`.
@@ -51,10 +51,9 @@ public:
     // Opens the device's default camera into the viewfinder.
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
-    // Takes a picture for the row [display name, store] in `section` of the item `product`; it is
+    // Takes a picture for the row of the item `itemId`, named `product`; it is
     // stored when the camera delivers it (`pictureTaken`), and `captured` follows.
-    Q_INVOKABLE void capture(ShoppingPhotos* photos, const QStringList& item,
-                             const QString& section, const QString& product);
+    Q_INVOKABLE void capture(ShoppingPhotos* photos, const QString& itemId, const QString& product);
     // The picture the camera delivered for the last `capture`: stored like a picked picture.
     Q_INVOKABLE void pictureTaken(const QImage& picture);
 
@@ -81,8 +80,7 @@ private:
 
     struct Target {
         QPointer<ShoppingPhotos> photos;
-        QStringList item;
-        QString section;
+        QString itemId;
         QString product;
     };
     Target target_;

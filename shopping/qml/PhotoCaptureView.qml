@@ -8,14 +8,13 @@ import Kestrova.Platform
 // "Cancel". The picture taken is stored like a picked picture (PhotoCamera) and the view closes.
 // While the camera cannot be opened it says so in place of the viewfinder.
 //
-//   PhotoCaptureView { photos: ...; item: [display, store]; section: ...; product: ... }
+//   PhotoCaptureView { photos: ...; itemId: ...; product: ... }
 //   ... captureView.open()
 Popup {
     id: view
     objectName: "photoCaptureView"
     property ShoppingPhotos photos
-    property var item: []
-    property string section
+    property string itemId
     property string product
 
     parent: Overlay.overlay
@@ -120,7 +119,7 @@ Popup {
             height: 72
             enabled: PhotoCamera.readyForCapture
             Accessible.name: Texts.tr("u_take_photo_u").replace(/<\/?u>/g, "")
-            onClicked: PhotoCamera.capture(view.photos, view.item, view.section, view.product)
+            onClicked: PhotoCamera.capture(view.photos, view.itemId, view.product)
             background: Rectangle {
                 radius: width / 2
                 color: "transparent"

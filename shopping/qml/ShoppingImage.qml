@@ -13,9 +13,8 @@ import Kestrova.Platform
 Item {
     id: control
     property ShoppingPhotos photos
-    // [display name, store] of the row, its group's name and the bare name.
-    property var item: []
-    property string section
+    // The id of the row's item and its bare name.
+    property string itemId
     property string product
     property string imageUrl
     property string takePhoto: Texts.tr("u_take_photo_u").replace(/<\/?u>/g, "")
@@ -39,7 +38,7 @@ Item {
     function load() {
         localPath = ""
         if (photos && imageUrl !== "")
-            photos.showPhoto(item, section, imageUrl)
+            photos.showPhoto(itemId, imageUrl)
     }
     // "take photo": the camera's capture view.
     function openCamera() {
@@ -159,8 +158,7 @@ Item {
         active: false
         sourceComponent: PhotoCaptureView {
             photos: control.photos
-            item: control.item
-            section: control.section
+            itemId: control.itemId
             product: control.product
             Component.onCompleted: open()
             onClosed: Qt.callLater(() => { captureLoader.active = false })
@@ -171,8 +169,8 @@ Item {
         id: pictureDialog
         objectName: "photoPictureDialog"
         nameFilters: ["Pictures (*.jpg *.jpeg *.png *.heic *.webp *.bmp *.gif)"]
-        onAccepted: control.photos.storePictureFile(control.item, control.section,
-                                                    control.product, selectedFile.toString())
+        onAccepted: control.photos.storePictureFile(control.itemId, control.product,
+                                                    selectedFile.toString())
     }
 
     // A photo: the thumbnail and the trash button.
@@ -209,7 +207,7 @@ Item {
             focusPolicy: control.inTabOrder ? Qt.StrongFocus : Qt.NoFocus
             FocusRing { visible: parent.visualFocus }
             contentItem: Icon { name: "trash.circle"; color: Theme.destructive; size: 24 }
-            onClicked: control.photos.removeShoppingPhoto(control.item, control.section)
+            onClicked: control.photos.removeShoppingPhoto(control.itemId)
         }
     }
 

@@ -34,6 +34,7 @@ class PhotoCaptureTest : public ::testing::Test {
 protected:
     PhotoCaptureTest() {
         testApplication();
+        list.setPhotos(&photos); // the list writes the rows' photo references
         fixture.store().changeUser(QStringLiteral("u1"), QStringLiteral("u1@example.org"));
         fixture.store().setShoppingList({{milk, {}, {}, {}}});
         uploads.setUser(QStringLiteral("u1"));
@@ -44,7 +45,7 @@ protected:
     FakeFileStore files{*fixture.clock};
     PhotoUploads uploads{fixture.services->documents(), *fixture.clock, files};
     ShoppingPhotos photos{{fixture.store(), *fixture.clock, fixture.services->documents(), &files,
-                           &uploads, list, PhotoCodec::encodePictureFile}};
+                           &uploads, PhotoCodec::encodePictureFile}};
 };
 
 TEST_F(PhotoCaptureTest, ATakenPictureIsStoredAndUploadedLikeAPickedFile) {
@@ -60,12 +61,13 @@ TEST_F(PhotoCaptureTest, ATakenPictureIsStoredAndUploadedLikeAPickedFile) {
         files.requests.clear();
         if (fromCamera) {
             // No camera here: the capture asks nothing of a camera and waits for its picture.
-            camera.capture(&photos, {milk, {}}, {}, milk);
+            camera.capture(&photos, fixture.store().shoppingIds().at(0), milk);
             EXPECT_EQ(captured.count(), 0);
             camera.pictureTaken(taken);
             EXPECT_EQ(captured.count(), 1);
         } else {
-            photos.storePictureFile({milk, {}}, {}, milk, QUrl::fromLocalFile(picked).toString());
+            photos.storePictureFile(fixture.store().shoppingIds().at(0), milk,
+                                    QUrl::fromLocalFile(picked).toString());
         }
         fixture.clock->runUntilIdle();
 
@@ -95,7 +97,7 @@ TEST_F(PhotoCaptureTest, APictureWithoutACaptureOrAnEmptyPictureStoresNothing) {
     PhotoCamera camera;
     QSignalSpy captured(&camera, &PhotoCamera::captured);
     camera.pictureTaken(picture()); // nothing asked for a picture
-    camera.capture(&photos, {milk, {}}, {}, milk);
+    camera.capture(&photos, fixture.store().shoppingIds().at(0), milk);
     camera.pictureTaken(QImage());
     fixture.clock->runUntilIdle();
     EXPECT_EQ(captured.count(), 0);

@@ -1,5 +1,5 @@
 // The shopping tab's own operations on the virtual clock: adds, check-off and the history,
-// finding rows, the store switch and filter, group order. What both tabs share is tested in
+// rows named by id, the store switch and filter, group order. What both tabs share is tested in
 // tests/lists.
 
 #include "shopping/ShoppingListModel.h"
@@ -22,6 +22,22 @@ protected:
     MealPlan& store() { return fixture.store(); }
     EntryRow& entry() { return *model.entry(); }
     void settle() { fixture.clock->runUntilIdle(); }
+
+    // The id of the item the list shows as `display` in `section` with `shop`, as a tap names it;
+    // empty when the list shows none.
+    QString idOf(const QString& display, const QString& section = {}, const QString& shop = {}) {
+        model.regroupShoppingItems();
+        settle();
+        const KeyedListModel& rows = *model.rows();
+        for (int i = 0; i < rows.count(); ++i) {
+            if (rows.text(i, QStringLiteral("display")) == display &&
+                rows.text(i, QStringLiteral("section")) == section &&
+                rows.text(i, QStringLiteral("store")) == shop) {
+                return rows.text(i, QStringLiteral("itemId"));
+            }
+        }
+        return {};
+    }
 
     void add(const QString& name, int category = 0, const QString& quantity = {},
              const QString& storeName = {}) {
@@ -96,7 +112,7 @@ TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
     store().setOldShoppingList({{QStringLiteral("Milk"), QStringLiteral("Aldi"), {}, {}}});
     store().setShoppingList({{QStringLiteral("milk"), {}, QStringLiteral("1 l"), {}},
                              {QStringLiteral("Bread"), {}, {}, QStringLiteral("null;Bakery")}});
-    model.deleteItem({QStringLiteral("milk (1 l)"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("milk (1 l)")));
     settle();
     EXPECT_FALSE(model.firstShoppingItemAdded()) << "the history was not empty";
     EXPECT_EQ(store().oldShoppingList(),
@@ -111,7 +127,7 @@ TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
         history.append({QStringLiteral("item %1").arg(i), {}, {}, {}});
     }
     store().setOldShoppingList(history);
-    model.deleteItem({QStringLiteral("Bread"), QString()}, bakery);
+    model.deleteItem(idOf(QStringLiteral("Bread"), bakery));
     settle();
     ASSERT_EQ(store().oldShoppingList().size(), 30);
     EXPECT_EQ(store().oldShoppingList().first(),
@@ -122,29 +138,32 @@ TEST_F(ShoppingListModelTest, CheckOffFillsHistoryCappedAndCaseInsensitive) {
 
 TEST_F(ShoppingListModelTest, FirstCheckOffIntoEmptyHistoryShowsTipOncePerInstallation) {
     add(QStringLiteral("Milk"));
-    model.deleteItem({QStringLiteral("Milk"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Milk")));
     EXPECT_TRUE(model.firstShoppingItemAdded());
     model.setFirstShoppingItemAdded(false);
     add(QStringLiteral("Eggs"));
-    model.deleteItem({QStringLiteral("Eggs"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Eggs")));
     EXPECT_FALSE(model.firstShoppingItemAdded()) << "the history was not empty";
 
     // The history empty again, also after a restart: no tip.
     store().setOldShoppingList({});
     add(QStringLiteral("Rice"));
-    model.deleteItem({QStringLiteral("Rice"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Rice")));
     EXPECT_FALSE(model.firstShoppingItemAdded());
     const auto restarted = fixture.restart();
     ShoppingListModel again{restarted->listContext()};
     EXPECT_TRUE(again.historyTipSeen());
     restarted->store().setOldShoppingList({});
     restarted->store().setShoppingList({{QStringLiteral("Tea"), {}, {}, {}}});
-    again.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    again.deleteItem(restarted->store().shoppingIds().at(0));
     EXPECT_EQ(restarted->store().oldShoppingList().size(), 1);
     EXPECT_FALSE(again.firstShoppingItemAdded());
 }
 
-TEST_F(ShoppingListModelTest, FindShoppingRowBothPasses) {
+// Each grouped row carries the id of its store row; the id still names the item after another
+// phone changed its store, quantity or section, and two rows of one name stay apart.
+TEST_F(ShoppingListModelTest, GroupedRowsCarryIdsThatFollowTheirItems) {
+    const QString dairy = QStringLiteral("Dairy");
     store().setShoppingList({
         {QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("2 l"),
          QStringLiteral("null;Dairy")},
@@ -152,71 +171,59 @@ TEST_F(ShoppingListModelTest, FindShoppingRowBothPasses) {
          QStringLiteral(";Dairy")},
         {QStringLiteral("Eggs")},
     });
-    struct Case {
-        QStringList item;
-        QString section;
-        int expected;
-    };
-    const QList<Case> cases{
-        {{QStringLiteral("Milk (1 l)"), QStringLiteral("Lidl")}, QStringLiteral("Dairy"), 1},
-        {{QStringLiteral("Milk (2 l)"), QStringLiteral("Aldi")}, QStringLiteral("Dairy"), 0},
-        // Store changed since drawn: the second pass matches the display name.
-        {{QStringLiteral("Milk (1 l)"), QStringLiteral("Rewe")}, QStringLiteral("Dairy"), 1},
-        // Quantity changed since drawn: the second pass matches the bare name.
-        {{QStringLiteral("Milk"), QStringLiteral("Lidl")}, QStringLiteral("Dairy"), 0},
-        {{QStringLiteral("Eggs"), QString()}, QString(), 2},
-        {{QStringLiteral("Butter"), QString()}, QString(), -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(model.findShoppingRow(c.item, c.section), c.expected)
-            << c.item.join(u'|').toStdString();
-    }
-    store().setShoppingList({});
-    EXPECT_EQ(model.findShoppingRow({QStringLiteral("Eggs"), QString()}, QString()), -1);
+    const QString aldi = idOf(QStringLiteral("Milk (2 l)"), dairy, QStringLiteral("Aldi"));
+    const QString lidl = idOf(QStringLiteral("Milk (1 l)"), dairy, QStringLiteral("Lidl"));
+    const QString eggs = idOf(QStringLiteral("Eggs"));
+    EXPECT_EQ((QStringList{aldi, lidl, eggs}), store().shoppingIds());
+    EXPECT_EQ(idOf(QStringLiteral("Butter")), QString());
+
+    // Another phone moved the Lidl milk to Rewe and the Aldi milk to 3 l in the Bakery.
+    store().setShoppingList({
+        {QStringLiteral("Milk"), QStringLiteral("Aldi"), QStringLiteral("3 l"),
+         QStringLiteral("null;Bakery")},
+        {QStringLiteral("Milk"), QStringLiteral("Rewe"), QStringLiteral("1 l"),
+         QStringLiteral(";Dairy")},
+        {QStringLiteral("Eggs")},
+    });
+    model.deleteItem(lidl);
+    settle();
+    EXPECT_EQ(store().shoppingList(), (Rows{{QStringLiteral("Milk"), QStringLiteral("Aldi"),
+                                             QStringLiteral("3 l"), QStringLiteral("null;Bakery")},
+                                            {QStringLiteral("Eggs")}}));
+    EXPECT_EQ(store().shoppingIds(), (QStringList{aldi, eggs}));
+    EXPECT_EQ(idOf(QStringLiteral("Milk (3 l)"), bakery, QStringLiteral("Aldi")), aldi);
 }
 
-// A row operation names the row the user saw. The second pass of findShoppingRow finds that row
-// again when its section, store or quantity changed since the list was drawn, but never takes a
-// row that was a row of its own when the list was drawn: the user saw it and did not touch it.
+// A row operation names the item the user saw. A second swipe on an item already gone (or an
+// item checked off on another phone) does nothing: another row of the same name is not it.
 TEST_F(ShoppingListModelTest, ARepeatedCheckOffNeverTakesAnotherRow) {
     const QString dairy = QStringLiteral("Dairy");
     store().setShoppingSections({noSection, bakery, dairy});
     add(QStringLiteral("Milk"), 2);
     add(QStringLiteral("Milk"), 1);
-    const QStringList milk{QStringLiteral("Milk"), QString()};
+    const QString milk = idOf(QStringLiteral("Milk"), dairy);
     // A double swipe on the Dairy row before the list is redrawn, then once more after.
-    model.deleteItem(milk, dairy);
-    model.deleteItem(milk, dairy);
+    model.deleteItem(milk);
+    model.deleteItem(milk);
     settle();
-    model.moveToHome(milk, dairy);
-    model.editItem(milk, dairy);
+    model.moveToHome(milk);
+    model.editItem(milk);
     settle();
     EXPECT_EQ(store().shoppingList(),
               (Rows{{QStringLiteral("Milk"), {}, {}, QStringLiteral("null;Bakery")}}));
     EXPECT_EQ(store().oldShoppingList().size(), 1);
     EXPECT_TRUE(store().fridgeList().isEmpty());
     EXPECT_EQ(model.editor()->index(), -1);
-
-    // What another phone changed since the list was drawn is still found: here a quantity added
-    // to the row the user saw, and its section.
-    store().setShoppingList({{QStringLiteral("Eggs"), {}, {}, QStringLiteral("null;Dairy")}});
-    model.regroupShoppingItems();
-    settle();
-    store().setShoppingList(
-        {{QStringLiteral("Eggs"), {}, QStringLiteral("12"), QStringLiteral("null;Bakery")}});
-    model.deleteItem({QStringLiteral("Eggs"), QString()}, dairy);
-    settle();
-    EXPECT_TRUE(store().shoppingList().isEmpty());
 }
 
 TEST_F(ShoppingListModelTest, MoveToHomeAppendsAtHomeRowAndChecksOff) {
     store().setShoppingList({{QStringLiteral("Butter"), QStringLiteral("Aldi"),
                               QStringLiteral("250 g"), QStringLiteral("null;Dairy")},
                              {QStringLiteral("Salt"), {}}});
-    model.moveToHome({QStringLiteral("Butter (250 g)"), QStringLiteral("Aldi")},
-                     QStringLiteral("Dairy"));
-    model.moveToHome({QStringLiteral("Salt"), QString()}, QString());
-    model.moveToHome({QStringLiteral("Gone"), QString()}, QString());
+    model.moveToHome(
+        idOf(QStringLiteral("Butter (250 g)"), QStringLiteral("Dairy"), QStringLiteral("Aldi")));
+    model.moveToHome(idOf(QStringLiteral("Salt")));
+    model.moveToHome(idOf(QStringLiteral("Gone")));
     settle();
     EXPECT_EQ(store().fridgeList(), (Rows{{QStringLiteral("Butter"), QStringLiteral("250 g")},
                                           {QStringLiteral("Salt"), {}}}));
@@ -230,11 +237,11 @@ TEST_F(ShoppingListModelTest, UpdateImageItemByCellCount) {
                              {QStringLiteral("B"), {}, {}, {}, QStringLiteral("old.jpg")},
                              {QStringLiteral("C"), {}}});
     QSignalSpy listChanged(&store(), &MealPlan::shoppingListChanged);
-    model.updateImageItem({QStringLiteral("A"), QString()}, QString(), QVariant(), false);
+    const QStringList ids = store().shoppingIds();
+    model.updateImageItem(ids.at(0), QVariant(), false);
     EXPECT_EQ(listChanged.count(), 1) << "an unchanged row is still stored back";
-    model.updateImageItem({QStringLiteral("B"), QString()}, QString(), QVariant(), false);
-    model.updateImageItem({QStringLiteral("C"), QString()}, QString(), QStringLiteral("c.jpg"),
-                          true);
+    model.updateImageItem(ids.at(1), QVariant(), false);
+    model.updateImageItem(ids.at(2), QStringLiteral("c.jpg"), true);
     settle();
     EXPECT_EQ(store().shoppingList(),
               (Rows{{QStringLiteral("A"), {}, {}, {}},
@@ -329,9 +336,10 @@ TEST_F(ShoppingListModelTest, TypedTextIsComposedAndComparedCharacterByCharacter
     }
 
     // Checking off keeps one history row per name, whatever its case and composition.
+    model.setStoreToFilter(QString());
     store().setOldShoppingList({{QStringLiteral("CAF\u00c9"), {}, {}, {}}});
     store().setShoppingList({{QStringLiteral("cafe\u0301"), {}, {}, {}}});
-    model.deleteItem({QStringLiteral("cafe\u0301"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("cafe\u0301")));
     settle();
     EXPECT_EQ(store().oldShoppingList(), (Rows{{QStringLiteral("cafe\u0301"), {}, {}, {}}}));
 }
@@ -444,13 +452,13 @@ TEST_F(ShoppingListModelTest, StoreSwitchIsSavedAndRestored) {
 TEST_F(ShoppingListModelTest, EditItemOpensTheEditorOnTheFoundRow) {
     store().setShoppingList(
         {{QStringLiteral("Salt"), {}, {}, {}}, {QStringLiteral("Milk"), {}, {}, {}}});
-    model.editItem({QStringLiteral("Milk"), QString()}, QString());
+    model.editItem(idOf(QStringLiteral("Milk")));
     EXPECT_EQ(model.editor()->index(), 1);
     EXPECT_TRUE(model.editor()->shown());
     ASSERT_TRUE(model.editor()->load());
     EXPECT_EQ(model.editor()->item(), QStringLiteral("Milk"));
 
-    model.editItem({QStringLiteral("Gone"), QString()}, QString());
+    model.editItem(idOf(QStringLiteral("Gone")));
     EXPECT_EQ(model.editor()->index(), -1);
     EXPECT_TRUE(model.editor()->shown()) << "the editor opens and closes itself at once";
 }
@@ -466,21 +474,15 @@ TEST_F(ShoppingListModelTest, EveryOwnChangeIsOneUndoStepBackInReverse) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"add", [&] { add(milk, 1); }},
         {"add another", [&] { add(eggs); }},
-        {"check off",
-         [&] {
-             model.deleteItem({eggs, QString()}, QString());
-         }},
+        {"check off", [&] { model.deleteItem(idOf(eggs)); }},
         {"edit",
          [&] {
-             model.editItem({milk, QString()}, bakery);
+             model.editItem(idOf(milk, bakery));
              ASSERT_TRUE(model.editor()->load());
              model.editor()->setQuantity(QStringLiteral("2 l"));
              model.editor()->save();
          }},
-        {"move home",
-         [&] {
-             model.moveToHome({QStringLiteral("Milk (2 l)"), QString()}, bakery);
-         }},
+        {"move home", [&] { model.moveToHome(idOf(QStringLiteral("Milk (2 l)"), bakery)); }},
         {"history back on the list",
          [&] {
              model.addOldItem({eggs, QString(), QString(), QString()});
@@ -523,14 +525,14 @@ TEST_F(ShoppingListModelTest, TheBarUndoesOnlyWhileTheCheckOffIsTheLatestStep) {
     add(QStringLiteral("Bread"));
     add(QStringLiteral("Salt"));
     const int depth = store().undoDepth();
-    model.deleteItem({QStringLiteral("Butter"), QString()}, QString()); // no such row
+    model.deleteItem(idOf(QStringLiteral("Butter"))); // no such row
     EXPECT_EQ(model.lastCheckedOff(), QString());
     EXPECT_EQ(store().undoDepth(), depth);
 
-    model.deleteItem({QStringLiteral("Bread"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Bread")));
     EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Bread"));
     EXPECT_EQ(store().undoDepth(), depth + 1);
-    model.moveToHome({QStringLiteral("Salt"), QString()}, QString()); // a check-off too
+    model.moveToHome(idOf(QStringLiteral("Salt"))); // a check-off too
     EXPECT_EQ(model.lastCheckedOff(), QStringLiteral("Salt"));
 
     add(QStringLiteral("Tea")); // a later change: the bar's undo no longer applies
@@ -538,13 +540,13 @@ TEST_F(ShoppingListModelTest, TheBarUndoesOnlyWhileTheCheckOffIsTheLatestStep) {
     model.undoCheckOff();
     EXPECT_EQ(store().shoppingList().size(), 1) << "Tea stays";
 
-    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Tea")));
     store().undo(); // Ctrl+Z took it back already
     EXPECT_EQ(model.lastCheckedOff(), QString());
     model.undoCheckOff();
     EXPECT_EQ(store().shoppingList().size(), 1) << "nothing further is undone";
 
-    model.deleteItem({QStringLiteral("Tea"), QString()}, QString());
+    model.deleteItem(idOf(QStringLiteral("Tea")));
     model.undoCheckOff();
     EXPECT_EQ(store().shoppingList().size(), 1);
     EXPECT_EQ(store().shoppingList().first().first(), QStringLiteral("Tea"));

@@ -20,7 +20,10 @@ const QByteArray jpeg = QByteArrayLiteral("\xFF\xD8 a photo \xFF\xD9");
 
 class ShoppingPhotosTest : public ::testing::Test {
 protected:
-    ShoppingPhotosTest() { testApplication(); }
+    ShoppingPhotosTest() {
+        testApplication();
+        list.setPhotos(&photos); // the list writes the rows' photo references
+    }
 
     MealPlan& store() { return fixture.store(); }
     VirtualScheduler& clock() { return *fixture.clock; }
@@ -39,14 +42,15 @@ protected:
     static QString foreignReference(const QString& name = QStringLiteral("1600000000.25.jpg")) {
         return QStringLiteral("file:///var/mobile/Documents/") + name;
     }
-    std::optional<QString> show(const QString& reference, const QString& section = {}) {
+    // The id of the first row, where these tests keep their milk.
+    QString milkId() { return store().shoppingIds().value(0); }
+    std::optional<QString> show(const QString& reference) {
         std::optional<QString> shown;
         bool answered = false;
-        photos.loadShoppingPhoto({milk, {}}, section, reference,
-                                 [&](const std::optional<QString>& path) {
-                                     shown = path;
-                                     answered = true;
-                                 });
+        photos.loadShoppingPhoto(milkId(), reference, [&](const std::optional<QString>& path) {
+            shown = path;
+            answered = true;
+        });
         clock().runUntilIdle();
         EXPECT_TRUE(answered);
         return shown;
@@ -57,13 +61,8 @@ protected:
     ShoppingListModel list{fixture.services->listContext()};
     FakeFileStore files{*fixture.clock};
     PhotoUploads uploads{fixture.services->documents(), *fixture.clock, files};
-    ShoppingPhotos photos{{fixture.store(),
-                           *fixture.clock,
-                           fixture.services->documents(),
-                           &files,
-                           &uploads,
-                           list,
-                           {}}};
+    ShoppingPhotos photos{
+        {fixture.store(), *fixture.clock, fixture.services->documents(), &files, &uploads, {}}};
 };
 
 TEST(ShoppingPhotoNames, ShortestRoundTripSecondsAndObjectPaths) {
@@ -102,7 +101,7 @@ TEST_F(ShoppingPhotosTest, StoringWritesTheFileReferencesRowAndNameAndUploads) {
         store().setShoppingList({{milk, {}, {}, {}}});
         store().setImageMapping({});
         std::optional<QString> stored;
-        photos.storeShoppingPhoto({milk, {}}, {}, milk, encoder(),
+        photos.storeShoppingPhoto(milkId(), milk, encoder(),
                                   [&](const std::optional<QString>& r) { stored = r; });
         clock().runUntilIdle();
 
@@ -129,7 +128,7 @@ TEST_F(ShoppingPhotosTest, APictureThatCannotBeEncodedLeavesNoTrace) {
     store().setShoppingList({{milk, {}, {}, {}}});
     const QStringList before = QDir(documents().folder()).entryList(QDir::Files);
     bool answered = false;
-    photos.storeShoppingPhoto({milk, {}}, {}, milk, encoder(std::nullopt),
+    photos.storeShoppingPhoto(milkId(), milk, encoder(std::nullopt),
                               [&](const std::optional<QString>& r) {
                                   answered = true;
                                   EXPECT_FALSE(r);
@@ -208,7 +207,7 @@ TEST_F(ShoppingPhotosTest, APhotoOverTheUploadLimitStaysLocalAndReferenced) {
     store().setShoppingList({{milk, {}, {}, {}}});
     QByteArray huge(int(ShoppingPhotos::uploadLimit) + 1, 'x');
     std::optional<QString> stored;
-    photos.storeShoppingPhoto({milk, {}}, {}, milk, encoder(huge),
+    photos.storeShoppingPhoto(milkId(), milk, encoder(huge),
                               [&](const std::optional<QString>& r) { stored = r; });
     clock().runUntilIdle();
     ASSERT_TRUE(stored);
@@ -303,7 +302,7 @@ TEST_F(ShoppingPhotosTest, DownloadRetriesOnceAfterOneSecond) {
             files.script.push_back(fail);
         }
         std::optional<std::optional<QString>> shown;
-        photos.downloadPhotoFile(QStringLiteral("me"), {milk, {}}, {}, reference,
+        photos.downloadPhotoFile(QStringLiteral("me"), milkId(), reference,
                                  [&](const std::optional<QString>& path) { shown = path; });
         clock().advance(999ms);
         EXPECT_EQ(files.requests.size(), 1);
@@ -350,10 +349,10 @@ TEST_F(ShoppingPhotosTest, ADownloadUpdatesOnlyTheRowThatStillHoldsItsReference)
     const Row bakeryRow{milk, {}, {}, QStringLiteral("null;Bakery"), mine};
     store().setShoppingList({bakeryRow, {milk, {}, {}, QStringLiteral("null;Dairy"), theirs}});
     std::optional<QString> shown;
-    photos.loadShoppingPhoto({milk, {}}, QStringLiteral("Dairy"), theirs,
+    photos.loadShoppingPhoto(store().shoppingIds().at(1), theirs,
                              [&](const std::optional<QString>& path) { shown = path; });
-    // The Dairy row goes (checked off on another phone) while the photo downloads; the lookup
-    // by name alone would now find the Bakery row.
+    // The Dairy row goes (checked off on another phone) while the photo downloads; the Bakery
+    // row of the same name keeps its own photo.
     files.onRequest = [&](const QString& request) {
         if (request.startsWith(QStringLiteral("download"))) {
             store().setShoppingList({bakeryRow});

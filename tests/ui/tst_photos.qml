@@ -84,7 +84,7 @@ Item {
             compare(takePhoto.text, "Take Photo")
             menu.close()
 
-            model.photos.storePictureFile(["Milk", ""], "", "Milk", path)
+            model.photos.storePictureFile(control().itemId, "Milk", path)
             settle()
             const reference = store.shoppingList[0][4]
             verify(reference.startsWith("file:///") && reference.endsWith(".jpg"), reference)
@@ -145,7 +145,7 @@ Item {
             const path = profileFolder + "/taken.png"
             const taken = grabImage(picture)
             taken.save(path)
-            PhotoCamera.capture(model.photos, ["Milk", ""], "", "Milk")
+            PhotoCamera.capture(model.photos, control().itemId, "Milk")
             verify(TestCamera.takePicture(PhotoCamera, path))
             tryCompare(again, "visible", false)
             settle()
@@ -165,7 +165,7 @@ Item {
             openList([["Milk", "", "", ""], ["Bread", "", "", ""]])
             // A history already: no tip over the list after the check-off below.
             store.oldShoppingList = [["Salt", "", "", ""]]
-            model.photos.storePictureFile(["Bread", ""], "", "Bread", path)
+            model.photos.storePictureFile(control(1).itemId, "Bread", path)
             settle()
             const thumbnail = findChild(control(1), "photoThumbnail")
             tryVerify(() => {
