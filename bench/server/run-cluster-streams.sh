@@ -16,8 +16,10 @@
 #             holds more than PER_HOLDER, so each stays within one process's open-file limit).
 # WRITES      single writes, one at a time, each through another instance than the one holding
 #             its node's stream; FANOUT_WRITES writes to the node FANOUT streams watch.
-# RESTART_WRITERS writers keep writing to nodes watched on the last instance while it is killed
-#             with SIGKILL and started again after DOWN_MS (systemd's RestartSec is 2 s).
+# RESTART_WRITERS writers write without pause, each to its own node watched on the last
+#             instance, through every instance in turn: write → event under that load for
+#             LOADED_MS, then the last instance is killed with SIGKILL and started again after
+#             DOWN_MS (systemd's RestartSec is 2 s).
 # THREADS     the servers' --threads (default: one per core).
 # PG_OPTIONS  more settings for PostgreSQL (e.g. "-c synchronous_commit=off"); by default it
 #             runs with its own defaults (fsync on, synchronous commit).
@@ -32,6 +34,7 @@ WRITES=${WRITES:-300}
 FANOUT_WRITES=${FANOUT_WRITES:-20}
 RESTART_WRITERS=${RESTART_WRITERS:-50}
 DOWN_MS=${DOWN_MS:-2000}
+LOADED_MS=${LOADED_MS:-3000}
 THREADS=${THREADS:-}
 PG_OPTIONS=${PG_OPTIONS:-}
 PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
@@ -86,7 +89,7 @@ cd "$WORK/run"
 echo "# $INSTANCES instances, $STREAMS streams + $FANOUT watchers of one node, $HOLDERS holders" >&2
 "$LOAD" --ports "$PORTS" --streams "$STREAMS" --fanout "$FANOUT" \
   --streams-per-user "$STREAMS_PER_USER" --holders "$HOLDERS" --writes "$WRITES" \
-  --fanout-writes "$FANOUT_WRITES" --restart-writers "$RESTART_WRITERS" --down-ms "$DOWN_MS" -- \
+  --fanout-writes "$FANOUT_WRITES" --restart-writers "$RESTART_WRITERS" --down-ms "$DOWN_MS" --loaded-ms "$LOADED_MS" -- \
   "$SERVER" --listen "127.0.0.1:{port}" --data "$WORK/data" --store "$STORE" \
   --max-connections $((TOTAL / INSTANCES + 1000)) \
   --max-streams-per-user $((STREAMS_PER_USER + FANOUT)) ${THREADS:+--threads "$THREADS"} ||

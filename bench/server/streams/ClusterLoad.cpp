@@ -2,7 +2,8 @@
 //
 //   kestrova-bench-cluster --ports P1,P2,... [--streams N] [--fanout F] [--streams-per-user S]
 //                          [--holders H] [--per-address A] [--writes W] [--fanout-writes FW]
-//                          [--restart-writers RW] [--down-ms D] -- SERVER-COMMAND...
+//                          [--restart-writers RW] [--loaded-ms L] [--down-ms D]
+//                          -- SERVER-COMMAND...
 //
 // Starts one server per port (SERVER-COMMAND with "{port}" and "{instance}" replaced), makes the
 // accounts, and starts H holder processes (this program with --role holder) that open the N
@@ -15,8 +16,10 @@
 //     database's change feed), and how long the writes took to be acknowledged;
 //   - fan-out: FW writes through random instances to the node with F watchers on all instances,
 //     the time until the last watcher has each;
-//   - restart: RW writers, each writing its own node watched on the last instance through any
-//     instance, write a count up without pause; the last instance is killed with SIGKILL and
+//   - under writes: RW writers, each writing its own node watched on the last instance through
+//     the instances in turn, write a count up without pause; write → event for L ms on the
+//     streams whose writer goes through another instance;
+//   - restart: with those writers still writing, the last instance is killed with SIGKILL and
 //     started again after D ms. Reports how long until its streams are all back (each with a
 //     first put), whether any stream came back with a state older than a write acknowledged
 //     before the kill, and, once the writers stopped, whether every instance serves each
@@ -60,6 +63,7 @@ struct Options {
     int fanoutWrites = 20;
     int restartWriters = 50;
     int downMs = 2000;
+    int loadedMs = 3000;
     std::vector<std::string> serverCommand;
 };
 
@@ -97,7 +101,7 @@ public:
             int stream = 0;
             std::int64_t sent = 0, at = 0, seq = 0;
             in >> stream >> sent >> at >> seq;
-            latencies_.push_back(at - sent);
+            latencies_.emplace_back(stream, at - sent);
             auto& write = perWrite_[sent];
             ++write.first;
             write.second = std::max(write.second, at - sent);
@@ -117,9 +121,16 @@ public:
         latencies_.clear();
         perWrite_.clear();
     }
-    std::vector<std::int64_t> latencies() {
+    // Of the events on the streams `only` accepts (all when empty).
+    std::vector<std::int64_t> latencies(const std::function<bool(int stream)>& only = {}) {
         std::lock_guard lock(mutex_);
-        return latencies_;
+        std::vector<std::int64_t> out;
+        for (const auto& [stream, latency] : latencies_) {
+            if (!only || only(stream)) {
+                out.push_back(latency);
+            }
+        }
+        return out;
     }
     // Waits until the write sent at `sent` reached `streams` streams.
     bool waitForDeliveries(std::int64_t sent, int streams, std::chrono::milliseconds timeout) {
@@ -202,7 +213,7 @@ private:
     int holdersOpen_ = 0;
     std::vector<std::int64_t> backAt_;
     std::vector<std::int64_t> backSeq_;
-    std::vector<std::int64_t> latencies_;
+    std::vector<std::pair<int, std::int64_t>> latencies_; // stream, write → event
     std::map<std::int64_t, std::pair<int, std::int64_t>> perWrite_;
     std::map<int, long> refused_;
     std::map<int, long> endedOn_;
@@ -299,6 +310,7 @@ struct CountingWriter {
     int ackedBeforeKill = 0; // the same, just before the kill
     bool busy = false;
     int errors = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> acknowledgedIn; // sent at, took
 };
 
 [[noreturn]] void runCoordinator(Options& o) {
@@ -350,6 +362,11 @@ struct CountingWriter {
     const long rssOpen = totalRssKb(servers);
     result["servers_rss_mb_idle"] = static_cast<double>(rssIdle) / 1024;
     result["servers_rss_mb_open"] = static_cast<double>(rssOpen) / 1024;
+    Json rssEach = Json::array();
+    for (const auto& server : servers) {
+        rssEach.push_back(static_cast<double>(server->rssKb()) / 1024);
+    }
+    result["server_rss_mb_open_each"] = rssEach;
     result["server_kb_per_stream"] =
         static_cast<double>(rssOpen - rssIdle) / static_cast<double>(layout.total());
     result["listen_ms"] = listenMs;
@@ -457,10 +474,12 @@ struct CountingWriter {
         }
         writer.busy = true;
         const int value = writer.acked + 1;
-        writer.writer->put(writer.path, Json{{"seq", value}, {"t", nowNs()}}.dump(),
-                           [&, w, value](int status) {
+        const auto sent = nowNs();
+        writer.writer->put(writer.path, Json{{"seq", value}, {"t", sent}}.dump(),
+                           [&, w, value, sent](int status) {
                                if (status == 200) {
                                    writers[w].acked = value;
+                                   writers[w].acknowledgedIn.emplace_back(sent, nowNs() - sent);
                                } else {
                                    ++writers[w].errors;
                                }
@@ -473,7 +492,55 @@ struct CountingWriter {
         }
         return 0;
     });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Write → event while the writers write without pause, on the streams whose writer goes
+    // through another instance.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto acknowledgedSoFar = [&] {
+        return onIo(io, [&] {
+            long sum = 0;
+            for (const auto& writer : writers) {
+                sum += writer.acked;
+            }
+            return sum;
+        });
+    };
+    log.clearDeliveries();
+    const long ackedBeforeLoaded = acknowledgedSoFar();
+    const auto loadedFrom = nowNs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(o.loadedMs));
+    const auto loadedUntil = nowNs();
+    const double loadedWritesPerSecond =
+        static_cast<double>(acknowledgedSoFar() - ackedBeforeLoaded) * 1000 /
+        msBetween(loadedFrom, loadedUntil);
+    const auto loadedAcknowledgedIn = onIo(io, [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& writer : writers) {
+            for (const auto& [sent, took] : writer.acknowledgedIn) {
+                if (sent >= loadedFrom && sent < loadedUntil) {
+                    out.push_back(took);
+                }
+            }
+        }
+        return out;
+    });
+    std::map<int, bool> crossing;
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+        crossing[writers[w].stream] = static_cast<int>(w) % layout.instances != victim;
+    }
+    const auto loaded = log.latencies([&](int stream) {
+        const auto it = crossing.find(stream);
+        return it != crossing.end() && it->second;
+    });
+    result["cross_instance_under_writes"] = {
+        {"writers", writers.size()},
+        {"seconds", static_cast<double>(o.loadedMs) / 1000},
+        {"writes_per_second", loadedWritesPerSecond},
+        {"events", loaded.size()},
+        {"event_p50_ms", percentileMs(loaded, 0.5)},
+        {"event_p99_ms", percentileMs(loaded, 0.99)},
+        {"event_max_ms", percentileMs(loaded, 1.0)},
+        {"acknowledged_p50_ms", percentileMs(loadedAcknowledgedIn, 0.5)},
+        {"acknowledged_p99_ms", percentileMs(loadedAcknowledgedIn, 0.99)}};
     const auto endedBefore = log.endedByInstance();
     const auto killedAt = onIo(io, [&] {
         for (auto& writer : writers) {
@@ -590,7 +657,8 @@ int main(int argc, char** argv) {
                                                      {"--writes", &o.writes},
                                                      {"--fanout-writes", &o.fanoutWrites},
                                                      {"--restart-writers", &o.restartWriters},
-                                                     {"--down-ms", &o.downMs}};
+                                                     {"--down-ms", &o.downMs},
+                                                     {"--loaded-ms", &o.loadedMs}};
         if (flag == "--role") {
             o.role = value;
         } else if (flag == "--ports") {
