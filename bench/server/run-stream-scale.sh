@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Event streams at scale on one kestrova-server, and through a kill -9 restart of it. One JSON
-# line per scenario on stdout (see streams/StreamLoad.cpp for every figure).
+# line per scenario on stdout (see streams/StreamLoad.cpp for every figure). Several instances on
+# one PostgreSQL database, beyond one process's open-file limit: run-cluster-streams.sh.
 #
 #   bench/server/run-stream-scale.sh                       small sizes, about a minute
 #   RESTART_USERS=250 RESTART_PHONES=4 SCALE_STREAMS=100000 bench/server/run-stream-scale.sh

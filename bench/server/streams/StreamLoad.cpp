@@ -20,10 +20,12 @@
 // Connections come from loopback source addresses 127.100.x.y, at most A (default 200) per
 // address, so the per-address limits hold and each address has the ephemeral ports to itself.
 // Prints one JSON object on stdout.
+#include "Accounts.h"
 #include "BlockingHttp.h"
 #include "NodeWriter.h"
 #include "ServerProcess.h"
 #include "StreamClient.h"
+#include "Timing.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -43,19 +45,9 @@
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 using namespace kestrova::bench;
 
 namespace {
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-double msBetween(std::int64_t from, std::int64_t to) {
-    return static_cast<double>(to - from) / 1e6;
-}
 
 struct Options {
     std::string scenario = "restart";
@@ -78,15 +70,6 @@ struct Options {
     std::vector<std::string> serverCommand;
 };
 
-double percentileMs(std::vector<std::int64_t> ns, double p) {
-    if (ns.empty()) {
-        return -1;
-    }
-    std::sort(ns.begin(), ns.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(ns.size() - 1) + 0.5);
-    return static_cast<double>(ns[index]) / 1e6;
-}
-
 // Counters of the kernel's listen queues (overflows mean connections were dropped at accept).
 std::map<std::string, long> listenCounters() {
     std::ifstream file("/proc/net/netstat");
@@ -107,78 +90,12 @@ std::map<std::string, long> listenCounters() {
     return out;
 }
 
-struct Account {
-    std::string uid;
-    std::string token;
-};
-
-// Accounts are made from addresses of their own, at most 16 from each: the server lets one
-// address start 20 sign-ups in 15 minutes.
-std::vector<Account> signUp(const tcp::endpoint& server, int count) {
-    std::vector<Account> accounts(static_cast<std::size_t>(count));
-    std::atomic<int> next{0};
-    std::vector<std::thread> threads;
-    std::mutex errorMutex;
-    std::string error;
-    const std::string run = std::to_string(nowNs());
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            net::io_context io;
-            for (int i; (i = next++) < count;) {
-                try {
-                    BlockingHttp client(io, server, sourceAddress(60000 + i / 16));
-                    const auto [status, body] = client.request(
-                        "POST", "/auth/v1/accounts:signUp",
-                        Json{{"email", "load" + std::to_string(i) + "-" + run + "@example.org"},
-                             {"password", "bench-password-1"}}
-                            .dump());
-                    if (status != 200) {
-                        throw std::runtime_error("sign-up answered " + std::to_string(status) +
-                                                 ": " + body);
-                    }
-                    const Json j = Json::parse(body);
-                    accounts[static_cast<std::size_t>(i)] = {j["localId"], j["idToken"]};
-                } catch (const std::exception& e) {
-                    std::lock_guard lock(errorMutex);
-                    error = e.what();
-                    next = count;
-                }
-            }
-        });
-    }
-    for (auto& t : threads) {
-        t.join();
-    }
-    if (!error.empty()) {
-        throw std::runtime_error(error);
-    }
-    return accounts;
-}
-
-std::shared_ptr<const std::string> streamRequest(const Account& account, const std::string& node) {
-    return std::make_shared<const std::string>(
-        "GET /db/backups/" + account.uid + "/" + node +
-        ".json HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\nAuthorization: Bearer " +
-        account.token + "\r\n\r\n");
-}
-
 // Runs `fn` on the io_context's thread and waits for it.
 template <typename Fn> auto onIo(net::io_context& io, Fn fn) {
     std::packaged_task<decltype(fn())()> task(std::move(fn));
     auto result = task.get_future();
     net::post(io, [&task] { task(); });
     return result.get();
-}
-
-template <typename Pred> bool waitUntil(Pred pred, std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!pred()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 // What every stream went through; touched on the io thread only, except for the atomics.
