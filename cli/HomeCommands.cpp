@@ -2,6 +2,8 @@
 
 #include "app/ContentViewModel.h"
 #include "cli/ListCommands.h"
+#include "home/FridgeGroup.h"
+#include "store/MealPlan.h"
 
 IngredientsAtHomeModel& openHomeTab(CliContext& cli) {
     IngredientsAtHomeModel& tab = *cli.root.home();
@@ -14,11 +16,12 @@ IngredientsAtHomeModel& openHomeTab(CliContext& cli) {
 namespace {
 
 // delete and to-list: the row actions on the displayed item NAME [--quantity Q].
-void rowAction(CliContext& cli,
-               bool (IngredientsAtHomeModel::*action)(const QString&, const QString&)) {
+void rowAction(CliContext& cli, bool (IngredientsAtHomeModel::*action)(const QString&)) {
     const QString quantity = cli.takeOption(QStringLiteral("quantity")).value_or(QString());
     const QString name = cli.names(1).first();
-    if (!(openHomeTab(cli).*action)(name, quantity)) {
+    IngredientsAtHomeModel& tab = openHomeTab(cli);
+    const int row = findFridgeRow(cli.store.fridgeList(), name, quantity);
+    if (row < 0 || !(tab.*action)(cli.store.fridgeIds().at(row))) {
         throw CommandError{QStringLiteral("no at-home item \"%1\"").arg(name)};
     }
 }

@@ -20,7 +20,7 @@ QString fridgeRowSection(const Row& row) {
     return cell(row, 2);
 }
 
-QList<FridgeGroup> groupFridgeRows(const Table& rows) {
+QList<FridgeGroup> groupFridgeRows(const Table& rows, const QStringList& ids) {
     // QString's operator< compares UTF-16 code units, which differs from code-point order for
     // characters beyond the basic plane; compare the UCS-4 forms instead.
     struct CodePointLess {
@@ -31,13 +31,14 @@ QList<FridgeGroup> groupFridgeRows(const Table& rows) {
     // A section written with composed or decomposed accents is one section, named as written in
     // its first row.
     std::map<QString, FridgeGroup, CodePointLess> bySection;
-    for (const Row& row : rows) {
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const Row& row = rows.at(index);
         const QString section = fridgeRowSection(row);
         auto [group, added] = bySection.try_emplace(typedText(section));
         if (added) {
             group->second.name = section;
         }
-        group->second.items.append({fridgeRowName(row), fridgeRowQuantity(row)});
+        group->second.items.append({fridgeRowName(row), fridgeRowQuantity(row), ids.value(index)});
     }
     QList<FridgeGroup> groups;
     groups.reserve(int(bySection.size()));

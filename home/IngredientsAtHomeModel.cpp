@@ -6,7 +6,7 @@
 
 namespace {
 const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("name"),
-                                QStringLiteral("quantity")};
+                                QStringLiteral("quantity"), QStringLiteral("itemId")};
 
 } // namespace
 
@@ -17,15 +17,15 @@ IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObje
 }
 
 ListTab::Grouping IngredientsAtHomeModel::grouping() {
-    return [rows = store().fridgeList(), order = sectionOrder()] {
-        QList<FridgeGroup> groups = groupFridgeRows(rows);
+    return [rows = store().fridgeList(), ids = store().fridgeIds(), order = sectionOrder()] {
+        QList<FridgeGroup> groups = groupFridgeRows(rows, ids);
         if (order) {
             SectionOrder::arrange(groups, *order);
         }
         QList<KeyedListModel::Row> shown;
         for (const FridgeGroup& group : groups) {
             for (const FridgeItem& item : group.items) {
-                shown.append({group.name, item.name, item.quantity});
+                shown.append({group.name, item.name, item.quantity, item.id});
             }
         }
         return shown;
@@ -60,27 +60,24 @@ void IngredientsAtHomeModel::addFridgeItem() {
     entry.clearFields();
 }
 
-int IngredientsAtHomeModel::findFridgeRow(const QString& name, const QString& quantity) const {
-    return ::findFridgeRow(store().fridgeList(), name, quantity);
-}
-
-bool IngredientsAtHomeModel::deleteFridgeItem(const QString& name, const QString& quantity) {
-    const int index = findFridgeRow(name, quantity);
+bool IngredientsAtHomeModel::deleteFridgeItem(const QString& itemId) {
+    const int index = store().fridgeRowOf(itemId);
     if (index < 0) {
         return false;
     }
     const MealPlan::UserChange change(store());
     Table rows = store().fridgeList();
     rows.removeAt(index);
-    store().setFridgeList(rows);
+    QStringList ids = store().fridgeIds();
+    ids.removeAt(index);
+    store().setFridgeList(rows, ids);
     saveStore();
     regroup();
     return true;
 }
 
-bool IngredientsAtHomeModel::moveFridgeItemToShoppingList(const QString& name,
-                                                          const QString& quantity) {
-    const int index = findFridgeRow(name, quantity);
+bool IngredientsAtHomeModel::moveFridgeItemToShoppingList(const QString& itemId) {
+    const int index = store().fridgeRowOf(itemId);
     if (index < 0) {
         return false;
     }
@@ -103,9 +100,9 @@ bool IngredientsAtHomeModel::moveFridgeItemToShoppingList(const QString& name,
     }
     store.setShoppingList(store.shoppingList() + Table{shoppingRow});
     // The delete's save covers both changes.
-    return deleteFridgeItem(name, quantity);
+    return deleteFridgeItem(itemId);
 }
 
-void IngredientsAtHomeModel::editFridgeItem(const QString& name, const QString& quantity) {
-    editor_->open(findFridgeRow(name, quantity));
+void IngredientsAtHomeModel::editFridgeItem(const QString& itemId) {
+    editor_->open(store().fridgeRowOf(itemId));
 }

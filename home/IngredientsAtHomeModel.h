@@ -9,7 +9,8 @@
 // main thread and is followed by the store's `save`. The entry row, the scan state, the editor
 // and the regrouping are the shared ones of ListTab.
 //
-// Rows of `fridgeList` have the fields section, name and quantity.
+// Rows of `fridgeList` have the fields section, name, quantity and itemId (the store row's id,
+// which the row operations take back).
 class IngredientsAtHomeModel : public ListTab {
     Q_OBJECT
     Q_PROPERTY(FridgeEditModel* editor READ editor CONSTANT)
@@ -23,12 +24,11 @@ public:
     Q_INVOKABLE void regroupFridgeItems() { regroup(); }
     // The "+" button, a found scan and an accepted guess.
     Q_INVOKABLE void addFridgeItem();
-    Q_INVOKABLE int findFridgeRow(const QString& name, const QString& quantity) const;
-    // Row actions on a displayed item (its name and quantity). An item whose row is gone from
-    // the store does nothing; the result says whether a row was found.
-    Q_INVOKABLE bool deleteFridgeItem(const QString& name, const QString& quantity);
-    Q_INVOKABLE bool moveFridgeItemToShoppingList(const QString& name, const QString& quantity);
-    Q_INVOKABLE void editFridgeItem(const QString& name, const QString& quantity);
+    // Row actions on a displayed item, named by its id. An item whose row is gone from the store
+    // does nothing; the result says whether its row was found.
+    Q_INVOKABLE bool deleteFridgeItem(const QString& itemId);
+    Q_INVOKABLE bool moveFridgeItemToShoppingList(const QString& itemId);
+    Q_INVOKABLE void editFridgeItem(const QString& itemId);
 
 protected:
     Grouping grouping() override;

@@ -5,7 +5,7 @@ import Kestrova.Lists
 
 // The at-home items: a header where each section starts (only a small gap for the items without
 // section), one row per item with its name and quantity. Swiping a row from the trailing edge
-// offers delete, to the shopping list and edit; each hands the item's name and quantity back.
+// offers delete, to the shopping list and edit; each hands the item's id back.
 // Rows keep their delegates across regroupings (the model's rows have stable keys). The list is
 // one stop of the tab order: the arrow keys move between rows, Enter edits the row and the Left
 // arrow shows its actions. The current row stays on its item when the list regroups (an edit, an
@@ -13,9 +13,9 @@ import Kestrova.Lists
 ListView {
     id: list
     property KeyedListModel rows
-    signal deleteRequested(string name, string quantity)
-    signal moveRequested(string name, string quantity)
-    signal editRequested(string name, string quantity)
+    signal deleteRequested(string itemId)
+    signal moveRequested(string itemId)
+    signal editRequested(string itemId)
 
     readonly property var rowActions: [
         { key: "delete", symbol: "trash", destructive: true, name: Texts.tr("delete") },
@@ -76,6 +76,7 @@ ListView {
         required property string section
         required property string name
         required property string quantity
+        required property string itemId
         required property bool firstInSection
         width: ListView.view.width
         // The list gives its current item the focus: the row takes it (and shows its ring).
@@ -104,15 +105,15 @@ ListView {
             Accessible.role: Accessible.ListItem
             Accessible.name: entry.quantity === "" ? entry.name : entry.name + ", " + entry.quantity
             // A row has no tap of its own; the keyboard's Enter opens the editor.
-            onActivated: list.editRequested(entry.name, entry.quantity)
+            onActivated: list.editRequested(entry.itemId)
             actions: list.rowActions
             onActionTriggered: key => {
                 if (key === "delete")
-                    list.deleteRequested(entry.name, entry.quantity)
+                    list.deleteRequested(entry.itemId)
                 else if (key === "toList")
-                    list.moveRequested(entry.name, entry.quantity)
+                    list.moveRequested(entry.itemId)
                 else
-                    list.editRequested(entry.name, entry.quantity)
+                    list.editRequested(entry.itemId)
             }
 
             Text {

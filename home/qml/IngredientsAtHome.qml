@@ -101,9 +101,9 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     rows: screen.model.fridgeList
-                    onDeleteRequested: (name, quantity) => screen.model.deleteFridgeItem(name, quantity)
-                    onMoveRequested: (name, quantity) => screen.model.moveFridgeItemToShoppingList(name, quantity)
-                    onEditRequested: (name, quantity) => screen.model.editFridgeItem(name, quantity)
+                    onDeleteRequested: itemId => screen.model.deleteFridgeItem(itemId)
+                    onMoveRequested: itemId => screen.model.moveFridgeItemToShoppingList(itemId)
+                    onEditRequested: itemId => screen.model.editFridgeItem(itemId)
                 }
 
                 SuggestionList {

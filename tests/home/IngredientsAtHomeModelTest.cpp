@@ -91,12 +91,12 @@ TEST_F(IngredientsAtHomeModelTest, ANameTypedWithADecomposedAccentIsKeptComposed
     // Moving to the shopping list finds the section remembered for the name in any spelling.
     store->setSectionMapping({{QStringLiteral("caf\u00e9"), QStringLiteral("Deli")}});
     store->setFridgeList({{QStringLiteral("CAFE\u0301"), "1"}});
-    EXPECT_TRUE(model.moveFridgeItemToShoppingList(QStringLiteral("CAFE\u0301"), "1"));
+    EXPECT_TRUE(model.moveFridgeItemToShoppingList(store->fridgeIds().at(0)));
     EXPECT_EQ(store->shoppingList().last(),
               (Row{QStringLiteral("CAFE\u0301"), "", "1", QStringLiteral(";Deli")}));
 }
 
-TEST_F(IngredientsAtHomeModelTest, DeletingEitherOfTwoIdenticalRowsRemovesTheFirst) {
+TEST_F(IngredientsAtHomeModelTest, OfTwoIdenticalRowsTheOneShownIsDeleted) {
     store->setFridgeList({{"eggs", "6", "Fridge"}, {"eggs", "6", "Pantry"}, {"milk", ""}});
     model.regroupFridgeItems();
     scheduler->runUntilIdle();
@@ -104,21 +104,23 @@ TEST_F(IngredientsAtHomeModelTest, DeletingEitherOfTwoIdenticalRowsRemovesTheFir
     const KeyedListModel& rows = *model.rows();
     const int pantry = rows.count() - 1;
     ASSERT_EQ(rows.text(pantry, "section"), "Pantry");
-    EXPECT_TRUE(model.deleteFridgeItem(rows.text(pantry, "name"), rows.text(pantry, "quantity")));
+    EXPECT_TRUE(model.deleteFridgeItem(rows.text(pantry, "itemId")));
     scheduler->runUntilIdle();
-    EXPECT_EQ(store->fridgeList(), (Table{{"eggs", "6", "Pantry"}, {"milk", ""}}));
+    EXPECT_EQ(store->fridgeList(), (Table{{"eggs", "6", "Fridge"}, {"milk", ""}}));
     EXPECT_EQ(savedLists().fridgeList, store->fridgeList());
 }
 
 TEST_F(IngredientsAtHomeModelTest, ActionsOnAnItemWhoseRowIsGoneDoNothing) {
     store->setFridgeList({{"milk", "1 l"}});
     model.regroupFridgeItems();
-    store->setFridgeList({{"milk", "2 l"}}); // changed underneath the screen
-    EXPECT_FALSE(model.deleteFridgeItem("milk", "1 l"));
-    EXPECT_FALSE(model.moveFridgeItemToShoppingList("milk", "1 l"));
-    EXPECT_EQ(store->fridgeList(), (Table{{"milk", "2 l"}}));
+    scheduler->runUntilIdle();
+    const QString milk = model.rows()->text(0, "itemId");
+    store->setFridgeList({{"salt", ""}}); // removed underneath the screen, a new row in its place
+    EXPECT_FALSE(model.deleteFridgeItem(milk));
+    EXPECT_FALSE(model.moveFridgeItemToShoppingList(milk));
+    EXPECT_EQ(store->fridgeList(), (Table{{"salt", ""}}));
     EXPECT_TRUE(store->shoppingList().isEmpty());
-    model.editFridgeItem("milk", "1 l");
+    model.editFridgeItem(milk);
     EXPECT_EQ(model.editor()->index(), -1);
     EXPECT_TRUE(model.editor()->shown()) << "the editor opens and closes itself at once";
 }
@@ -146,7 +148,7 @@ TEST_F(IngredientsAtHomeModelTest, MoveToShoppingListUsesTheSectionAndImageMemor
         store->setSectionMapping(c.sections);
         store->setImageMapping(c.images);
         store->setFridgeList({{"bread", ""}, {c.name, "1 l", "Fridge"}});
-        EXPECT_TRUE(model.moveFridgeItemToShoppingList(c.name, "1 l"));
+        EXPECT_TRUE(model.moveFridgeItemToShoppingList(store->fridgeIds().at(1)));
         scheduler->runUntilIdle();
         EXPECT_EQ(store->shoppingList(), Table{c.expected}) << c.expected.join('|').toStdString();
         EXPECT_EQ(store->fridgeList(), (Table{{"bread", ""}}));
@@ -157,9 +159,9 @@ TEST_F(IngredientsAtHomeModelTest, MoveToShoppingListUsesTheSectionAndImageMemor
     }
 }
 
-TEST_F(IngredientsAtHomeModelTest, EditOpensTheEditorOnTheFirstMatchingRow) {
+TEST_F(IngredientsAtHomeModelTest, EditOpensTheEditorOnTheItemsRow) {
     store->setFridgeList({{"salt"}, {"eggs", "6"}, {"eggs", "6", "Fridge"}});
-    model.editFridgeItem("eggs", "6");
-    EXPECT_EQ(model.editor()->index(), 1);
+    model.editFridgeItem(store->fridgeIds().at(2));
+    EXPECT_EQ(model.editor()->index(), 2);
     EXPECT_TRUE(model.editor()->shown());
 }
