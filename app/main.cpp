@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
 #include "app/DesktopUrlOpener.h"
+#include "app/ScreenshotScene.h"
 #include "app/ScreenshotWriter.h"
 #include "app/SingleInstance.h"
 #include "app/StartupSettings.h"
@@ -218,8 +219,6 @@ int main(int argc, char* argv[]) {
     engine.addImageProvider(ShoppingThumbnailProvider::id,
                             new ShoppingThumbnailProvider(
                                 QDir(profile->folder()).filePath(QStringLiteral("thumbnails"))));
-    engine.rootContext()->setContextProperty(QStringLiteral("startScene"),
-                                             parser.value(QStringLiteral("scene")));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
@@ -229,6 +228,15 @@ int main(int argc, char* argv[]) {
     }
 
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    std::unique_ptr<ScreenshotScene> scene;
+    if (parser.isSet(QStringLiteral("scene"))) {
+        const QString name = parser.value(QStringLiteral("scene"));
+        if (!ScreenshotScene::isKnown(name)) {
+            std::fprintf(stderr, "kestrova: no scene %s (see --help)\n", qPrintable(name));
+            return 2;
+        }
+        scene = std::make_unique<ScreenshotScene>(*window, actions, name);
+    }
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->show();

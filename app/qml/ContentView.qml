@@ -58,6 +58,7 @@ Rectangle {
                     spacing: 0
                     NavigationBar {
                         id: navigationBar
+                        objectName: "navigationBar"
                         Layout.fillWidth: true
                         root: rootModel
                     }
@@ -277,54 +278,5 @@ Rectangle {
                 rootModel.runStartupSequence()
         }
     }
-    Component.onCompleted: {
-        rootModel.runStartupSequence()
-        // kestrova --scene home, home-edit, home-sections: start on the at-home tab.
-        if (typeof startScene !== "undefined" && startScene.startsWith("home"))
-            rootModel.selection = 1
-        // kestrova --scene login: the sign-in screen.
-        if (typeof startScene !== "undefined" && startScene === "login")
-            rootModel.startLogin = true
-        // kestrova --scene menu, share, review: the menu open, the share dialog, the review popup.
-        if (typeof startScene !== "undefined" && startScene === "menu")
-            navigationBar.openMenu()
-        if (typeof startScene !== "undefined" && startScene === "share")
-            AppActions.shareApp()
-        if (typeof startScene !== "undefined" && startScene === "review")
-            rootModel.showReviewPopup = true
-        // kestrova --scene account-deleted: the notice after an account deletion.
-        if (typeof startScene !== "undefined" && startScene === "account-deleted")
-            rootModel.showAccountDeleted = true
-        // kestrova --scene connections: the connections screen.
-        if (typeof startScene !== "undefined" && startScene === "connections")
-            rootModel.requestLinkPartner = true
-    }
-
-    // kestrova --scene: a panel opened once the first grouping is shown (for screenshots): edit
-    // (the editor of the first shopping item), sections (the shopping section sheet), home-edit
-    // and home-sections (the same on the at-home tab).
-    property bool startSceneOpened: false
-    function openStartScene(tab, rows, prefix) {
-        if (startSceneOpened || typeof startScene === "undefined" || rows.count === 0)
-            return
-        if (startScene === prefix + "edit") {
-            startSceneOpened = true
-            tab.editor.open(0)
-        } else if (startScene === prefix + "sections") {
-            startSceneOpened = true
-            tab.entry.openSectionSheet()
-        }
-    }
-    Connections {
-        target: rootModel.shopping
-        function onGrouped() {
-            content.openStartScene(rootModel.shopping, rootModel.shopping.sectionGrouping, "")
-        }
-    }
-    Connections {
-        target: rootModel.home
-        function onGrouped() {
-            content.openStartScene(rootModel.home, rootModel.home.fridgeList, "home-")
-        }
-    }
+    Component.onCompleted: rootModel.runStartupSequence()
 }

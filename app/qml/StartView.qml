@@ -27,9 +27,7 @@ Item {
     Component {
         id: onboarding
         Onboarding {
-            // kestrova --scene onboarding-N (a fresh profile): the pager at page N.
-            selection: typeof startScene !== "undefined" && startScene.startsWith("onboarding-")
-                       ? Number(startScene.substring(11)) : 1
+            objectName: "onboarding"
             onFinished: model.isFirstUse = false
         }
     }

@@ -186,10 +186,6 @@ ListView {
                     imageUrl: entry.imageUrl
                     // In the tab order after the list's current row only.
                     inTabOrder: entry.ListView.isCurrentItem
-                    openOnStart: entry.index === 0 && typeof startScene !== "undefined"
-                                 && startScene === "photo"
-                    openCameraOnStart: entry.index === 0 && typeof startScene !== "undefined"
-                                       && startScene === "camera"
                 }
             }
             Rectangle { anchors.bottom: parent.bottom; x: 12; width: parent.width - 12; height: 1; color: Theme.separator; opacity: 0.6 }

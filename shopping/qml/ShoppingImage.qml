@@ -23,12 +23,8 @@ Item {
     property string localPath
     // The full-screen view is open.
     property bool showFullScreenImage: false
-    // Opens the full-screen view as soon as the photo is there (the "photo" start scene).
-    property bool openOnStart: false
     // Whether its buttons are in the tab order (a list puts only its current row's there).
     property bool inTabOrder: true
-    // Opens the capture view at once (the "camera" start scene).
-    property bool openCameraOnStart: false
     // The camera's capture view while it is open, else null.
     readonly property var captureView: captureLoader.item
 
@@ -48,12 +44,7 @@ Item {
         return path === "" ? "" : "image://shoppingphoto/" + encodeURIComponent(path)
     }
 
-    Component.onCompleted: {
-        load()
-        if (openCameraOnStart)
-            openCamera()
-    }
-    onLocalPathChanged: if (openOnStart && localPath !== "") showFullScreenImage = true
+    Component.onCompleted: load()
     onImageUrlChanged: load()
     onPhotosChanged: load()
 
