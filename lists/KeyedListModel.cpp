@@ -8,7 +8,41 @@
 KeyedListModel::KeyedListModel(QStringList fields, QObject* parent)
     : QAbstractListModel(parent)
     , fields_(std::move(fields))
-    , sectionField_(fields_.indexOf(QStringLiteral("section"))) {}
+    , sectionField_(fields_.indexOf(QStringLiteral("section")))
+    , identityField_(fields_.indexOf(QStringLiteral("itemId"))) {}
+
+bool KeyedListModel::sameItem(const Row& a, const Row& b) const {
+    if (identityField_ >= 0) {
+        const QString idA = a.value(identityField_);
+        const QString idB = b.value(identityField_);
+        if (!idA.isEmpty() || !idB.isEmpty()) {
+            return idA == idB;
+        }
+    }
+    return a == b;
+}
+
+int KeyedListModel::changeInPlace(const QList<Row>& rows) {
+    int changed = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (entries_.at(i).row != rows.at(i)) {
+            entries_[i].row = rows.at(i);
+            QList<int> roles{Qt::DisplayRole};
+            for (int field = 0; field < fields_.size(); ++field) {
+                roles.append(FirstFieldRole + field);
+            }
+            Q_EMIT dataChanged(index(i), index(i), roles);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+KeyedListModel::Row KeyedListModel::identity(const Row& row) const {
+    const QString id = identityField_ >= 0 ? row.value(identityField_) : QString();
+    // The leading empty text keeps an id apart from a row of texts.
+    return id.isEmpty() ? row : Row{QString(), id};
+}
 
 int KeyedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -79,49 +113,9 @@ void KeyedListModel::replace(const QList<Row>& rows) {
     for (int i = 0; i < countBefore; ++i) {
         startedSection.insert(entries_.at(i).key, firstInSection(i));
     }
-
-    for (Entry& entry : entries_) {
-        entry.target = -1;
-    }
-    // Rows equal at the start and at the end stay where they are; most changes (an add, a
-    // check-off, an edit) leave all but a few rows there.
-    QList<bool> matched(rows.size(), false);
-    const int countAfter = int(rows.size());
-    int prefix = 0;
-    while (prefix < countBefore && prefix < countAfter &&
-           entries_.at(prefix).row == rows.at(prefix)) {
-        entries_[prefix].target = prefix;
-        matched[prefix] = true;
-        ++prefix;
-    }
-    if (prefix == countBefore && prefix == countAfter) {
+    if (!matchRows(rows)) {
         return; // nothing changed
     }
-    int suffix = 0;
-    while (suffix < countBefore - prefix && suffix < countAfter - prefix &&
-           entries_.at(countBefore - 1 - suffix).row == rows.at(countAfter - 1 - suffix)) {
-        entries_[countBefore - 1 - suffix].target = countAfter - 1 - suffix;
-        matched[countAfter - 1 - suffix] = true;
-        ++suffix;
-    }
-    // In between, each new row takes the first old row with the same texts that no earlier new
-    // row took.
-    QHash<Row, QList<int>> oldIndicesOf;
-    for (int i = prefix; i < countBefore - suffix; ++i) {
-        oldIndicesOf[entries_.at(i).row].append(i);
-    }
-    for (int j = prefix; j < countAfter - suffix; ++j) {
-        auto candidates = oldIndicesOf.find(rows.at(j));
-        if (candidates != oldIndicesOf.end() && !candidates->isEmpty()) {
-            entries_[candidates->takeFirst()].target = j;
-            matched[j] = true;
-        }
-    }
-
-    removeUnmatched();
-    moveOutOfOrder();
-    insertNew(rows, matched);
-
     for (int i = 0; i < count(); ++i) {
         const auto before = startedSection.constFind(entries_.at(i).key);
         if (before != startedSection.cend() && *before != firstInSection(i)) {
@@ -131,6 +125,53 @@ void KeyedListModel::replace(const QList<Row>& rows) {
     if (count() != countBefore) {
         Q_EMIT countChanged();
     }
+}
+
+bool KeyedListModel::matchRows(const QList<Row>& rows) {
+    for (Entry& entry : entries_) {
+        entry.target = -1;
+    }
+    // Rows that match at the start and at the end stay where they are; most changes (an add, a
+    // check-off, an edit) leave all but a few rows there.
+    const int countBefore = count();
+    const int countAfter = int(rows.size());
+    QList<bool> matched(rows.size(), false);
+    int prefix = 0;
+    while (prefix < countBefore && prefix < countAfter &&
+           sameItem(entries_.at(prefix).row, rows.at(prefix))) {
+        entries_[prefix].target = prefix;
+        matched[prefix] = true;
+        ++prefix;
+    }
+    if (prefix == countBefore && prefix == countAfter) {
+        return changeInPlace(rows) > 0;
+    }
+    int suffix = 0;
+    while (suffix < countBefore - prefix && suffix < countAfter - prefix &&
+           sameItem(entries_.at(countBefore - 1 - suffix).row, rows.at(countAfter - 1 - suffix))) {
+        entries_[countBefore - 1 - suffix].target = countAfter - 1 - suffix;
+        matched[countAfter - 1 - suffix] = true;
+        ++suffix;
+    }
+    // In between, each new row takes the first old row that matches it and that no earlier new
+    // row took.
+    QHash<Row, QList<int>> oldIndicesOf;
+    for (int i = prefix; i < countBefore - suffix; ++i) {
+        oldIndicesOf[identity(entries_.at(i).row)].append(i);
+    }
+    for (int j = prefix; j < countAfter - suffix; ++j) {
+        auto candidates = oldIndicesOf.find(identity(rows.at(j)));
+        if (candidates != oldIndicesOf.end() && !candidates->isEmpty()) {
+            entries_[candidates->takeFirst()].target = j;
+            matched[j] = true;
+        }
+    }
+
+    removeUnmatched();
+    moveOutOfOrder();
+    insertNew(rows, matched);
+    changeInPlace(rows);
+    return true;
 }
 
 void KeyedListModel::removeUnmatched() {

@@ -14,8 +14,8 @@
 
 namespace {
 const QStringList fields{QStringLiteral("section"), QStringLiteral("display"),
-                         QStringLiteral("store"), QStringLiteral("imageUrl"),
-                         QStringLiteral("product")};
+                         QStringLiteral("store"),   QStringLiteral("imageUrl"),
+                         QStringLiteral("product"), QStringLiteral("itemId")};
 
 // `count` rows in 10 sections, in section order.
 QList<KeyedListModel::Row> makeRows(int count) {
@@ -24,7 +24,8 @@ QList<KeyedListModel::Row> makeRows(int count) {
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("Item %1").arg(i);
         rows.append({QStringLiteral("Section %1").arg(i * 10 / count), name,
-                     i % 2 ? QStringLiteral("Aldi") : QString(), QString(), name});
+                     i % 2 ? QStringLiteral("Aldi") : QString(), QString(), name,
+                     QStringLiteral("id%1").arg(i)});
     }
     return rows;
 }
@@ -70,6 +71,20 @@ void BM_ReplaceOneRowChanged(benchmark::State& state) {
     }
 }
 
+// One item edited and back (its quantity): the same item, its row changed in place.
+void BM_ReplaceOneItemEdited(benchmark::State& state) {
+    const auto rows = makeRows(int(state.range(0)));
+    auto edited = rows;
+    edited[edited.size() / 2][1] += QStringLiteral(" (2 l)");
+    KeyedListModel model(fields);
+    model.replace(rows);
+    bool first = true;
+    for (auto _ : state) {
+        first = !first;
+        model.replace(first ? rows : edited);
+    }
+}
+
 // One section of a tenth of the rows moved from the end to the front (a section renamed so that
 // it sorts first): the rows move, none is rebuilt.
 void BM_ReplaceSectionMoved(benchmark::State& state) {
@@ -97,6 +112,7 @@ QCoreApplication& application() {
 BENCHMARK(BM_BuildVariantCopy)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceUnchanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceOneRowChanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceOneItemEdited)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceSectionMoved)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

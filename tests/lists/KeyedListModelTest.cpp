@@ -116,6 +116,54 @@ TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
     }
 }
 
+// With an "itemId" field, a row is its item: an item that changed keeps its row (and the view its
+// delegate), changed in place, and moves where it goes now; rows without an id match by text.
+TEST(KeyedListModel, RowsWithAnIdAreMatchedByItAndChangedInPlace) {
+    application();
+    KeyedListModel model(
+        {QStringLiteral("section"), QStringLiteral("name"), QStringLiteral("itemId")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.replace(
+        {{"", "Milk", "m"}, {"", "Eggs", "e"}, {"Bakery", "Bread", "b"}, {"", "Tea", ""}});
+    const quint64 milk = model.key(0);
+    const quint64 eggs = model.key(1);
+    const quint64 tea = model.key(3);
+    QStringList changed;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                     [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                         if (!roles.contains(KeyedListModel::FirstInSectionRole)) {
+                             changed << model.row(from.row()).at(1);
+                         }
+                     });
+    ChangeLog log(model);
+
+    // Milk got a quantity; Eggs moved to the Bakery, after Bread.
+    model.replace({{"", "Milk (2 l)", "m"},
+                   {"", "Tea", ""},
+                   {"Bakery", "Bread", "b"},
+                   {"Bakery", "Eggs", "e"}});
+    EXPECT_EQ(texts(model),
+              (QStringList{"/Milk (2 l)/m", "/Tea/", "Bakery/Bread/b", "Bakery/Eggs/e"}));
+    EXPECT_EQ(model.key(0), milk);
+    EXPECT_EQ(model.key(1), tea);
+    EXPECT_EQ(model.key(3), eggs);
+    EXPECT_EQ(changed, (QStringList{"Milk (2 l)", "Eggs"}));
+    for (const QString& entry : log.entries) {
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("remove")) ||
+                     entry.startsWith(QStringLiteral("insert")))
+            << entry.toStdString();
+    }
+
+    // A text change alone, nothing moving.
+    changed.clear();
+    model.replace({{"", "Milk (1 l)", "m"},
+                   {"", "Tea", ""},
+                   {"Bakery", "Bread", "b"},
+                   {"Bakery", "Eggs", "e"}});
+    EXPECT_EQ(changed, QStringList{"Milk (1 l)"});
+    EXPECT_EQ(model.key(0), milk);
+}
+
 TEST(KeyedListModel, RowsThatStayKeepTheirKeysAndNewRowsGetNewOnes) {
     application();
     KeyedListModel model({QStringLiteral("name")});
