@@ -12,9 +12,9 @@ KeyedListModel::KeyedListModel(QStringList fields, QObject* parent)
     , identityField_(fields_.indexOf(QStringLiteral("itemId"))) {}
 
 bool KeyedListModel::sameItem(const Row& a, const Row& b) const {
-    if (identityField_ >= 0) {
-        const QString idA = a.value(identityField_);
-        const QString idB = b.value(identityField_);
+    if (identityField_ >= 0 && identityField_ < a.size() && identityField_ < b.size()) {
+        const QString& idA = a.at(identityField_);
+        const QString& idB = b.at(identityField_);
         if (!idA.isEmpty() || !idB.isEmpty()) {
             return idA == idB;
         }
