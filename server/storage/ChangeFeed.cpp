@@ -22,12 +22,16 @@ ChangeFeed::ChangeFeed(PostgresDatabase& writer, const std::string& url)
     : writer_(writer)
     , reader_(url)
     , listener_(url) {
-    append_ = writer_.prepare(
-        "INSERT INTO change_log (kind, path, payload) VALUES (?1, ?2, ?3) RETURNING seq");
+    append_ = writer_.prepare("INSERT INTO change_log (kind, path, payload) VALUES (?1, ?2, ?3)");
     prune_ = writer_.prepare("DELETE FROM change_log WHERE created_at < now() - "
                              "make_interval(mins => ?1::integer)");
-    read_ = reader_.prepare(
-        "SELECT seq, kind, payload FROM change_log WHERE seq > ?1 ORDER BY seq LIMIT 1000");
+    constexpr std::string_view readSql =
+        "SELECT seq, kind, payload FROM change_log WHERE seq > ?1 ORDER BY seq LIMIT 1000";
+    read_ = reader_.prepare(readSql);
+    readInBatch_ = writer_.prepare(readSql);
+    // Under the write lock, after the catch-up, every row beyond what was applied is the batch's.
+    lastSeq_ = std::make_unique<PostgresStatement>(writer_,
+                                                   "SELECT COALESCE(MAX(seq), 0) FROM change_log");
     lastRead_ = lastPrune_ = std::chrono::steady_clock::now();
 }
 
@@ -65,10 +69,7 @@ void ChangeFeed::stop() {
 }
 
 void ChangeFeed::append(std::string_view kind, std::string_view path, std::string_view payload) {
-    append_->bind(1, kind).bind(2, path).bind(3, payload);
-    append_->step();
-    batchLastSeq_ = std::max(batchLastSeq_, append_->columnInt(0));
-    append_->reset();
+    append_->bind(1, kind).bind(2, path).bind(3, payload).run();
 }
 
 void ChangeFeed::catchUp() {
@@ -77,25 +78,25 @@ void ChangeFeed::catchUp() {
     if (lastReadStarted_ > called) {
         return; // a read of the log that began after this call already applied everything
     }
-    catchUpLocked();
+    reader_.ensureConnected();
+    catchUpLocked(*read_);
 }
 
-void ChangeFeed::catchUpLocked() {
-    reader_.ensureConnected();
+void ChangeFeed::catchUpLocked(Statement& read) {
     lastReadStarted_ = std::chrono::steady_clock::now();
     while (true) {
-        read_->bind(1, lastApplied_);
+        read.bind(1, lastApplied_);
         std::size_t rows = 0;
-        while (read_->step()) {
+        while (read.step()) {
             ++rows;
-            const std::int64_t seq = read_->columnInt(0);
-            const std::string kind = read_->columnText(1);
+            const std::int64_t seq = read.columnInt(0);
+            const std::string kind = read.columnText(1);
             const auto handler = handlers_.find(kind);
             if (handler == handlers_.end()) {
                 logLine(LogLevel::Error, "change log: no handler for " + kind);
             } else {
                 try {
-                    handler->second(read_->columnText(2));
+                    handler->second(read.columnText(2));
                 } catch (const std::exception& e) {
                     logLine(LogLevel::Error, "change log: cannot apply change " +
                                                  std::to_string(seq) + ": " + e.what());
@@ -103,7 +104,7 @@ void ChangeFeed::catchUpLocked() {
             }
             lastApplied_ = seq;
         }
-        read_->reset();
+        read.reset();
         if (rows < 1000) {
             break;
         }
@@ -120,10 +121,11 @@ void ChangeFeed::catchUpLocked() {
 }
 
 void ChangeFeed::batchBegun() {
+    // The lock, then the read of the log on the writer's connection: sent together, answered in
+    // one round trip, and the read's snapshot is taken once the lock is held.
     writer_.exec(writeLock);
     batchLock_ = std::unique_lock(applyMutex_);
-    batchLastSeq_ = 0;
-    catchUpLocked();
+    catchUpLocked(*readInBatch_);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPrune_ > pruneInterval) {
         lastPrune_ = now;
@@ -131,13 +133,17 @@ void ChangeFeed::batchBegun() {
     }
 }
 
+void ChangeFeed::batchCommitting() {
+    lastSeq_->send();
+}
+
 void ChangeFeed::batchFinished(bool committed) {
-    if (committed) {
+    if (committed && lastSeq_->answered() && lastSeq_->step()) {
         // Under the write lock no other instance committed between the catch-up and this
         // batch: its rows are the next ones, and it applied them itself.
-        lastApplied_ = std::max(lastApplied_, batchLastSeq_);
+        lastApplied_ = std::max(lastApplied_, lastSeq_->columnInt(0));
     }
-    batchLastSeq_ = 0;
+    lastSeq_->reset();
     if (batchLock_.owns_lock()) {
         batchLock_.unlock();
     }

@@ -53,6 +53,7 @@ public:
     void catchUp();
 
     void batchBegun() override;
+    void batchCommitting() override;
     void batchFinished(bool committed) override;
 
     // How long rows stay in change_log. An instance that could not read the log for half of it
@@ -60,12 +61,16 @@ public:
     static constexpr std::chrono::minutes retention{60};
 
 private:
-    void catchUpLocked();
+    // Applies the rows after the last applied one, read with `read` (on the reader's
+    // connection, or on the writer's inside a batch, after its lock).
+    void catchUpLocked(Statement& read);
     void listen();
 
     PostgresDatabase& writer_;
     std::unique_ptr<Statement> append_;
     std::unique_ptr<Statement> prune_;
+    std::unique_ptr<Statement> readInBatch_;
+    std::unique_ptr<PostgresStatement> lastSeq_;
     PostgresDatabase reader_;
     std::unique_ptr<Statement> read_;
     PostgresDatabase listener_;
@@ -74,7 +79,6 @@ private:
     std::mutex applyMutex_; // held while applying, and by the commit thread for a whole batch
     std::unique_lock<std::mutex> batchLock_;
     std::int64_t lastApplied_ = 0;
-    std::int64_t batchLastSeq_ = 0;
     std::chrono::steady_clock::time_point lastRead_;
     std::chrono::steady_clock::time_point lastReadStarted_;
     std::chrono::steady_clock::time_point lastPrune_;

@@ -2,6 +2,8 @@
 
 #include "storage/Database.h"
 
+#include <deque>
+#include <limits>
 #include <vector>
 
 struct pg_conn;
@@ -26,6 +28,11 @@ public:
     bool step() override;
     void run() override;
     void reset() override;
+    // In a write transaction: sends the query without waiting; its rows are there for step()
+    // once the transaction committed.
+    void send();
+    // Whether the rows of send() arrived (only once its transaction committed).
+    bool answered() const { return result_ != nullptr; }
 
     std::string columnText(int index) const override;
     std::int64_t columnInt(int index) const override;
@@ -37,8 +44,10 @@ private:
         bool bound = false;
         bool binary = false;
     };
+    friend class PostgresDatabase;
+    enum class Wait { ForRows, ForNothing, ForCommit };
     Parameter& parameter(int index);
-    void execute();
+    void execute(Wait wait);
 
     PostgresDatabase& db_;
     std::string sql_;
@@ -62,7 +71,16 @@ public:
     Engine engine() const override { return Engine::Postgres; }
     void exec(const char* sql) override;
     std::unique_ptr<Statement> prepare(std::string_view sql) override;
+    // The write transaction runs in libpq's pipeline mode: statements whose answer nobody waits
+    // for are sent at once, and their answers read together at the commit (or at the next
+    // statement that returns rows), so a batch costs a few round trips rather than several per
+    // job. Each answer is traced to the job that sent its statement.
     void beginWrite() override;
+    void beginJob(std::size_t job) override;
+    void endJob() override;
+    void abandonJob() override;
+    void commitWrite() override;
+    void rollbackWrite() override;
 
     // Re-establishes a lost connection; throws when the server cannot be reached.
     void ensureConnected();
@@ -78,12 +96,38 @@ public:
     static std::string checkUrl(const std::string& url);
 
 private:
+    friend class PostgresStatement;
+    static constexpr std::size_t noJob = std::numeric_limits<std::size_t>::max();
+    // What a sent message will be answered with, in the order sent.
+    struct Sent {
+        enum class Kind { Prepare, Command, Sync } kind;
+        std::size_t job;
+        PostgresStatement* rowsFor; // keeps the rows of a query, else null
+    };
+    struct Failure {
+        std::optional<std::size_t> job;
+        std::string message;
+    };
+
     void connect();
+    // After a message was sent in pipeline mode; throws when sending failed.
+    void sent(bool ok, Sent::Kind kind, PostgresStatement* rowsFor);
+    // Reads the answer to everything sent, after asking the server to send what it holds.
+    void awaitAnswers();
+    void readAnswers();
+    void sendSync();
+    void throwIfFailed();
+    void leavePipeline();
+    void forget(const PostgresStatement* statement);
 
     std::string url_;
     pg_conn* conn_ = nullptr;
     std::uint64_t generation_ = 1;
     std::uint64_t nextStatement_ = 0;
+    bool pipelining_ = false;
+    std::size_t job_ = noJob;
+    std::deque<Sent> sent_;
+    std::optional<Failure> failure_; // the first failure since the last sync point
 };
 
 // The message of a failed PostgreSQL call without its detail lines, which may quote stored
