@@ -8,8 +8,9 @@
 #   BUILD=build bench/server/run-write-rate.sh
 #   BASELINE_SERVER=/path/to/older/kestrova-server ...   also measures that binary, in turns
 #
-# ROUNDS rounds (default 2) of CLIENTS writers (50) for SECONDS_WRITING seconds (10) each; every
-# measurement starts on a fresh data folder and a fresh database.
+# ROUNDS rounds (default 2) of CLIENTS writers (50) for SECONDS_WRITING seconds (10) each, over
+# ENGINES ("sqlite postgres") with INSTANCES (2) instances on PostgreSQL; every measurement
+# starts on a fresh data folder and a fresh database.
 set -euo pipefail
 BUILD=$(realpath "${BUILD:-build}")
 SERVER=$(realpath "${SERVER:-$BUILD/bin/kestrova-server}")
@@ -19,6 +20,7 @@ ROUNDS=${ROUNDS:-2}
 CLIENTS=${CLIENTS:-50}
 SECONDS_WRITING=${SECONDS_WRITING:-10}
 INSTANCES=${INSTANCES:-2}
+ENGINES=${ENGINES:-sqlite postgres}
 PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 
 WORK=$(mktemp -d /tmp/kestrova-rate-XXXXXX)
@@ -84,7 +86,7 @@ measure() {
 
 echo "# load average before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 for round in $(seq 1 "$ROUNDS"); do
-  for engine in sqlite postgres; do
+  for engine in $ENGINES; do
     measure current "$engine" "$round" "$SERVER"
     if [ -n "$BASELINE_SERVER" ]; then
       measure baseline "$engine" "$round" "$BASELINE_SERVER"

@@ -25,13 +25,17 @@ ChangeFeed::ChangeFeed(PostgresDatabase& writer, const std::string& url)
     append_ = writer_.prepare("INSERT INTO change_log (kind, path, payload) VALUES (?1, ?2, ?3)");
     prune_ = writer_.prepare("DELETE FROM change_log WHERE created_at < now() - "
                              "make_interval(mins => ?1::integer)");
-    constexpr std::string_view readSql =
+    constexpr const char* readSql =
         "SELECT seq, kind, payload FROM change_log WHERE seq > ?1 ORDER BY seq LIMIT 1000";
-    read_ = reader_.prepare(readSql);
-    readInBatch_ = writer_.prepare(readSql);
-    // Under the write lock, after the catch-up, every row beyond what was applied is the batch's.
-    lastSeq_ = std::make_unique<PostgresStatement>(writer_,
-                                                   "SELECT COALESCE(MAX(seq), 0) FROM change_log");
+    // A plan made while the log was nearly empty would scan it whole once it has grown.
+    read_ =
+        std::make_unique<PostgresStatement>(reader_, readSql, PostgresStatement::Planning::EachUse);
+    readInBatch_ =
+        std::make_unique<PostgresStatement>(writer_, readSql, PostgresStatement::Planning::EachUse);
+    // Only writers holding the write lock draw sequence numbers: after the batch's catch-up,
+    // every number up to the last one drawn is applied or the batch's own (or was rolled back).
+    lastSeq_ = std::make_unique<PostgresStatement>(
+        writer_, "SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM change_log_seq_seq");
     lastRead_ = lastPrune_ = std::chrono::steady_clock::now();
 }
 

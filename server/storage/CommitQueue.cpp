@@ -161,9 +161,10 @@ bool CommitQueue::runAttempt(std::vector<CommitJob*>& jobs) {
     if (culprit) {
         // Every job before and after it ran in a transaction that is gone: they run again.
         CommitJob* failing = jobs[*culprit];
+        const std::exception_ptr why = refusals[*culprit] ? refusals[*culprit] : culpritError;
         jobs.erase(jobs.begin() + static_cast<long>(*culprit));
         batchOver(false);
-        failing->failed(culpritError);
+        failing->failed(why);
         return jobs.empty();
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -53,9 +53,11 @@ public:
     virtual void exec(const char* sql) = 0;
     virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
     // The commit queue's write transaction. Each job runs between beginJob and endJob, or
-    // abandonJob when it was refused, which undoes its statements and nothing else. An engine
-    // may send the statements of a transaction without waiting for each answer: a failure then
-    // shows as StatementFailed at a later statement that returns rows or at commitWrite.
+    // abandonJob when it was refused, which undoes its statements and nothing else, or throws
+    // StatementFailed naming the job when they can only be undone with the whole transaction.
+    // An engine may send the statements of a transaction without waiting for each answer: a
+    // failure then shows as StatementFailed at a later statement that returns rows or at
+    // commitWrite.
     virtual void beginWrite() = 0;
     virtual void beginJob(std::size_t /*job*/) { exec("SAVEPOINT job"); }
     virtual void endJob() { exec("RELEASE job"); }

@@ -105,11 +105,13 @@ std::string postgresError(pg_conn* conn, const pg_result* result) {
     return "postgresql: " + message;
 }
 
-PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
+PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql, Planning planning)
     : db_(db)
-    , name_(db.nextStatementName()) {
+    , name_(db.nextStatementName())
+    , planning_(planning) {
     int count = 0;
     sql_ = postgresPlaceholders(sql, count);
+    readOnly_ = sql_.rfind("SELECT ", 0) == 0;
     parameters_.resize(static_cast<std::size_t>(count));
 }
 
@@ -149,7 +151,7 @@ void PostgresStatement::execute(Wait wait) {
     PGconn* conn = db_.handle();
     const bool pipelined = db_.pipelining_;
     const int count = static_cast<int>(parameters_.size());
-    if (preparedFor_ != db_.generation()) {
+    if (planning_ == Planning::Once && preparedFor_ != db_.generation()) {
         if (pipelined) {
             db_.sent(PQsendPrepare(conn, name_.c_str(), sql_.c_str(), count, nullptr) == 1,
                      PostgresDatabase::Sent::Kind::Prepare, this);
@@ -177,8 +179,11 @@ void PostgresStatement::execute(Wait wait) {
     row_ = -1;
     if (pipelined) {
         // libpq copies the parameters into its buffer: they may change once this returns.
-        const bool ok = PQsendQueryPrepared(conn, name_.c_str(), count, values.data(),
-                                            lengths.data(), formats.data(), 0) == 1;
+        const bool ok = (planning_ == Planning::Once
+                             ? PQsendQueryPrepared(conn, name_.c_str(), count, values.data(),
+                                                   lengths.data(), formats.data(), 0)
+                             : PQsendQueryParams(conn, sql_.c_str(), count, nullptr, values.data(),
+                                                 lengths.data(), formats.data(), 0)) == 1;
         db_.sent(ok, PostgresDatabase::Sent::Kind::Command,
                  wait == Wait::ForNothing ? nullptr : this);
         if (wait == Wait::ForRows) {
@@ -189,8 +194,11 @@ void PostgresStatement::execute(Wait wait) {
         }
         return;
     }
-    result_ = PQexecPrepared(conn, name_.c_str(), count, values.data(), lengths.data(),
-                             formats.data(), 0);
+    result_ = planning_ == Planning::Once
+                  ? PQexecPrepared(conn, name_.c_str(), count, values.data(), lengths.data(),
+                                   formats.data(), 0)
+                  : PQexecParams(conn, sql_.c_str(), count, nullptr, values.data(), lengths.data(),
+                                 formats.data(), 0);
     const auto status = PQresultStatus(result_);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const std::string error = postgresError(conn, result_);
@@ -313,28 +321,19 @@ void PostgresDatabase::beginWrite() {
 
 void PostgresDatabase::beginJob(std::size_t job) {
     job_ = job;
-    exec("SAVEPOINT job");
+    jobChanged_ = false;
 }
 
 void PostgresDatabase::endJob() {
-    exec("RELEASE job");
     job_ = noJob;
 }
 
 void PostgresDatabase::abandonJob() {
-    if (failure_) {
-        // A statement of this job failed: the server skips everything after it until a sync
-        // point, then takes the rollback to the job's savepoint.
-        sendSync();
-        readAnswers();
-        if (!failure_->job || *failure_->job != job_) {
-            throwIfFailed();
-        }
-        failure_.reset();
+    throwIfFailed(); // the transaction failed: it is rolled back as a whole
+    if (jobChanged_) {
+        throw StatementFailed(job_, "postgresql: a refused write is undone with its batch");
     }
-    exec("ROLLBACK TO job");
-    exec("RELEASE job");
-    job_ = noJob;
+    job_ = noJob; // it only read: nothing to undo
 }
 
 void PostgresDatabase::commitWrite() {
@@ -368,6 +367,9 @@ void PostgresDatabase::sent(bool ok, Sent::Kind kind, PostgresStatement* rowsFor
         throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
     }
     sent_.push_back(Sent{kind, job_, rowsFor});
+    if (kind == Sent::Kind::Command && !(rowsFor && rowsFor->readOnly_)) {
+        jobChanged_ = true;
+    }
     if (sent_.size() >= maxUnanswered) {
         awaitAnswers();
     }

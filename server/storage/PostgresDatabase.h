@@ -17,7 +17,13 @@ class PostgresDatabase;
 // text (PQexecPrepared). Prepared again after the connection was re-established.
 class PostgresStatement : public Statement {
 public:
-    PostgresStatement(PostgresDatabase& db, std::string_view sql);
+    // A prepared statement's plan is made once and kept, which suits statements whose best plan
+    // does not change as tables grow. A read of a range that may be empty or hold the whole
+    // table is planned at each use instead, for the table and the parameters it then meets.
+    enum class Planning { Once, EachUse };
+
+    PostgresStatement(PostgresDatabase& db, std::string_view sql,
+                      Planning planning = Planning::Once);
     ~PostgresStatement() override;
     PostgresStatement(const PostgresStatement&) = delete;
     PostgresStatement& operator=(const PostgresStatement&) = delete;
@@ -52,6 +58,8 @@ private:
     PostgresDatabase& db_;
     std::string sql_;
     std::string name_;
+    bool readOnly_ = false; // a SELECT
+    Planning planning_;
     std::uint64_t preparedFor_ = 0; // the connection generation it was prepared on
     std::vector<Parameter> parameters_;
     pg_result* result_ = nullptr;
@@ -74,7 +82,9 @@ public:
     // The write transaction runs in libpq's pipeline mode: statements whose answer nobody waits
     // for are sent at once, and their answers read together at the commit (or at the next
     // statement that returns rows), so a batch costs a few round trips rather than several per
-    // job. Each answer is traced to the job that sent its statement.
+    // job. Each answer is traced to the job that sent its statement. Jobs take no savepoint
+    // (each would cost the server a subtransaction): a job refused after it changed something
+    // is undone with its batch, which runs again without it, as after a failed statement.
     void beginWrite() override;
     void beginJob(std::size_t job) override;
     void endJob() override;
@@ -126,6 +136,7 @@ private:
     std::uint64_t nextStatement_ = 0;
     bool pipelining_ = false;
     std::size_t job_ = noJob;
+    bool jobChanged_ = false; // the running job sent a statement other than a SELECT
     std::deque<Sent> sent_;
     std::optional<Failure> failure_; // the first failure since the last sync point
 };
