@@ -40,28 +40,30 @@ void CommitQueue::submit(CommitJob job) {
 
 void CommitQueue::loop() {
     while (true) {
-        std::deque<CommitJob> batch;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) {
                 return;
             }
-            while (!queue_.empty() && batch.size() < maxBatch_) {
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
         }
-        runBatch(batch);
+        std::deque<CommitJob> batch;
+        std::vector<CommitJob*> jobs;
+        while (!runAttempt(batch, jobs)) {
+        }
     }
 }
 
-void CommitQueue::runBatch(std::deque<CommitJob>& batch) {
-    std::vector<CommitJob*> jobs;
+void CommitQueue::takeBatch(std::deque<CommitJob>& batch, std::vector<CommitJob*>& jobs) {
+    {
+        std::lock_guard lock(mutex_);
+        while (!queue_.empty() && batch.size() < maxBatch_) {
+            batch.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+    }
     for (auto& job : batch) {
         jobs.push_back(&job);
-    }
-    while (!runAttempt(jobs)) {
     }
 }
 
@@ -74,19 +76,28 @@ void CommitQueue::batchOver(bool committed) {
     }
 }
 
-bool CommitQueue::runAttempt(std::vector<CommitJob*>& jobs) {
+bool CommitQueue::runAttempt(std::deque<CommitJob>& batch, std::vector<CommitJob*>& jobs) {
     for (auto* listener : listeners_) {
         listener->batchStarted();
     }
     const auto unavailable = [] {
         return std::make_exception_ptr(ServiceError(503, "Storage unavailable"));
     };
+    // The jobs are taken once the transaction has begun: on PostgreSQL that waits for the other
+    // instances' batches, and what arrived meanwhile joins this one rather than the next.
+    const bool first = batch.empty();
     try {
         db_.beginWrite();
         if (gate_) {
             gate_->batchBegun();
         }
+        if (first) {
+            takeBatch(batch, jobs);
+        }
     } catch (const std::exception& e) {
+        if (first && batch.empty()) {
+            takeBatch(batch, jobs);
+        }
         logLine(LogLevel::Error, std::string("cannot begin a transaction: ") + e.what());
         try {
             db_.rollbackWrite();

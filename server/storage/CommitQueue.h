@@ -65,10 +65,12 @@ public:
 
 private:
     void loop();
-    void runBatch(std::deque<CommitJob>& batch);
-    // One transaction over `jobs`. False when a deferred statement of one job failed it: that
-    // job was answered and taken out, and the others must run again.
-    bool runAttempt(std::vector<CommitJob*>& jobs);
+    // Moves up to maxBatch_ queued jobs into `batch`, and pointers to them into `jobs`.
+    void takeBatch(std::deque<CommitJob>& batch, std::vector<CommitJob*>& jobs);
+    // One transaction over `jobs`, which are taken from the queue into `batch` when it is
+    // empty. False when a deferred statement of one job failed it: that job was answered and
+    // taken out, and the others must run again.
+    bool runAttempt(std::deque<CommitJob>& batch, std::vector<CommitJob*>& jobs);
     void batchOver(bool committed);
 
     Database& db_;
