@@ -6,6 +6,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kestrova::server {
 
 namespace {
@@ -22,7 +25,8 @@ ChangeFeed::ChangeFeed(PostgresDatabase& writer, const std::string& url)
     : writer_(writer)
     , reader_(url)
     , listener_(url) {
-    append_ = writer_.prepare("INSERT INTO change_log (kind, path, payload) VALUES (?1, ?2, ?3)");
+    append_ = writer_.prepare("INSERT INTO change_log (kind, path, payload) SELECT * FROM "
+                              "unnest(?1::text[], ?2::text[], ?3::text[])");
     prune_ = writer_.prepare("DELETE FROM change_log WHERE created_at < now() - "
                              "make_interval(mins => ?1::integer)");
     constexpr const char* readSql =
@@ -73,7 +77,40 @@ void ChangeFeed::stop() {
 }
 
 void ChangeFeed::append(std::string_view kind, std::string_view path, std::string_view payload) {
-    append_->bind(1, kind).bind(2, path).bind(3, payload).run();
+    kinds_.emplace_back(kind);
+    paths_.emplace_back(path);
+    payloads_.emplace_back(payload);
+    rowBytes_ += payload.size() + path.size();
+    // Large values go out before the batch ends rather than as one huge parameter.
+    constexpr std::size_t maxRowBytes = 1 << 20;
+    if (rowBytes_ > maxRowBytes) {
+        flushRows();
+    }
+}
+
+void ChangeFeed::flushRows() {
+    if (!kinds_.empty()) {
+        append_->bind(1, postgresTextArray(kinds_))
+            .bind(2, postgresTextArray(paths_))
+            .bind(3, postgresTextArray(payloads_))
+            .run();
+    }
+    kinds_.clear();
+    paths_.clear();
+    payloads_.clear();
+    rowBytes_ = 0;
+    jobFirstRow_ = 0;
+}
+
+void ChangeFeed::jobStarted() {
+    jobFirstRow_ = kinds_.size();
+}
+
+void ChangeFeed::jobRefused() {
+    // Rows already sent are undone with the job's other statements.
+    kinds_.resize(std::min(kinds_.size(), jobFirstRow_));
+    paths_.resize(kinds_.size());
+    payloads_.resize(kinds_.size());
 }
 
 void ChangeFeed::catchUp() {
@@ -89,7 +126,7 @@ void ChangeFeed::catchUp() {
 void ChangeFeed::catchUpLocked(Statement& read) {
     lastReadStarted_ = std::chrono::steady_clock::now();
     while (true) {
-        read.bind(1, lastApplied_);
+        read.bind(1, lastApplied_.load());
         std::size_t rows = 0;
         while (read.step()) {
             ++rows;
@@ -127,6 +164,11 @@ void ChangeFeed::catchUpLocked(Statement& read) {
 void ChangeFeed::batchBegun() {
     // The lock, then the read of the log on the writer's connection: sent together, answered in
     // one round trip, and the read's snapshot is taken once the lock is held.
+    kinds_.clear(); // what an attempt of this batch that was rolled back appended
+    paths_.clear();
+    payloads_.clear();
+    rowBytes_ = 0;
+    jobFirstRow_ = 0;
     writer_.exec(writeLock);
     batchLock_ = std::unique_lock(applyMutex_);
     catchUpLocked(*readInBatch_);
@@ -138,6 +180,7 @@ void ChangeFeed::batchBegun() {
 }
 
 void ChangeFeed::batchCommitting() {
+    flushRows();
     lastSeq_->send();
 }
 
@@ -145,7 +188,7 @@ void ChangeFeed::batchFinished(bool committed) {
     if (committed && lastSeq_->answered() && lastSeq_->step()) {
         // Under the write lock no other instance committed between the catch-up and this
         // batch: its rows are the next ones, and it applied them itself.
-        lastApplied_ = std::max(lastApplied_, lastSeq_->columnInt(0));
+        lastApplied_ = std::max(lastApplied_.load(), lastSeq_->columnInt(0));
     }
     lastSeq_->reset();
     if (batchLock_.owns_lock()) {
@@ -173,8 +216,21 @@ void ChangeFeed::listen() {
         if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
             listening = false;
         }
+        // A notification names the last row of a batch. Without one (the poll timed out), or
+        // with one beyond what was applied, the log is read; this instance's own batches,
+        // applied as they committed, are not.
+        bool notified = false;
+        bool behind = false;
         while (PGnotify* note = PQnotifies(conn)) {
+            notified = true;
+            const std::int64_t seq = std::strtoll(note->extra, nullptr, 10);
+            if (seq == 0 || seq > lastApplied_.load()) {
+                behind = true;
+            }
             PQfreemem(note);
+        }
+        if (notified && !behind) {
+            continue;
         }
         try {
             catchUp();

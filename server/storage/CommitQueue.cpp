@@ -127,6 +127,9 @@ bool CommitQueue::runAttempt(std::deque<CommitJob>& batch, std::vector<CommitJob
     for (std::size_t i = 0; i < jobs.size() && !culprit && !broken; ++i) {
         try {
             db_.beginJob(i);
+            if (gate_) {
+                gate_->jobStarted();
+            }
             jobs[i]->run();
             db_.endJob();
         } catch (const StatementFailed& e) {
@@ -139,6 +142,9 @@ bool CommitQueue::runAttempt(std::deque<CommitJob>& batch, std::vector<CommitJob
             refusals[i] = std::current_exception();
         }
         if (refusals[i]) {
+            if (gate_) {
+                gate_->jobRefused();
+            }
             try {
                 db_.abandonJob();
             } catch (const StatementFailed& e) {

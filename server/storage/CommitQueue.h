@@ -40,6 +40,9 @@ public:
     virtual ~WriteGate() = default;
     // Inside the transaction, before the first job; throws to fail the batch.
     virtual void batchBegun() = 0;
+    // Around each job: before it runs, and when it was refused.
+    virtual void jobStarted() {}
+    virtual void jobRefused() {}
     // Inside the transaction, after the last job, before the commit.
     virtual void batchCommitting() {}
     // After the transaction ended and every job was answered; also after a failed start.

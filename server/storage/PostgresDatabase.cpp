@@ -44,6 +44,19 @@ END $$;
 CREATE TRIGGER change_log_notify AFTER INSERT ON change_log
   FOR EACH ROW EXECUTE FUNCTION kestrova_notify_change();
 )SQL",
+    // A batch inserts its rows with one statement: one notification for all of them, with the
+    // last sequence number, wakes the other instances once.
+    R"SQL(
+DROP TRIGGER change_log_notify ON change_log;
+DROP FUNCTION kestrova_notify_change();
+CREATE FUNCTION kestrova_notify_changes() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('kestrova_changes', max(seq)::text) FROM new_rows HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER change_log_notify AFTER INSERT ON change_log REFERENCING NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION kestrova_notify_changes();
+)SQL",
 };
 
 // Answers the server owes before the writer stops sending to read them: far below what the
@@ -95,6 +108,25 @@ std::string postgresPlaceholders(std::string_view sql, int& count) {
 }
 
 } // namespace
+
+std::string postgresTextArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
 
 std::string postgresError(pg_conn* conn, const pg_result* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -275,6 +307,11 @@ void PostgresDatabase::connect() {
         conn_ = nullptr;
         throw std::runtime_error("cannot connect to the database: " + error);
     }
+    // A prepared statement is planned once, for any parameters. Left to itself the server plans
+    // some again at every run (a tree write's deletion, whose custom plan looks a little
+    // cheaper), which costs more than running them. Statements that need a plan for the table
+    // as it is now are planned at each use (Planning::EachUse).
+    exec("SET plan_cache_mode = force_generic_plan");
 }
 
 void PostgresDatabase::ensureConnected() {

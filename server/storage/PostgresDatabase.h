@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <limits>
+#include <string>
 #include <vector>
 
 struct pg_conn;
@@ -140,6 +141,9 @@ private:
     std::deque<Sent> sent_;
     std::optional<Failure> failure_; // the first failure since the last sync point
 };
+
+// A text[] literal of `items`, every element quoted: a list of values bound as one parameter.
+std::string postgresTextArray(const std::vector<std::string>& items);
 
 // The message of a failed PostgreSQL call without its detail lines, which may quote stored
 // values.

@@ -1,30 +1,8 @@
 #include "storage/TreeTable.h"
 
+#include "storage/PostgresDatabase.h"
+
 namespace kestrova::server {
-
-namespace {
-
-// A PostgreSQL text[] literal: every element quoted, its quotes and backslashes escaped.
-std::string textArray(const std::vector<std::string>& items) {
-    std::string out = "{";
-    for (const auto& item : items) {
-        if (out.size() > 1) {
-            out += ',';
-        }
-        out += '"';
-        for (const char c : item) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-            }
-            out += c;
-        }
-        out += '"';
-    }
-    out += '}';
-    return out;
-}
-
-} // namespace
 
 TreeTable::TreeTable(Database& db) : db_(db) {
     if (db_.engine() == Database::Engine::Sqlite) {
@@ -89,7 +67,7 @@ void TreeTable::write(const PathSet& set) {
         deleteAround_->bind(1, key)
             .bind(2, key + "/")
             .bind(3, key + "0")
-            .bind(4, textArray(ancestors))
+            .bind(4, postgresTextArray(ancestors))
             .run();
     } else {
         deleteExact_->bind(1, key).run();
@@ -105,7 +83,9 @@ void TreeTable::write(const PathSet& set) {
     leafValues_.clear();
     collectLeaves(set.value, key);
     if (insertAll_) {
-        insertAll_->bind(1, textArray(leafPaths_)).bind(2, textArray(leafValues_)).run();
+        insertAll_->bind(1, postgresTextArray(leafPaths_))
+            .bind(2, postgresTextArray(leafValues_))
+            .run();
     }
 }
 
