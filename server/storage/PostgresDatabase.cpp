@@ -363,6 +363,10 @@ void PostgresDatabase::beginJob(std::size_t job) {
 
 void PostgresDatabase::endJob() {
     job_ = noJob;
+    // The server runs this job's statements while the next job is prepared.
+    if (PQflush(conn_) != 0) {
+        throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
+    }
 }
 
 void PostgresDatabase::abandonJob() {
