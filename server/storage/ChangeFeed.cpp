@@ -114,10 +114,17 @@ void ChangeFeed::jobRefused() {
 }
 
 void ChangeFeed::catchUp() {
+    catchUpTo(0);
+}
+
+void ChangeFeed::catchUpTo(std::int64_t seq) {
     const auto called = std::chrono::steady_clock::now();
     std::lock_guard lock(applyMutex_);
     if (lastReadStarted_ > called) {
         return; // a read of the log that began after this call already applied everything
+    }
+    if (seq > 0 && seq <= lastApplied_.load()) {
+        return; // applied meanwhile, by a batch that waited for the write lock
     }
     reader_.ensureConnected();
     catchUpLocked(*read_);
@@ -219,21 +226,17 @@ void ChangeFeed::listen() {
         // A notification names the last row of a batch. Without one (the poll timed out), or
         // with one beyond what was applied, the log is read; this instance's own batches,
         // applied as they committed, are not.
-        bool notified = false;
-        bool behind = false;
+        std::int64_t notified = -1; // the last row named, 0 when one named none
         while (PGnotify* note = PQnotifies(conn)) {
-            notified = true;
             const std::int64_t seq = std::strtoll(note->extra, nullptr, 10);
-            if (seq == 0 || seq > lastApplied_.load()) {
-                behind = true;
-            }
+            notified = (notified == 0 || seq <= 0) ? 0 : std::max(notified, seq);
             PQfreemem(note);
         }
-        if (notified && !behind) {
+        if (notified > 0 && notified <= lastApplied_.load()) {
             continue;
         }
         try {
-            catchUp();
+            catchUpTo(std::max<std::int64_t>(notified, 0));
         } catch (const std::exception& e) {
             logLine(LogLevel::Warning, std::string("change log: ") + e.what());
         }

@@ -68,6 +68,8 @@ private:
     // Applies the rows after the last applied one, read with `read` (on the reader's
     // connection, or on the writer's inside a batch, after its lock).
     void catchUpLocked(Statement& read);
+    // catchUp(), unless the rows up to `seq` (when above 0) were applied while it waited.
+    void catchUpTo(std::int64_t seq);
     // Sends the rows appended so far to the log.
     void flushRows();
     void listen();
