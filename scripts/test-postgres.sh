@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Runs the server protocol tests against PostgreSQL, then the tests of two server instances
-# sharing one database, on a throw-away cluster in a temp folder. The cluster listens only on a
+# Runs the server protocol and storage tests against PostgreSQL, then the tests of two server
+# instances sharing one database, on a throw-away cluster in a temp folder. The cluster listens only on a
 # unix socket in that folder and runs as an unprivileged user (initdb refuses root: as root, the
 # cluster belongs to "nobody"). Missing PostgreSQL programs fail the run; they never skip it.
-#   scripts/test-postgres.sh BUILD_DIR [TEST_PROGRAM...]   (default: both test programs)
+#   scripts/test-postgres.sh BUILD_DIR [TEST_PROGRAM...]   (default: the three test programs)
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 shift || true
 TESTS=("$@")
 if [ ${#TESTS[@]} -eq 0 ]; then
-  TESTS=(kestrova-server-protocol-tests kestrova-server-cluster-tests)
+  TESTS=(kestrova-server-protocol-tests kestrova-server-storage-tests kestrova-server-cluster-tests)
 fi
 PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 for tool in initdb pg_ctl postgres createdb pg_dump; do

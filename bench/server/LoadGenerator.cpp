@@ -3,6 +3,9 @@
 //   kestrova-bench-load --target kestrova|redis --port P --scenario streams|fanout|writes
 //                       [--streams N] [--writes M] [--clients C] [--seconds S] [--server-pid PID]
 //
+// --port may name several instances of one cluster (P1,P2,…): the writers of `writes` take them
+// in turn; the other scenarios use the first.
+//
 // streams: N watchers on N different nodes; M writes, each to one watched node, one at a time;
 //          reports the write-to-event latency and the server's memory with all streams open.
 // fanout:  N watchers on one node; M writes; reports per-delivery latency and the time until
@@ -28,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
@@ -46,6 +50,7 @@ struct Options {
     std::string scenario = "streams";
     std::string host = "127.0.0.1";
     unsigned short port = 8790;
+    std::vector<unsigned short> ports{8790};
     int streams = 10000;
     int writes = 1000;
     int clients = 50;
@@ -66,8 +71,9 @@ double percentileMs(std::vector<std::int64_t>& ns, double p) {
 // A blocking connection for the writer and for setup requests.
 class BlockingClient {
 public:
-    BlockingClient(net::io_context& io, const Options& o) : socket_(io) {
-        socket_.connect({net::ip::make_address(o.host), o.port});
+    BlockingClient(net::io_context& io, const Options& o) : BlockingClient(io, o, o.port) {}
+    BlockingClient(net::io_context& io, const Options& o, unsigned short port) : socket_(io) {
+        socket_.connect({net::ip::make_address(o.host), port});
         socket_.set_option(tcp::no_delay(true));
     }
     // One HTTP request on the kept-alive connection; returns status and body.
@@ -366,7 +372,7 @@ Json runWriteScenario(const Options& o, const KestrovaUser& user) {
     for (int c = 0; c < o.clients; ++c) {
         clients.emplace_back([&, c] {
             net::io_context io;
-            BlockingClient client(io, o);
+            BlockingClient client(io, o, o.ports[static_cast<std::size_t>(c) % o.ports.size()]);
             std::vector<std::int64_t> mine;
             for (long i = 0; !stop; ++i) {
                 const auto sent = nowNs();
@@ -394,6 +400,7 @@ Json runWriteScenario(const Options& o, const KestrovaUser& user) {
     return {{"target", o.target},
             {"scenario", "writes"},
             {"clients", o.clients},
+            {"instances", o.ports.size()},
             {"seconds", elapsed},
             {"acknowledged", done},
             {"failed", failed.load()},
@@ -415,9 +422,16 @@ int main(int argc, char** argv) {
             o.scenario = value;
         else if (flag == "--host")
             o.host = value;
-        else if (flag == "--port")
-            o.port = static_cast<unsigned short>(std::stoi(value));
-        else if (flag == "--streams")
+        else if (flag == "--port") {
+            o.ports.clear();
+            for (std::size_t start = 0; start <= value.size();) {
+                const std::size_t comma = std::min(value.find(',', start), value.size());
+                o.ports.push_back(
+                    static_cast<unsigned short>(std::stoi(value.substr(start, comma - start))));
+                start = comma + 1;
+            }
+            o.port = o.ports.front();
+        } else if (flag == "--streams")
             o.streams = std::stoi(value);
         else if (flag == "--writes")
             o.writes = std::stoi(value);

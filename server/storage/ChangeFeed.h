@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kestrova::server {
 
@@ -43,6 +44,7 @@ public:
     void stop();
 
     // Commit thread, inside the batch's transaction: records a change for the other instances.
+    // The rows of a batch go to the log together, in the order appended, with one statement.
     void append(std::string_view kind, std::string_view path, std::string_view payload);
 
     // Applies, now, what other instances committed before this call and this one has not
@@ -53,6 +55,9 @@ public:
     void catchUp();
 
     void batchBegun() override;
+    void jobStarted() override;
+    void jobRefused() override;
+    void batchCommitting() override;
     void batchFinished(bool committed) override;
 
     // How long rows stay in change_log. An instance that could not read the log for half of it
@@ -60,12 +65,26 @@ public:
     static constexpr std::chrono::minutes retention{60};
 
 private:
-    void catchUpLocked();
+    // Applies the rows after the last applied one, read with `read` (on the reader's
+    // connection, or on the writer's inside a batch, after its lock).
+    void catchUpLocked(Statement& read);
+    // catchUp(), unless the rows up to `seq` (when above 0) were applied while it waited.
+    void catchUpTo(std::int64_t seq);
+    // Sends the rows appended so far to the log.
+    void flushRows();
     void listen();
 
     PostgresDatabase& writer_;
     std::unique_ptr<Statement> append_;
+    // The batch's rows not sent yet, and where the running job's begin.
+    std::vector<std::string> kinds_;
+    std::vector<std::string> paths_;
+    std::vector<std::string> payloads_;
+    std::size_t rowBytes_ = 0;
+    std::size_t jobFirstRow_ = 0;
     std::unique_ptr<Statement> prune_;
+    std::unique_ptr<Statement> readInBatch_;
+    std::unique_ptr<PostgresStatement> lastSeq_;
     PostgresDatabase reader_;
     std::unique_ptr<Statement> read_;
     PostgresDatabase listener_;
@@ -73,8 +92,7 @@ private:
 
     std::mutex applyMutex_; // held while applying, and by the commit thread for a whole batch
     std::unique_lock<std::mutex> batchLock_;
-    std::int64_t lastApplied_ = 0;
-    std::int64_t batchLastSeq_ = 0;
+    std::atomic<std::int64_t> lastApplied_{0}; // written under applyMutex_
     std::chrono::steady_clock::time_point lastRead_;
     std::chrono::steady_clock::time_point lastReadStarted_;
     std::chrono::steady_clock::time_point lastPrune_;

@@ -265,6 +265,7 @@ void ObjectStore::remove(const std::string& name, Reply reply) {
     auto removed = std::make_shared<std::vector<std::string>>();
     CommitJob job;
     job.run = [this, name, removed] {
+        removed->clear(); // a batch may run again
         // Read from the database, which already holds uploads of this same batch.
         selectRange_->bind(1, name).bind(2, name + "/").bind(3, name + "0");
         while (selectRange_->step()) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace kestrova::server {
 
@@ -43,7 +44,35 @@ END $$;
 CREATE TRIGGER change_log_notify AFTER INSERT ON change_log
   FOR EACH ROW EXECUTE FUNCTION kestrova_notify_change();
 )SQL",
+    // A batch inserts its rows with one statement: one notification for all of them, with the
+    // last sequence number, wakes the other instances once.
+    R"SQL(
+DROP TRIGGER change_log_notify ON change_log;
+DROP FUNCTION kestrova_notify_change();
+CREATE FUNCTION kestrova_notify_changes() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('kestrova_changes', max(seq)::text) FROM new_rows HAVING count(*) > 0;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER change_log_notify AFTER INSERT ON change_log REFERENCING NEW TABLE AS new_rows
+  FOR EACH STATEMENT EXECUTE FUNCTION kestrova_notify_changes();
+)SQL",
 };
+
+// Answers the server owes before the writer stops sending to read them: far below what the
+// server's socket buffer holds, so it never blocks on a writer that is blocked on it.
+constexpr std::size_t maxUnanswered = 1000;
+
+// A failure that lies with the statement (bad data, a constraint, the SQL itself) rather than
+// with the connection, the server's resources or the transaction as a whole.
+bool statementAtFault(const PGresult* result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    if (!state) {
+        return false;
+    }
+    const std::string_view errorClass(state, 2);
+    return errorClass == "22" || errorClass == "23" || errorClass == "42" || errorClass == "P0";
+}
 
 // "?1" → "$1": the stores write their parameters as SQLite numbers them.
 std::string postgresPlaceholders(std::string_view sql, int& count) {
@@ -80,6 +109,25 @@ std::string postgresPlaceholders(std::string_view sql, int& count) {
 
 } // namespace
 
+std::string postgresTextArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
 std::string postgresError(pg_conn* conn, const pg_result* result) {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string message = primary ? primary : PQerrorMessage(conn);
@@ -89,15 +137,18 @@ std::string postgresError(pg_conn* conn, const pg_result* result) {
     return "postgresql: " + message;
 }
 
-PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql)
+PostgresStatement::PostgresStatement(PostgresDatabase& db, std::string_view sql, Planning planning)
     : db_(db)
-    , name_(db.nextStatementName()) {
+    , name_(db.nextStatementName())
+    , planning_(planning) {
     int count = 0;
     sql_ = postgresPlaceholders(sql, count);
+    readOnly_ = sql_.rfind("SELECT ", 0) == 0;
     parameters_.resize(static_cast<std::size_t>(count));
 }
 
 PostgresStatement::~PostgresStatement() {
+    db_.forget(this);
     PQclear(result_);
 }
 
@@ -128,16 +179,22 @@ PostgresStatement& PostgresStatement::bindBlob(int index, const void* data, std:
     return *this;
 }
 
-void PostgresStatement::execute() {
+void PostgresStatement::execute(Wait wait) {
     PGconn* conn = db_.handle();
-    if (preparedFor_ != db_.generation()) {
-        PGresult* prepared = PQprepare(conn, name_.c_str(), sql_.c_str(),
-                                       static_cast<int>(parameters_.size()), nullptr);
-        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        const std::string error = ok ? std::string() : postgresError(conn, prepared);
-        PQclear(prepared);
-        if (!ok) {
-            throw std::runtime_error(error);
+    const bool pipelined = db_.pipelining_;
+    const int count = static_cast<int>(parameters_.size());
+    if (planning_ == Planning::Once && preparedFor_ != db_.generation()) {
+        if (pipelined) {
+            db_.sent(PQsendPrepare(conn, name_.c_str(), sql_.c_str(), count, nullptr) == 1,
+                     PostgresDatabase::Sent::Kind::Prepare, this);
+        } else {
+            PGresult* prepared = PQprepare(conn, name_.c_str(), sql_.c_str(), count, nullptr);
+            const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+            const std::string error = ok ? std::string() : postgresError(conn, prepared);
+            PQclear(prepared);
+            if (!ok) {
+                throw std::runtime_error(error);
+            }
         }
         preparedFor_ = db_.generation();
     }
@@ -150,28 +207,56 @@ void PostgresStatement::execute() {
         formats.push_back(p.binary ? 1 : 0);
     }
     PQclear(result_);
-    result_ = PQexecPrepared(conn, name_.c_str(), static_cast<int>(parameters_.size()),
-                             values.data(), lengths.data(), formats.data(), 0);
+    result_ = nullptr;
+    row_ = -1;
+    if (pipelined) {
+        // libpq copies the parameters into its buffer: they may change once this returns.
+        const bool ok = (planning_ == Planning::Once
+                             ? PQsendQueryPrepared(conn, name_.c_str(), count, values.data(),
+                                                   lengths.data(), formats.data(), 0)
+                             : PQsendQueryParams(conn, sql_.c_str(), count, nullptr, values.data(),
+                                                 lengths.data(), formats.data(), 0)) == 1;
+        db_.sent(ok, PostgresDatabase::Sent::Kind::Command,
+                 wait == Wait::ForNothing ? nullptr : this);
+        if (wait == Wait::ForRows) {
+            db_.awaitAnswers();
+            if (!result_) {
+                throw std::runtime_error("postgresql: a query was answered without rows");
+            }
+        }
+        return;
+    }
+    result_ = planning_ == Planning::Once
+                  ? PQexecPrepared(conn, name_.c_str(), count, values.data(), lengths.data(),
+                                   formats.data(), 0)
+                  : PQexecParams(conn, sql_.c_str(), count, nullptr, values.data(), lengths.data(),
+                                 formats.data(), 0);
     const auto status = PQresultStatus(result_);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const std::string error = postgresError(conn, result_);
         reset();
         throw std::runtime_error(error);
     }
-    row_ = -1;
 }
 
 bool PostgresStatement::step() {
     if (!result_) {
-        execute();
+        execute(Wait::ForRows);
     }
     ++row_;
     return row_ < PQntuples(result_);
 }
 
 void PostgresStatement::run() {
-    execute();
+    execute(Wait::ForNothing);
     reset();
+}
+
+void PostgresStatement::send() {
+    execute(Wait::ForCommit);
+    for (auto& p : parameters_) {
+        p = Parameter{};
+    }
 }
 
 void PostgresStatement::reset() {
@@ -222,6 +307,11 @@ void PostgresDatabase::connect() {
         conn_ = nullptr;
         throw std::runtime_error("cannot connect to the database: " + error);
     }
+    // A prepared statement is planned once, for any parameters. Left to itself the server plans
+    // some again at every run (a tree write's deletion, whose custom plan looks a little
+    // cheaper), which costs more than running them. Statements that need a plan for the table
+    // as it is now are planned at each use (Planning::EachUse).
+    exec("SET plan_cache_mode = force_generic_plan");
 }
 
 void PostgresDatabase::ensureConnected() {
@@ -235,6 +325,11 @@ void PostgresDatabase::ensureConnected() {
 }
 
 void PostgresDatabase::exec(const char* sql) {
+    if (pipelining_) {
+        sent(PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1,
+             Sent::Kind::Command, nullptr);
+        return;
+    }
     PGresult* result = PQexec(conn_, sql);
     const auto status = PQresultStatus(result);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -251,7 +346,156 @@ std::unique_ptr<Statement> PostgresDatabase::prepare(std::string_view sql) {
 
 void PostgresDatabase::beginWrite() {
     ensureConnected();
+    if (PQenterPipelineMode(conn_) != 1) {
+        throw std::runtime_error(postgresError(conn_, nullptr));
+    }
+    pipelining_ = true;
+    job_ = noJob;
+    sent_.clear();
+    failure_.reset();
     exec("BEGIN");
+}
+
+void PostgresDatabase::beginJob(std::size_t job) {
+    job_ = job;
+    jobChanged_ = false;
+}
+
+void PostgresDatabase::endJob() {
+    job_ = noJob;
+    // The server runs this job's statements while the next job is prepared.
+    if (PQflush(conn_) != 0) {
+        throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
+    }
+}
+
+void PostgresDatabase::abandonJob() {
+    throwIfFailed(); // the transaction failed: it is rolled back as a whole
+    if (jobChanged_) {
+        throw StatementFailed(job_, "postgresql: a refused write is undone with its batch");
+    }
+    job_ = noJob; // it only read: nothing to undo
+}
+
+void PostgresDatabase::commitWrite() {
+    exec("COMMIT");
+    sendSync();
+    readAnswers();
+    leavePipeline();
+    throwIfFailed();
+}
+
+void PostgresDatabase::rollbackWrite() {
+    if (pipelining_) {
+        try {
+            sendSync();
+            readAnswers();
+        } catch (const std::exception&) {
+            // the connection is gone; leaving the pipeline below drops it
+        }
+        leavePipeline();
+    }
+    failure_.reset();
+    sent_.clear();
+    job_ = noJob;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+        exec("ROLLBACK"); // a warning only when the failed commit already ended the transaction
+    }
+}
+
+void PostgresDatabase::sent(bool ok, Sent::Kind kind, PostgresStatement* rowsFor) {
+    if (!ok) {
+        throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
+    }
+    sent_.push_back(Sent{kind, job_, rowsFor});
+    if (kind == Sent::Kind::Command && !(rowsFor && rowsFor->readOnly_)) {
+        jobChanged_ = true;
+    }
+    if (sent_.size() >= maxUnanswered) {
+        awaitAnswers();
+    }
+}
+
+void PostgresDatabase::sendSync() {
+    if (PQpipelineSync(conn_) != 1) {
+        throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
+    }
+    sent_.push_back(Sent{Sent::Kind::Sync, noJob, nullptr});
+}
+
+void PostgresDatabase::awaitAnswers() {
+    // Without a sync point or a flush request the server keeps its answers in its buffer.
+    if (PQsendFlushRequest(conn_) != 1 || PQflush(conn_) != 0) {
+        throw StatementFailed(std::nullopt, postgresError(conn_, nullptr));
+    }
+    readAnswers();
+    throwIfFailed();
+}
+
+void PostgresDatabase::readAnswers() {
+    while (!sent_.empty()) {
+        const Sent sent = sent_.front();
+        sent_.pop_front();
+        PGresult* result = PQgetResult(conn_);
+        if (!result) {
+            // The connection ended: nothing sent after this is answered.
+            if (!failure_) {
+                failure_ = Failure{std::nullopt, postgresError(conn_, nullptr)};
+            }
+            sent_.clear();
+            return;
+        }
+        if (sent.kind == Sent::Kind::Sync) {
+            PQclear(result); // a sync point's answer is not followed by a null
+            continue;
+        }
+        const auto status = PQresultStatus(result);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        // After a failure the server skips to the sync point: libpq answers the rest with
+        // PGRES_PIPELINE_ABORTED, and the first failure is the one to report.
+        if (!ok && status != PGRES_PIPELINE_ABORTED && !failure_) {
+            const bool jobAtFault =
+                sent.job != noJob && PQstatus(conn_) == CONNECTION_OK && statementAtFault(result);
+            failure_ = Failure{jobAtFault ? std::optional<std::size_t>(sent.job) : std::nullopt,
+                               postgresError(conn_, result)};
+        }
+        if (sent.kind == Sent::Kind::Prepare && !ok && sent.rowsFor) {
+            sent.rowsFor->preparedFor_ = 0; // prepared again at its next use
+        }
+        if (sent.kind == Sent::Kind::Command && ok && sent.rowsFor) {
+            PQclear(sent.rowsFor->result_);
+            sent.rowsFor->result_ = result;
+            sent.rowsFor->row_ = -1;
+        } else {
+            PQclear(result);
+        }
+        while (PGresult* end = PQgetResult(conn_)) { // the null that ends a statement's answer
+            PQclear(end);
+        }
+    }
+}
+
+void PostgresDatabase::throwIfFailed() {
+    if (failure_) {
+        throw StatementFailed(failure_->job, failure_->message);
+    }
+}
+
+void PostgresDatabase::leavePipeline() {
+    pipelining_ = false;
+    if (conn_ && PQexitPipelineMode(conn_) != 1) {
+        // Answers are still owed on a broken connection: start afresh at the next write.
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+void PostgresDatabase::forget(const PostgresStatement* statement) {
+    for (auto& sent : sent_) {
+        if (sent.rowsFor == statement) {
+            sent.rowsFor = nullptr;
+        }
+    }
 }
 
 std::string PostgresDatabase::nextStatementName() {

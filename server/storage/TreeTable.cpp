@@ -1,28 +1,26 @@
 #include "storage/TreeTable.h"
 
+#include "storage/PostgresDatabase.h"
+
 namespace kestrova::server {
 
 TreeTable::TreeTable(Database& db) : db_(db) {
     if (db_.engine() == Database::Engine::Sqlite) {
         db_.exec("CREATE TABLE IF NOT EXISTS tree (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
                  "WITHOUT ROWID");
-    }
-    if (db_.engine() == Database::Engine::Sqlite) {
         // In-process: plain statements, each a direct index search, are cheapest.
         deleteExact_ = db_.prepare("DELETE FROM tree WHERE path = ?1");
         deleteRange_ = db_.prepare("DELETE FROM tree WHERE path >= ?1 AND path < ?2");
+        insert_ = db_.prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)");
     } else {
-        // A database server costs a round trip per statement: one for the node and what is
-        // below it, one for all its ancestors.
-        deleteNode_ = db_.prepare("DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-        std::string ancestors = "DELETE FROM tree WHERE path IN (";
-        for (std::size_t i = 1; i <= maxPathSegments; ++i) {
-            ancestors += (i > 1 ? ", ?" : "?") + std::to_string(i);
-        }
-        deleteAncestors_ = db_.prepare(ancestors + ")"); // unbound places are NULL: no match
+        // Each statement costs the database server a parse of its message, an executor and a
+        // result: a write is one deletion and one insertion, whatever its size.
+        deleteAround_ = db_.prepare("DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < "
+                                    "?3) OR path = ANY(?4::text[])");
+        insertAll_ = db_.prepare(
+            "INSERT INTO tree (path, value) SELECT * FROM unnest(?1::text[], ?2::text[])");
     }
     deleteAll_ = db_.prepare("DELETE FROM tree");
-    insert_ = db_.prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)");
 }
 
 TreeTable::~TreeTable() = default;
@@ -47,45 +45,51 @@ void TreeTable::loadInto(JsonTree& tree) {
 
 void TreeTable::write(const PathSet& set) {
     std::string key = joinPath(set.path);
-    if (set.path.empty()) {
-        deleteAll_->run();
-    } else {
-        if (deleteNode_) {
-            deleteNode_->bind(1, key).bind(2, key + "/").bind(3, key + "0").run();
-        } else {
-            deleteExact_->bind(1, key).run();
-            deleteRange_->bind(1, key + "/").bind(2, key + "0").run();
-        }
-        // A scalar stored at an ancestor gives way to the new object around this node. A
-        // deletion below a scalar finds nothing to delete and leaves the scalar alone, as the
-        // tree in memory does.
-        if (!set.value.is_null()) {
-            std::string ancestor;
-            for (std::size_t i = 0; i < set.path.size(); ++i) {
-                if (i > 1) {
-                    ancestor += '/';
-                }
-                if (i > 0) {
-                    ancestor += set.path[i - 1];
-                }
-                // the root, then each ancestor below it
-                if (deleteAncestors_) {
-                    deleteAncestors_->bind(static_cast<int>(i) + 1, ancestor);
-                } else {
-                    deleteExact_->bind(1, ancestor).run();
-                }
+    // A scalar stored at an ancestor gives way to the new object around this node. A deletion
+    // below a scalar finds nothing to delete and leaves the scalar alone, as the tree in memory
+    // does.
+    std::vector<std::string> ancestors;
+    if (!set.value.is_null()) {
+        std::string ancestor;
+        for (std::size_t i = 0; i < set.path.size(); ++i) {
+            if (i > 1) {
+                ancestor += '/';
             }
-            if (deleteAncestors_) {
-                deleteAncestors_->run();
+            if (i > 0) {
+                ancestor += set.path[i - 1];
             }
+            ancestors.push_back(ancestor); // the root, then each ancestor below it
         }
     }
-    if (!set.value.is_null()) {
-        insertLeaves(set.value, key);
+    if (set.path.empty()) {
+        deleteAll_->run();
+    } else if (deleteAround_) {
+        deleteAround_->bind(1, key)
+            .bind(2, key + "/")
+            .bind(3, key + "0")
+            .bind(4, postgresTextArray(ancestors))
+            .run();
+    } else {
+        deleteExact_->bind(1, key).run();
+        deleteRange_->bind(1, key + "/").bind(2, key + "0").run();
+        for (const auto& ancestor : ancestors) {
+            deleteExact_->bind(1, ancestor).run();
+        }
+    }
+    if (set.value.is_null()) {
+        return;
+    }
+    leafPaths_.clear();
+    leafValues_.clear();
+    collectLeaves(set.value, key);
+    if (insertAll_) {
+        insertAll_->bind(1, postgresTextArray(leafPaths_))
+            .bind(2, postgresTextArray(leafValues_))
+            .run();
     }
 }
 
-void TreeTable::insertLeaves(const Json& value, std::string& path) {
+void TreeTable::collectLeaves(const Json& value, std::string& path) {
     if (value.is_object()) {
         for (const auto& [key, child] : value.items()) {
             const std::size_t mark = path.size();
@@ -93,12 +97,17 @@ void TreeTable::insertLeaves(const Json& value, std::string& path) {
                 path += '/';
             }
             path += key;
-            insertLeaves(child, path);
+            collectLeaves(child, path);
             path.resize(mark);
         }
         return;
     }
-    insert_->bind(1, path).bind(2, value.dump()).run();
+    if (insert_) {
+        insert_->bind(1, path).bind(2, value.dump()).run();
+        return;
+    }
+    leafPaths_.push_back(path);
+    leafValues_.push_back(value.dump());
 }
 
 } // namespace kestrova::server

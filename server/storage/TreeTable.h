@@ -5,6 +5,8 @@
 #include "tree/TreeWrite.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrova::server {
 
@@ -20,17 +22,21 @@ public:
     void write(const PathSet& set);
 
 private:
-    void insertLeaves(const Json& value, std::string& path);
+    // Inserts each leaf of `value` under `path` (SQLite), or collects it for insertAll_.
+    void collectLeaves(const Json& value, std::string& path);
 
     Database& db_;
     // SQLite
     std::unique_ptr<Statement> deleteExact_;
     std::unique_ptr<Statement> deleteRange_;
-    // PostgreSQL
-    std::unique_ptr<Statement> deleteNode_;      // the node and everything below it
-    std::unique_ptr<Statement> deleteAncestors_; // the root and each ancestor (at most 32)
-    std::unique_ptr<Statement> deleteAll_;
     std::unique_ptr<Statement> insert_;
+    // PostgreSQL: the node, everything below it and the given ancestors in one statement, and
+    // all leaves in one more
+    std::unique_ptr<Statement> deleteAround_;
+    std::unique_ptr<Statement> insertAll_;
+    std::unique_ptr<Statement> deleteAll_;
+    std::vector<std::string> leafPaths_;
+    std::vector<std::string> leafValues_;
 };
 
 } // namespace kestrova::server

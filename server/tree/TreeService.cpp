@@ -127,14 +127,22 @@ void TreeService::write(const Principal& who, TreeWrite request,
         std::string answer;
         std::function<void(WriteOutcome)> done;
         std::string entityTag;
+        bool keyed = false; // a POST's path holds the key of an earlier run
     };
     auto state = std::make_shared<State>(State{who, std::move(request), {}, std::move(done), {}});
     CommitJob job;
     job.run = [this, state] {
         TreeWrite& write = state->write;
+        state->answer.clear(); // a batch may run again
+        state->entityTag.clear();
         if (write.kind == WriteKind::Post) {
             const std::string key = keys_.next(nowMs());
-            write.sets.front().path.push_back(key);
+            Path& place = write.sets.front().path;
+            if (state->keyed) {
+                place.pop_back();
+            }
+            place.push_back(key);
+            state->keyed = true;
             state->answer = Json{{"name", key}}.dump();
         }
         const RuleDecision decision = rules_.canWrite(state->who, write.sets, pending_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -214,6 +215,67 @@ TEST_F(ClusterTest, APhotoUploadedThroughOneInstanceIsServedByTheOther) {
     EXPECT_EQ(media.body, "jpeg bytes");
     ASSERT_EQ(http2->request("DELETE", "/storage/v0/o/" + name, "", auth).status, 200);
     EXPECT_EQ(http1->request("GET", "/storage/v0/o/" + name, "", auth).status, 404);
+}
+
+// Many writers at once, each alternating between the instances, so that the writes of both are
+// grouped into batches that take turns under the shared lock. Between their writes each sends
+// one that must be refused inside a batch (a stale If-Match). Every acknowledged write is kept,
+// no refused one shows anywhere, each node's writes arrive in the order they were made, and the
+// watchers of both instances see one and the same order of all writes.
+TEST_F(ClusterTest, ConcurrentWritesThroughBothInstancesKeepOneOrder) {
+    const TestUser user = signUpUser(*http1);
+    EventStreamClient watcher1(one->port(), node(user, "c"), user.idToken);
+    EventStreamClient watcher2(two->port(), node(user, "c"), user.idToken);
+    ASSERT_EQ(watcher1.nextData()->name, "put");
+    ASSERT_EQ(watcher2.nextData()->name, "put");
+    constexpr int writers = 8;
+    constexpr int writesEach = 30;
+    std::atomic<int> acknowledged{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            const std::string place = node(user, "c/w" + std::to_string(w));
+            const Headers stale = {{"Authorization", "Bearer " + user.idToken},
+                                   {"If-Match", "\"stale\""}};
+            for (int i = 0; i < writesEach; ++i) {
+                const HttpClient& http = (w + i) % 2 == 0 ? *http1 : *http2;
+                (http.put(place, std::to_string(i), user.idToken).status == 200 ? acknowledged
+                                                                                : unexpected)++;
+                const HttpClient& other = (w + i) % 2 == 0 ? *http2 : *http1;
+                (other.request("PUT", place, "-1", stale).status == 412 ? refused : unexpected)++;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_EQ(acknowledged, writers * writesEach);
+    ASSERT_EQ(refused, writers * writesEach);
+    ASSERT_EQ(unexpected, 0);
+    for (const HttpClient* http : {http1.get(), http2.get()}) {
+        const Json all = http->get(node(user, "c"), user.idToken).json();
+        for (int w = 0; w < writers; ++w) {
+            EXPECT_EQ(all.value("w" + std::to_string(w), Json()), writesEach - 1) << "w" << w;
+        }
+    }
+    // What each watcher saw, in order: "w3=7", …
+    std::vector<std::string> seen[2];
+    EventStreamClient* watchers[2] = {&watcher1, &watcher2};
+    for (int k = 0; k < 2; ++k) {
+        std::map<std::string, int> next;
+        for (int e = 0; e < writers * writesEach; ++e) {
+            const auto event = watchers[k]->nextData(10s);
+            ASSERT_TRUE(event.has_value()) << "watcher " << k << ", event " << e;
+            ASSERT_EQ(event->name, "put");
+            const std::string child = event->data["path"].get<std::string>().substr(1);
+            const int value = event->data["data"].get<int>();
+            EXPECT_EQ(value, next[child]++) << "watcher " << k << ", " << child;
+            seen[k].push_back(child + "=" + std::to_string(value));
+        }
+    }
+    EXPECT_EQ(seen[0], seen[1]);
 }
 
 TEST_F(ClusterTest, KillNineOfOneInstanceLosesNoAcknowledgedWrite) {
