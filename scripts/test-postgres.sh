@@ -25,27 +25,11 @@ for test in "${TESTS[@]}"; do
   fi
 done
 
-WORK=$(mktemp -d /tmp/kestrova-pg-XXXXXX)
-RUNAS=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$WORK"
-  RUNAS=(runuser -u nobody --)
-fi
-stop_cluster() {
-  "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/cluster" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap stop_cluster EXIT
-
-"${RUNAS[@]}" "$PGBIN/initdb" -D "$WORK/cluster" -U kestrova --auth=trust -E UTF8 \
-  --locale=C.UTF-8 >"$WORK/initdb.log" 2>&1 || { cat "$WORK/initdb.log" >&2; exit 1; }
+source "$(dirname "$0")/throwaway-postgres.sh"
+trap throwaway_postgres_stop EXIT
 # fsync off only spares the disk: what the tests kill is kestrova-server, never PostgreSQL, and
 # commits are still acknowledged only once PostgreSQL has them.
-"${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/cluster" -l "$WORK/postgres.log" -w -t 60 \
-  -o "-c listen_addresses='' -c unix_socket_directories='$WORK' -c port=5432 -c fsync=off -c max_connections=200" \
-  start >/dev/null || { cat "$WORK/postgres.log" >&2; exit 1; }
-
-SOCKET=$(printf '%s' "$WORK" | sed 's|/|%2F|g')
+throwaway_postgres_start kestrova-pg "-c fsync=off -c max_connections=200"
 export KESTROVA_TEST_STORE="postgresql://kestrova@$SOCKET:5432"
 export PATH="$PGBIN:$PATH"
 status=0

@@ -54,25 +54,11 @@ for need in "$((TOTAL / INSTANCES + 512)) per server" "$((TOTAL / HOLDERS + 512)
   fi
 done
 
-WORK=$(mktemp -d /tmp/kestrova-cluster-XXXXXX)
-RUNAS=()
-if [ "$(id -u)" -eq 0 ]; then # initdb refuses root: the cluster belongs to "nobody"
-  chown nobody "$WORK"
-  RUNAS=(runuser -u nobody --)
-fi
-cleanup() {
-  "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/pg" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-"${RUNAS[@]}" "$PGBIN/initdb" -D "$WORK/pg" -U kestrova --auth=trust -E UTF8 --locale=C.UTF-8 \
-  >"$WORK/initdb.log" 2>&1 || { cat "$WORK/initdb.log" >&2; exit 1; }
-"${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/postgres.log" -w -t 60 \
-  -o "-c listen_addresses='' -c unix_socket_directories='$WORK' -c port=5432 $PG_OPTIONS" \
-  start >/dev/null || { cat "$WORK/postgres.log" >&2; exit 1; }
+source "$(dirname "$0")/../../scripts/throwaway-postgres.sh"
+trap throwaway_postgres_stop EXIT
+throwaway_postgres_start kestrova-cluster "$PG_OPTIONS"
 "${RUNAS[@]}" "$PGBIN/createdb" -h "$WORK" -U kestrova kestrova
-STORE="postgresql://kestrova@$(printf '%s' "$WORK" | sed 's|/|%2F|g'):5432/kestrova"
+STORE="postgresql://kestrova@$SOCKET:5432/kestrova"
 
 free_port() { # a port below the ephemeral range that nothing listens on
   local port

@@ -23,12 +23,7 @@ INSTANCES=${INSTANCES:-2}
 ENGINES=${ENGINES:-sqlite postgres}
 PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 
-WORK=$(mktemp -d /tmp/kestrova-rate-XXXXXX)
-RUNAS=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$WORK"
-  RUNAS=(runuser -u nobody --) # initdb refuses root
-fi
+source "$(dirname "$0")/../../scripts/throwaway-postgres.sh"
 PIDS=()
 stop_servers() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
@@ -36,17 +31,10 @@ stop_servers() {
 }
 cleanup() {
   stop_servers
-  "${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/cluster" -m fast stop >/dev/null 2>&1 || true
-  rm -rf "$WORK"
+  throwaway_postgres_stop fast
 }
 trap cleanup EXIT
-
-"${RUNAS[@]}" "$PGBIN/initdb" -D "$WORK/cluster" -U kestrova --auth=trust -E UTF8 \
-  --locale=C.UTF-8 >"$WORK/initdb.log" 2>&1 || { cat "$WORK/initdb.log" >&2; exit 1; }
-"${RUNAS[@]}" "$PGBIN/pg_ctl" -D "$WORK/cluster" -l "$WORK/postgres.log" -w -t 60 \
-  -o "-c listen_addresses='' -c unix_socket_directories='$WORK' -c port=5432" \
-  start >/dev/null || { cat "$WORK/postgres.log" >&2; exit 1; }
-SOCKET=$(printf '%s' "$WORK" | sed 's|/|%2F|g')
+throwaway_postgres_start kestrova-rate
 
 wait_for_line() { # file pattern
   for _ in $(seq 1 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
