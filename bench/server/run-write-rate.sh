@@ -40,7 +40,8 @@ wait_for_line() { # file pattern
   for _ in $(seq 1 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
   echo "timed out waiting for $2 in $1" >&2; tail -n 20 "${1%.out}.err" >&2 || true; return 1
 }
-# start_server BINARY NAME ARGS...: starts one instance, prints its port.
+# start_server BINARY NAME ARGS...: starts one instance and sets PORT to its port. Not in a
+# command substitution: its subshell would keep the server's pid from PIDS.
 start_server() {
   local binary=$1 name=$2
   shift 2
@@ -49,21 +50,23 @@ start_server() {
     >"$WORK/$name.out" 2>"$WORK/$name.err" &
   PIDS+=("$!")
   wait_for_line "$WORK/$name.out" listening
-  sed -n 's/.*:\([0-9]*\)$/\1/p' "$WORK/$name.out"
+  PORT=$(sed -n 's/.*:\([0-9]*\)$/\1/p' "$WORK/$name.out")
 }
 # measure LABEL ENGINE ROUND BINARY
 measure() {
   local label=$1 engine=$2 round=$3 binary=$4 ports
   local data="$WORK/data-$label-$engine-$round"
   if [ "$engine" = sqlite ]; then
-    ports=$(start_server "$binary" "$label-sqlite-$round" --data "$data")
+    start_server "$binary" "$label-sqlite-$round" --data "$data"
+    ports=$PORT
   else
     local db="r${round}_$label"
     "$PGBIN/createdb" -h "$WORK" -U kestrova "$db"
     ports=
     for i in $(seq 1 "$INSTANCES"); do
-      ports+=${ports:+,}$(start_server "$binary" "$label-pg-$round-$i" --data "$data" \
-        --store "postgresql://kestrova@$SOCKET:5432/$db")
+      start_server "$binary" "$label-pg-$round-$i" --data "$data" \
+        --store "postgresql://kestrova@$SOCKET:5432/$db"
+      ports+=${ports:+,}$PORT
     done
   fi
   "$LOAD" --target kestrova --port "$ports" --scenario writes --clients "$CLIENTS" \
