@@ -26,6 +26,7 @@
 //     node's last acknowledged value.
 #include "Accounts.h"
 #include "BlockingHttp.h"
+#include "CommandLine.h"
 #include "HolderProcess.h"
 #include "NodeWriter.h"
 #include "ServerProcess.h"
@@ -637,40 +638,23 @@ std::vector<unsigned short> parsePorts(const std::string& text) {
 int main(int argc, char** argv) {
     Options o;
     auto& l = o.layout;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--") {
-            o.serverCommand.assign(argv + i + 1, argv + argc);
-            break;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "missing value for " << flag << "\n";
-            return 2;
-        }
-        const std::string value = argv[++i];
-        const std::map<std::string, int*> numbers = {{"--streams", &l.streams},
-                                                     {"--fanout", &l.fanout},
-                                                     {"--streams-per-user", &l.streamsPerUser},
-                                                     {"--holders", &l.holders},
-                                                     {"--per-address", &l.perAddress},
-                                                     {"--holder", &o.holder},
-                                                     {"--writes", &o.writes},
-                                                     {"--fanout-writes", &o.fanoutWrites},
-                                                     {"--restart-writers", &o.restartWriters},
-                                                     {"--down-ms", &o.downMs},
-                                                     {"--loaded-ms", &o.loadedMs}};
-        if (flag == "--role") {
-            o.role = value;
-        } else if (flag == "--ports") {
-            o.ports = parsePorts(value);
-        } else if (flag == "--accounts") {
-            o.accountsFile = value;
-        } else if (const auto it = numbers.find(flag); it != numbers.end()) {
-            *it->second = std::stoi(value);
-        } else {
-            std::cerr << "unknown option " << flag << "\n";
-            return 2;
-        }
+    const CommandLine line{{{"--streams", &l.streams},
+                            {"--fanout", &l.fanout},
+                            {"--streams-per-user", &l.streamsPerUser},
+                            {"--holders", &l.holders},
+                            {"--per-address", &l.perAddress},
+                            {"--holder", &o.holder},
+                            {"--writes", &o.writes},
+                            {"--fanout-writes", &o.fanoutWrites},
+                            {"--restart-writers", &o.restartWriters},
+                            {"--down-ms", &o.downMs},
+                            {"--loaded-ms", &o.loadedMs}},
+                           {{"--role", [&](const std::string& v) { o.role = v; }},
+                            {"--ports", [&](const std::string& v) { o.ports = parsePorts(v); }},
+                            {"--accounts", [&](const std::string& v) { o.accountsFile = v; }}},
+                           &o.serverCommand};
+    if (!line.parse(argc, argv)) {
+        return 2;
     }
     l.instances = static_cast<int>(o.ports.size());
     try {

@@ -22,6 +22,7 @@
 // Prints one JSON object on stdout.
 #include "Accounts.h"
 #include "BlockingHttp.h"
+#include "CommandLine.h"
 #include "NodeWriter.h"
 #include "ServerProcess.h"
 #include "StreamClient.h"
@@ -604,44 +605,28 @@ std::string seqValue(int seq) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--") {
-            o.serverCommand.assign(argv + i + 1, argv + argc);
-            break;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "missing value for " << flag << "\n";
-            return 2;
-        }
-        const std::string value = argv[++i];
-        const std::map<std::string, int*> numbers = {{"--users", &o.users},
-                                                     {"--phones", &o.phones},
-                                                     {"--nodes", &o.nodes},
-                                                     {"--down-ms", &o.downMs},
-                                                     {"--per-address", &o.perAddress},
-                                                     {"--streams", &o.streams},
-                                                     {"--streams-per-user", &o.streamsPerUser},
-                                                     {"--writes", &o.writes},
-                                                     {"--fanout", &o.fanout},
-                                                     {"--fanout-writes", &o.fanoutWrites},
-                                                     {"--writers", &o.writers},
-                                                     {"--seconds", &o.seconds},
-                                                     {"--server-pid", &o.serverPid}};
-        if (flag == "--scenario") {
-            o.scenario = value;
-        } else if (flag == "--baseline-server") {
-            o.baselineServer = value;
-        } else if (flag == "--host") {
-            o.host = value;
-        } else if (flag == "--port") {
-            o.port = static_cast<unsigned short>(std::stoi(value));
-        } else if (const auto it = numbers.find(flag); it != numbers.end()) {
-            *it->second = std::stoi(value);
-        } else {
-            std::cerr << "unknown option " << flag << "\n";
-            return 2;
-        }
+    const CommandLine line{
+        {{"--users", &o.users},
+         {"--phones", &o.phones},
+         {"--nodes", &o.nodes},
+         {"--down-ms", &o.downMs},
+         {"--per-address", &o.perAddress},
+         {"--streams", &o.streams},
+         {"--streams-per-user", &o.streamsPerUser},
+         {"--writes", &o.writes},
+         {"--fanout", &o.fanout},
+         {"--fanout-writes", &o.fanoutWrites},
+         {"--writers", &o.writers},
+         {"--seconds", &o.seconds},
+         {"--server-pid", &o.serverPid}},
+        {{"--scenario", [&](const std::string& v) { o.scenario = v; }},
+         {"--baseline-server", [&](const std::string& v) { o.baselineServer = v; }},
+         {"--host", [&](const std::string& v) { o.host = v; }},
+         {"--port",
+          [&](const std::string& v) { o.port = static_cast<unsigned short>(std::stoi(v)); }}},
+        &o.serverCommand};
+    if (!line.parse(argc, argv)) {
+        return 2;
     }
     try {
         net::io_context io(1);
