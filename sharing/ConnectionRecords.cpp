@@ -42,6 +42,34 @@ bool hasTextField(const QVariantMap& fields, const char* name) {
     return fields.value(QString::fromLatin1(name)).typeId() == QMetaType::QString;
 }
 
+void writeApproved(RealtimeDatabase& database, const QString& owner, const QString& other,
+                   const QString& otherMail) {
+    database.setValue(recordPath(owner, other),
+                      record(ConnectionStatus::Approved, other, otherMail));
+}
+
+// The request's records, once the requester's record of the pair has been read. Asking a user
+// who is connected already would turn the pair back to an open request.
+void writeRequest(RealtimeDatabase& database, QPointer<MealPlan> store, const QString& other,
+                  const QString& otherMail, const QString& uid, const QString& email,
+                  const std::function<void(const QString&)>& done) {
+    database.readOnce(
+        recordPath(uid, other) + QStringLiteral("/status"),
+        [&database, store, other, otherMail, uid, email, done](const std::optional<QString>&,
+                                                               const DatabaseSnapshot& status) {
+            if (connectionStatusFromText(status.text()) != ConnectionStatus::Approved) {
+                database.setValue(recordPath(uid, other),
+                                  record(ConnectionStatus::Requested, other, otherMail));
+                database.setValue(recordPath(other, uid),
+                                  record(ConnectionStatus::Pending, uid, email));
+                if (store && store->uid() == uid) {
+                    store->sendListsTo(other);
+                }
+            }
+            done(QString());
+        });
+}
+
 } // namespace
 
 ConnectionRecords::ConnectionRecords(RealtimeDatabase& database, MealPlan& store)
@@ -63,49 +91,31 @@ void ConnectionRecords::requestConnection(const QString& typedMail, RequestDone 
     }
     const QString bucket =
         mail.toUcs4().size() >= 3 ? AccountRecords::userBucketKey(mail) : QStringLiteral("other");
-    database_.readOnce(QStringLiteral("userbuckets/") + bucket,
-                       [this, mail, uid = *uid, email = *email, done](
-                           const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
-                           if (error || !snapshot.exists) {
-                               done(QStringLiteral("login_failed"));
-                               return;
-                           }
-                           const QString wanted = EmailAddress::comparisonForm(mail);
-                           const QVariantMap entries = snapshot.map();
-                           for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-                               if (it.value().typeId() != QMetaType::QString ||
-                                   EmailAddress::comparisonForm(it.value().toString()) != wanted) {
-                                   continue;
-                               }
-                               if (it.key() == uid) {
-                                   done(QStringLiteral("no_self_connection"));
-                                   return;
-                               }
-                               writeRequest(it.key(), it.value().toString(), uid, email, done);
-                               return;
-                           }
-                           done(QStringLiteral("user_not_known"));
-                       });
-}
-
-void ConnectionRecords::writeRequest(const QString& other, const QString& otherMail,
-                                     const QString& uid, const QString& email, RequestDone done) {
-    // Asking a user who is connected already would turn the pair back to an open request.
-    QPointer<MealPlan> store(&store_);
+    // The answers use only the database and the store, which outlive these records: a request
+    // made just before the screen goes away is still written in full.
     database_.readOnce(
-        recordPath(uid, other) + QStringLiteral("/status"),
-        [this, store, other, otherMail, uid, email, done](const std::optional<QString>&,
-                                                          const DatabaseSnapshot& status) {
-            if (connectionStatusFromText(status.text()) != ConnectionStatus::Approved) {
-                database_.setValue(recordPath(uid, other),
-                                   record(ConnectionStatus::Requested, other, otherMail));
-                database_.setValue(recordPath(other, uid),
-                                   record(ConnectionStatus::Pending, uid, email));
-                if (store && store->uid() == uid) {
-                    store->sendListsTo(other);
-                }
+        QStringLiteral("userbuckets/") + bucket,
+        [&database = database_, store = QPointer(&store_), mail, uid = *uid, email = *email,
+         done](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+            if (error || !snapshot.exists) {
+                done(QStringLiteral("login_failed"));
+                return;
             }
-            done(QString());
+            const QString wanted = EmailAddress::comparisonForm(mail);
+            const QVariantMap entries = snapshot.map();
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                if (it.value().typeId() != QMetaType::QString ||
+                    EmailAddress::comparisonForm(it.value().toString()) != wanted) {
+                    continue;
+                }
+                if (it.key() == uid) {
+                    done(QStringLiteral("no_self_connection"));
+                    return;
+                }
+                writeRequest(database, store, it.key(), it.value().toString(), uid, email, done);
+                return;
+            }
+            done(QStringLiteral("user_not_known"));
         });
 }
 
@@ -113,12 +123,6 @@ void ConnectionRecords::setStatus(const QString& owner, const QString& other,
                                   ConnectionStatus status) {
     database_.setValue(recordPath(owner, other) + QStringLiteral("/status"),
                        connectionStatusText(status));
-}
-
-void ConnectionRecords::writeApproved(const QString& owner, const QString& other,
-                                      const QString& otherMail) {
-    database_.setValue(recordPath(owner, other),
-                       record(ConnectionStatus::Approved, other, otherMail));
 }
 
 void ConnectionRecords::approveConnectionRequest(const QString& requester,
@@ -157,15 +161,15 @@ void ConnectionRecords::mergeConnectionGroups(const QString& requester,
         if (member != requester && store_.connectionMailMapping().contains(member)) {
             const QString mail = store_.connectionMailMapping().value(member);
             circle << std::pair{member, mail};
-            writeApproved(member, requester, requesterMail);
-            writeApproved(requester, member, mail);
+            writeApproved(database_, member, requester, requesterMail);
+            writeApproved(database_, requester, member, mail);
         }
     }
     const QString me = *uid;
     const QString myMail = email.value_or(QString());
     database_.readOnce(QStringLiteral("connections/") + requester,
-                       [this, me, myMail, circle](const std::optional<QString>& error,
-                                                  const DatabaseSnapshot& snapshot) {
+                       [&database = database_, me, myMail, circle](
+                           const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
                            if (error || !snapshot.exists) {
                                return;
                            }
@@ -178,14 +182,14 @@ void ConnectionRecords::mergeConnectionGroups(const QString& requester,
                                    continue;
                                }
                                const QString mail = textField(it.value(), "user_to_mail");
-                               writeApproved(me, member, mail);
-                               writeApproved(member, me, myMail);
+                               writeApproved(database, me, member, mail);
+                               writeApproved(database, member, me, myMail);
                                // Members of both circles are joined with each other too, or
                                // they would overwrite each other's lists unseen.
                                for (const auto& [ownMember, ownMail] : circle) {
                                    if (ownMember != member) {
-                                       writeApproved(ownMember, member, mail);
-                                       writeApproved(member, ownMember, ownMail);
+                                       writeApproved(database, ownMember, member, mail);
+                                       writeApproved(database, member, ownMember, ownMail);
                                    }
                                }
                            }

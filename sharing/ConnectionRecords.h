@@ -49,10 +49,7 @@ public:
     void endConnection(const QString& other);
 
 private:
-    void writeRequest(const QString& other, const QString& otherMail, const QString& uid,
-                      const QString& email, RequestDone done);
     void setStatus(const QString& owner, const QString& other, ConnectionStatus status);
-    void writeApproved(const QString& owner, const QString& other, const QString& otherMail);
 
     RealtimeDatabase& database_;
     MealPlan& store_;

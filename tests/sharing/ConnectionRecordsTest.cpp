@@ -83,6 +83,22 @@ TEST_F(ConnectionRecordsTest, ARequestWritesThePairAndSendsTheListsAlong) {
     EXPECT_EQ(database.tree.valueAt("messages/anna").map().size(), 5);
 }
 
+// The records belong to the connections screen, the database to the app: a request or an
+// approval made just before the screen goes away is still written in full.
+TEST_F(ConnectionRecordsTest, AnswersThatArriveAfterTheRecordsAreGoneAreStillWritten) {
+    connect("anna", "carl");
+    {
+        ConnectionRecords shortLived(database, store);
+        shortLived.requestConnection("kevin@ex.com", [](const QString&) {});
+        shortLived.mergeConnectionGroups("anna", "anna@example.com");
+    }
+    clock.runUntilIdle();
+    EXPECT_EQ(status(me, "kevin"), "requested");
+    EXPECT_EQ(status("kevin", me), "pending");
+    EXPECT_EQ(status(me, "carl"), "approved") << "the requester's circle joins this user";
+    EXPECT_EQ(status("carl", me), "approved");
+}
+
 TEST_F(ConnectionRecordsTest, AskingAConnectedUserAgainLeavesThePairConnected) {
     connect(me, "anna");
     EXPECT_EQ(request("anna@example.com"), "");
