@@ -48,10 +48,12 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
     , window_(window)
     , actions_(actions) {
     const auto root = [this] { return window_.findChild<ContentViewModel*>(); };
-    const auto onRoot = [root](std::function<void(ContentViewModel&)> act) -> Step {
-        return [root, act] {
+    // A step on the root view's model, once it has its tabs and `ready` holds for it.
+    const auto onRoot = [root](std::function<void(ContentViewModel&)> act,
+                               std::function<bool(ContentViewModel&)> ready = {}) -> Step {
+        return [root, act, ready] {
             ContentViewModel* model = root();
-            if (!model || !model->shopping()) {
+            if (!model || !model->shopping() || (ready && !ready(*model))) {
                 return false;
             }
             act(*model);
@@ -59,15 +61,9 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
         };
     };
     // The tab's list has its first rows (the local files are loaded and grouped).
-    const auto whenListed = [root](auto tab, std::function<void(ContentViewModel&)> act) -> Step {
-        return [root, tab, act] {
-            ContentViewModel* model = root();
-            if (!model || !model->shopping() || (model->*tab)()->rows()->count() == 0) {
-                return false;
-            }
-            act(*model);
-            return true;
-        };
+    const auto whenListed = [onRoot](auto tab, std::function<void(ContentViewModel&)> act) {
+        return onRoot(
+            act, [tab](ContentViewModel& model) { return (model.*tab)()->rows()->count() > 0; });
     };
     const auto atHome = onRoot([](ContentViewModel& model) { model.setSelection(1); });
 

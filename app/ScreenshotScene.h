@@ -31,7 +31,6 @@ private:
     // One step of the scene: true once it is done (its objects were there).
     using Step = std::function<bool()>;
     void runSteps();
-    Step stepFor(const QString& scene);
     // The object of that name in the window's objects and items (or under `under`).
     QObject* find(const QString& objectName, QObject* under = nullptr) const;
 

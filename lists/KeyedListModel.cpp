@@ -24,12 +24,15 @@ bool KeyedListModel::sameItem(const Row& a, const Row& b) const {
 
 int KeyedListModel::changeInPlace(const QList<Row>& rows) {
     int changed = 0;
+    QList<int> roles;
     for (int i = 0; i < count(); ++i) {
         if (entries_.at(i).row != rows.at(i)) {
             entries_[i].row = rows.at(i);
-            QList<int> roles{Qt::DisplayRole};
-            for (int field = 0; field < fields_.size(); ++field) {
-                roles.append(FirstFieldRole + field);
+            if (roles.isEmpty()) {
+                roles.append(Qt::DisplayRole);
+                for (int field = 0; field < fields_.size(); ++field) {
+                    roles.append(FirstFieldRole + field);
+                }
             }
             Q_EMIT dataChanged(index(i), index(i), roles);
             ++changed;

@@ -214,7 +214,8 @@ void ShoppingListModel::editItem(const QString& itemId) {
 void ShoppingListModel::setPhotos(ShoppingPhotos* photos) {
     photos_ = photos;
     if (photos) {
-        connect(photos, &ShoppingPhotos::rowImageChosen, this, &ShoppingListModel::updateImageItem);
+        connect(photos, &ShoppingPhotos::rowImageChosen, this, &ShoppingListModel::updateImageItem,
+                Qt::UniqueConnection);
     }
     Q_EMIT photosChanged();
 }
@@ -248,8 +249,7 @@ void ShoppingListModel::updateImageItem(const QString& itemId, const QVariant& i
 }
 
 ListTab::Grouping ShoppingListModel::grouping() {
-    // Runs on the background queue over copies; `whenShown` runs on the main thread while the
-    // model exists.
+    // Runs on the background queue over copies.
     return [rows = store().shoppingList(), ids = store().shoppingIds(), showStore = showStore_,
             filter = storeToFilter_, order = sectionOrder()] {
         QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter, ids);
