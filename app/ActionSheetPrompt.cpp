@@ -6,15 +6,43 @@
 ActionSheetPrompt::ActionSheetPrompt(ScanState& shoppingScan, const Texts& texts, QObject* parent)
     : QObject(parent)
     , shoppingScan_(shoppingScan)
-    , texts_(texts) {}
+    , texts_(texts) {
+    connect(&shoppingScan_, &ScanState::guessOffered, this, &ActionSheetPrompt::open);
+}
 
-void ActionSheetPrompt::opened(bool deletionWaits, const QString& connectionEMail) {
+void ActionSheetPrompt::confirmDeletion() {
+    deletionWaits_ = true;
+    Q_EMIT waitingChanged();
+    open();
+}
+
+void ActionSheetPrompt::askAboutConnection(const QString& uid, const QString& email) {
+    connectionUid_ = uid;
+    connectionEMail_ = email;
+    connectionWaits_ = true;
+    Q_EMIT waitingChanged();
+    open();
+}
+
+void ActionSheetPrompt::open() {
+    if (shown_) {
+        return;
+    }
     question_ = shoppingScan_.showProductGuess() ? ProductGuess
-                : deletionWaits                  ? DeleteAccount
-                                                 : ConnectionRequest;
+                : deletionWaits_                 ? DeleteAccount
+                : connectionWaits_               ? ConnectionRequest
+                                                 : None;
     productGuess_ = shoppingScan_.productGuess();
-    connectionEMail_ = connectionEMail;
+    shown_ = true;
     Q_EMIT questionChanged();
+    Q_EMIT shownChanged();
+}
+
+void ActionSheetPrompt::close() {
+    if (shown_) {
+        shown_ = false;
+        Q_EMIT shownChanged();
+    }
 }
 
 QString ActionSheetPrompt::title() const {
@@ -42,33 +70,39 @@ QString ActionSheetPrompt::message() const {
 }
 
 void ActionSheetPrompt::answer(bool yes) {
-    switch (question_) {
-    case ProductGuess:
+    const Question asked = question_;
+    if (asked == ProductGuess) {
+        close();
         shoppingScan_.answerGuess(yes);
-        break;
-    case DeleteAccount:
-    case ConnectionRequest:
-        Q_EMIT answered(question_, yes);
-        break;
-    case None:
-        break;
+        return;
     }
-    Q_EMIT closed();
+    // Cleared before the answer goes out, so whatever the answer starts finds nothing waiting.
+    const QString uid = connectionUid_;
+    const QString email = connectionEMail_;
+    setAsideAskedQuestion();
+    close();
+    if (asked == DeleteAccount) {
+        Q_EMIT deletionAnswered(yes);
+    } else if (asked == ConnectionRequest) {
+        Q_EMIT connectionAnswered(uid, email, yes);
+    }
 }
 
 void ActionSheetPrompt::dismissed() {
-    // No answer, but the question is not asked again: the next opening asks what waits then.
-    switch (question_) {
-    case ProductGuess:
+    if (question_ == ProductGuess) {
         // The code stays pending, as after "no", and the guess stays where it is.
         shoppingScan_.setShowProductGuess(false);
-        break;
-    case DeleteAccount:
-    case ConnectionRequest:
-        Q_EMIT setAside(question_);
-        break;
-    case None:
-        break;
     }
-    Q_EMIT closed();
+    setAsideAskedQuestion();
+    close();
+}
+
+void ActionSheetPrompt::setAsideAskedQuestion() {
+    if (question_ == DeleteAccount) {
+        deletionWaits_ = false;
+        Q_EMIT waitingChanged();
+    } else if (question_ == ConnectionRequest) {
+        connectionWaits_ = false;
+        Q_EMIT waitingChanged();
+    }
 }

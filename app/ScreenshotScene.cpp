@@ -1,7 +1,7 @@
 #include "app/ScreenshotScene.h"
 
 #include "app/AppActions.h"
-#include "app/ContentViewModel.h"
+#include "app/AppController.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,12 +47,12 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
     : QObject(parent)
     , window_(window)
     , actions_(actions) {
-    const auto root = [this] { return window_.findChild<ContentViewModel*>(); };
+    const auto root = [this] { return window_.findChild<AppController*>(); };
     // A step on the root view's model, once it has its tabs and `ready` holds for it.
-    const auto onRoot = [root](std::function<void(ContentViewModel&)> act,
-                               std::function<bool(ContentViewModel&)> ready = {}) -> Step {
+    const auto onRoot = [root](std::function<void(AppController&)> act,
+                               std::function<bool(AppController&)> ready = {}) -> Step {
         return [root, act, ready] {
-            ContentViewModel* model = root();
+            AppController* model = root();
             if (!model || !model->shopping() || (ready && !ready(*model))) {
                 return false;
             }
@@ -61,11 +61,11 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
         };
     };
     // The tab's list has its first rows (the local files are loaded and grouped).
-    const auto whenListed = [onRoot](auto tab, std::function<void(ContentViewModel&)> act) {
-        return onRoot(
-            act, [tab](ContentViewModel& model) { return (model.*tab)()->rows()->count() > 0; });
+    const auto whenListed = [onRoot](auto tab, std::function<void(AppController&)> act) {
+        return onRoot(act,
+                      [tab](AppController& model) { return (model.*tab)()->rows()->count() > 0; });
     };
-    const auto atHome = onRoot([](ContentViewModel& model) { model.setSelection(1); });
+    const auto atHome = onRoot([](AppController& model) { model.showTab(1); });
 
     if (const int page = onboardingPage(scene)) {
         steps_ << [this, page] {
@@ -73,20 +73,20 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
             return pager && pager->setProperty("selection", page);
         };
     } else if (scene == QLatin1String("edit")) {
-        steps_ << whenListed(&ContentViewModel::shopping,
-                             [](ContentViewModel& model) { model.shopping()->editor()->open(0); });
+        steps_ << whenListed(&AppController::shopping,
+                             [](AppController& model) { model.shopping()->editor()->open(0); });
     } else if (scene == QLatin1String("sections")) {
-        steps_ << whenListed(&ContentViewModel::shopping, [](ContentViewModel& model) {
+        steps_ << whenListed(&AppController::shopping, [](AppController& model) {
             model.shopping()->entry()->openSectionSheet();
         });
     } else if (scene == QLatin1String("home")) {
         steps_ << atHome;
     } else if (scene == QLatin1String("home-edit")) {
-        steps_ << atHome << whenListed(&ContentViewModel::home, [](ContentViewModel& model) {
+        steps_ << atHome << whenListed(&AppController::home, [](AppController& model) {
             model.home()->editor()->open(0);
         });
     } else if (scene == QLatin1String("home-sections")) {
-        steps_ << atHome << whenListed(&ContentViewModel::home, [](ContentViewModel& model) {
+        steps_ << atHome << whenListed(&AppController::home, [](AppController& model) {
             model.home()->entry()->openSectionSheet();
         });
     } else if (scene == QLatin1String("photo") || scene == QLatin1String("camera")) {
@@ -108,15 +108,17 @@ ScreenshotScene::ScreenshotScene(QQuickWindow& window, AppActions& actions, QStr
             return control->setProperty("showFullScreenImage", true);
         };
     } else if (scene == QLatin1String("login")) {
-        steps_ << onRoot([](ContentViewModel& model) { model.setStartLogin(true); });
+        steps_ << onRoot([](AppController& model) { model.openSignIn(); });
     } else if (scene == QLatin1String("connections")) {
-        steps_ << onRoot([](ContentViewModel& model) { model.setRequestLinkPartner(true); });
+        steps_ << onRoot([](AppController& model) { model.openConnections(); });
     } else if (scene == QLatin1String("review")) {
-        steps_ << onRoot([](ContentViewModel& model) { model.setShowReviewPopup(true); });
+        steps_ << onRoot(
+            [](AppController& model) { model.showNotice(AppController::ReviewPopup); });
     } else if (scene == QLatin1String("account-deleted")) {
-        steps_ << onRoot([](ContentViewModel& model) { model.setShowAccountDeleted(true); });
+        steps_ << onRoot(
+            [](AppController& model) { model.showNotice(AppController::AccountDeletedNotice); });
     } else if (scene == QLatin1String("share")) {
-        steps_ << onRoot([this](ContentViewModel&) { actions_.shareApp(); });
+        steps_ << onRoot([this](AppController&) { actions_.shareApp(); });
     } else if (scene == QLatin1String("menu")) {
         steps_ << [this] {
             QObject* bar = find(QStringLiteral("navigationBar"));

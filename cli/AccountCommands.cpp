@@ -2,8 +2,8 @@
 
 #include "account/AccountRecords.h"
 #include "account/LoginViewModel.h"
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "backend/OpenIdBrowserFlow.h"
 #include "backend/RestAuth.h"
 #include "platform/EventWait.h"
@@ -50,13 +50,14 @@ QJsonValue whoJson(const AppServices& services) {
                        {QStringLiteral("email"), user->email.value_or(QString())}};
 }
 
-// Signs in or up through the sign-in screen's model, as the app does, then lets the root view
+// Signs in or up on the sign-in screen, as the app does; popping the screen lets the root view
 // hand the user to the store.
 void signInWith(CliContext& cli, bool createAccount) {
     requireBackend(cli);
     const QString password = readPassword(cli);
     const QString email = cli.positionals(1).first();
-    LoginViewModel login(cli.services.auth(), cli.services.database());
+    cli.root.openSignIn();
+    LoginViewModel& login = *cli.root.login();
     login.setEmail(email);
     login.setPassword(password);
     std::optional<bool> signedIn;
@@ -70,7 +71,7 @@ void signInWith(CliContext& cli, bool createAccount) {
     if (!login.errorKey().isEmpty()) {
         throw CommandError{cli.services.tr(login.errorKey())};
     }
-    cli.root.runStartupSequence();
+    cli.root.closeScreen();
     cli.waitIdle();
     cli.print(whoJson(cli.services));
 }
@@ -114,6 +115,7 @@ void signinIdp(CliContext& cli) {
                            QStringLiteral(" in signInProviders of the configuration; name its "
                                           "client id with --client-id")};
     }
+    cli.root.openSignIn();
     OpenIdBrowserFlow flow(cli.scheduler, [](const QUrl& url) {
         std::fprintf(stderr, "Open this address in a browser to sign in:\n%s\n",
                      url.toString(QUrl::FullyEncoded).toUtf8().constData());
@@ -134,7 +136,7 @@ void signinIdp(CliContext& cli) {
     if (!*signedIn) {
         throw CommandError{QStringLiteral("not signed in: ") + login.lastProviderError()};
     }
-    cli.root.runStartupSequence();
+    cli.root.closeScreen();
     cli.waitIdle();
     cli.print(whoJson(cli.services));
 }

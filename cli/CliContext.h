@@ -9,7 +9,7 @@
 
 struct ServerFault;
 class AppServices;
-class ContentViewModel;
+class AppController;
 class MealPlan;
 class VirtualScheduler;
 
@@ -18,7 +18,7 @@ class VirtualScheduler;
 struct CliContext {
     AppServices& services;
     VirtualScheduler& scheduler;
-    ContentViewModel& root;
+    AppController& root;
     MealPlan& store;
     QStringList arguments; // after the command name
 

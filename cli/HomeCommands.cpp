@@ -1,6 +1,6 @@
 #include "cli/HomeCommands.h"
 
-#include "app/ContentViewModel.h"
+#include "app/AppController.h"
 #include "cli/ListCommands.h"
 #include "home/FridgeGroup.h"
 #include "store/MealPlan.h"

@@ -1,7 +1,7 @@
 #include "cli/SharingCommands.h"
 
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "sharing/ConnectionRecords.h"
 #include "store/MealPlan.h"
 
@@ -52,22 +52,24 @@ void listConnections(CliContext& cli) {
 }
 
 // Waits for the request that the connections watcher reports, as the app's action sheet does.
-void awaitRequest(CliContext& cli) {
+ActionSheetPrompt& awaitRequest(CliContext& cli) {
     recordsOf(cli);
+    ActionSheetPrompt& sheet = *cli.root.actionSheet();
     const QDeadlineTimer deadline(requestWaitMs);
-    cli.waitIdle([&] { return cli.root.connectionRequest() || deadline.hasExpired(); });
-    if (!cli.root.connectionRequest()) {
+    cli.waitIdle([&] { return sheet.connectionWaits() || deadline.hasExpired(); });
+    if (!sheet.connectionWaits() || sheet.question() != ActionSheetPrompt::ConnectionRequest) {
         throw CommandError{QStringLiteral("no connection request waits for an answer")};
     }
+    return sheet;
 }
 
+// Answers on the action sheet, as a tap on its "yes" or "no" does.
 void answer(CliContext& cli, bool approve) {
     cli.positionals(0);
-    awaitRequest(cli);
-    const QJsonObject asked{{QStringLiteral("uid"), cli.root.connectionRequestUid()},
-                            {QStringLiteral("mail"), cli.root.connectionRequestEMail()}};
-    cli.root.setConnectionRequest(false);
-    approve ? cli.root.approveConnectionRequest() : cli.root.declineConnectionRequest();
+    ActionSheetPrompt& sheet = awaitRequest(cli);
+    const QJsonObject asked{{QStringLiteral("uid"), sheet.connectionUid()},
+                            {QStringLiteral("mail"), sheet.connectionEMail()}};
+    sheet.answer(approve);
     cli.waitIdle();
     cli.print(asked);
 }

@@ -1,6 +1,6 @@
 #include "cli/ShoppingCommands.h"
 
-#include "app/ContentViewModel.h"
+#include "app/AppController.h"
 #include "cli/ListCommands.h"
 #include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"

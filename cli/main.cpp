@@ -3,9 +3,9 @@
 // one command through the app's own objects, waits until every write it started has finished,
 // and exits (1 on errors, 2 on usage errors, 3 when the app has the profile open).
 
+#include "app/AppController.h"
 #include "app/AppServices.h"
 #include "app/BackendWiring.h"
-#include "app/ContentViewModel.h"
 #include "app/SingleInstance.h"
 #include "app/StartupSettings.h"
 #include "cli/AccountCommands.h"
@@ -201,7 +201,7 @@ int main(int argc, char* argv[]) {
 
     // The app's start, as the root view runs it: the signed-in user handed to the store, the
     // local files loaded once, the watchers started.
-    ContentViewModel root;
+    AppController root;
     root.setServices(&services);
     bool connectionsKnown = false;
     QObject::connect(&services.store(), &MealPlan::connectionsChanged,

@@ -10,7 +10,7 @@ import Kestrova.Platform
 // localized title with its symbol; "delete_account" is destructive, "logout" has the cancel role.
 Menu {
     id: menu
-    property ContentViewModel root
+    property AppController root
     readonly property bool signedIn: Services.session.signedIn
     readonly property bool connected: Services.session.connections.length > 0
 
@@ -81,14 +81,14 @@ Menu {
         titleKey: "manage_sharing"
         symbol: "link"
         visible: menu.signedIn && menu.connected
-        onTriggered: menu.root.requestLinkPartner = true
+        onTriggered: menu.root.openConnections()
     }
     Entry {
         objectName: "menuLinkPartner"
         titleKey: "link_partner"
         symbol: "link"
         visible: menu.signedIn && !menu.connected
-        onTriggered: menu.root.requestLinkPartner = true
+        onTriggered: menu.root.openConnections()
     }
     Entry {
         objectName: "menuDeleteAccount"
@@ -96,27 +96,21 @@ Menu {
         symbol: "trash"
         role: "destructive"
         visible: menu.signedIn
-        onTriggered: {
-            menu.root.confirmDelete = true
-            menu.root.showActionSheet = true
-        }
+        onTriggered: menu.root.actionSheet.confirmDeletion()
     }
     Entry {
         objectName: "menuLogin"
         titleKey: "login"
         symbol: "square.and.pencil"
         visible: !menu.signedIn
-        onTriggered: menu.root.startLogin = true
+        onTriggered: menu.root.openSignIn(false)
     }
     Entry {
         objectName: "menuLinkPartnerSignedOut"
         titleKey: "link_partner"
         symbol: "link"
         visible: !menu.signedIn
-        onTriggered: {
-            menu.root.startLogin = true
-            menu.root.linkPartnerRequested = true
-        }
+        onTriggered: menu.root.openSignIn(true)
     }
     Entry {
         objectName: "menuShareApp"

@@ -2,13 +2,14 @@
 
 #include "app/ActionSheetPrompt.h"
 #include "app/AppActions.h"
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "app/Session.h"
 #include "app/StartViewModel.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <qqmlregistration.h>
 
 // The app shell's types as QML sees them. The services are built by the program's entry (or a
@@ -47,10 +48,17 @@ struct StartViewModelForeign {
     QML_NAMED_ELEMENT(StartViewModel)
 };
 
-struct ContentViewModelForeign {
-    Q_GADGET
-    QML_FOREIGN(ContentViewModel)
-    QML_NAMED_ELEMENT(ContentViewModel)
+// The root view's controller as the root view declares it: its first startup sequence runs once
+// the root view around it is built, as the shopping tab's content first appears.
+class RootViewController : public AppController, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(AppController)
+
+public:
+    using AppController::AppController;
+    void classBegin() override {}
+    void componentComplete() override { runStartupSequence(); }
 };
 
 struct SessionForeign {

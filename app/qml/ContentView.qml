@@ -20,8 +20,10 @@ Rectangle {
     color: Theme.background
 
     property alias model: rootModel
+    function shows(notice) { return (rootModel.notices & notice) !== 0 }
 
-    ContentViewModel {
+    // Where the window is, the startup sequence and the notices; the views below only show it.
+    AppController {
         id: rootModel
         services: Services
     }
@@ -37,7 +39,8 @@ Rectangle {
 
     // A screen over the root view (sign-in, connections, a scanner) keeps the keyboard: the tabs
     // beneath take no focus meanwhile.
-    readonly property bool covered: rootModel.startLogin || rootModel.requestLinkPartner
+    readonly property bool covered: rootModel.screen === AppController.SignIn
+                                    || rootModel.screen === AppController.Connections
                                     || rootModel.shopping.scan.isShowingScanner
                                     || rootModel.home.scan.isShowingScanner
 
@@ -79,12 +82,14 @@ Rectangle {
                     anchors.margins: 20
                     anchors.topMargin: 64
                     z: 60
-                    active: rootModel.showReviewPopup
+                    active: content.shows(AppController.ReviewPopup)
                     sourceComponent: ReviewPopup {
                         objectName: "reviewPopup"
                         reviewPrompt: Services.reviewPrompt
-                        showReviewPopup: rootModel.showReviewPopup
-                        onShowReviewPopupEdited: value => rootModel.showReviewPopup = value
+                        showReviewPopup: content.shows(AppController.ReviewPopup)
+                        onShowReviewPopupEdited: value => value
+                            ? rootModel.showNotice(AppController.ReviewPopup)
+                            : rootModel.dismissNotice(AppController.ReviewPopup)
                     }
                 }
             }
@@ -118,7 +123,7 @@ Rectangle {
                     image: Theme.image(rootModel.selection === 0 ? "shopping_active"
                                        : Theme.dark ? "shopping_dark" : "shopping")
                     label: Texts.tr("shopping_list")
-                    onTapped: rootModel.selection = 0
+                    onTapped: rootModel.showTab(0)
                 }
                 TabButtonItem {
                     objectName: "homeTab"
@@ -127,7 +132,7 @@ Rectangle {
                     selected: rootModel.selection === 1
                     symbol: "house"
                     label: Texts.tr("ingredients_at_home")
-                    onTapped: rootModel.selection = 1
+                    onTapped: rootModel.showTab(1)
                 }
             }
         }
@@ -154,12 +159,12 @@ Rectangle {
         scan: rootModel.home.scan
     }
 
-    // The sign-in screen, pushed over the window while `startLogin` is true. When it is popped
-    // the shopping tab's content shows again, which runs the startup sequence.
+    // The sign-in screen, pushed over the window. When it is popped the shopping tab's content
+    // shows again, which runs the startup sequence.
     Loader {
         objectName: "loginLoader"
         anchors.fill: parent
-        active: rootModel.startLogin
+        active: rootModel.screen === AppController.SignIn
         sourceComponent: Item {
             // The screen covers the root view: taps never reach the bar and menu beneath it.
             MouseArea {
@@ -168,10 +173,7 @@ Rectangle {
             LoginView {
                 anchors.fill: parent
                 model: rootModel.login
-                onFinished: {
-                    rootModel.startLogin = false
-                    rootModel.runStartupSequence()
-                }
+                onFinished: rootModel.closeScreen()
             }
         }
     }
@@ -197,8 +199,8 @@ Rectangle {
     // The private-relay notice, once per installation (the startup sequence decides).
     PrivateRelayNotice {
         objectName: "privateRelayNotice"
-        shown: rootModel.showAnonymousToast
-        onDismissed: rootModel.showAnonymousToast = false
+        shown: content.shows(AppController.PrivateRelayNotice)
+        onDismissed: rootModel.dismissNotice(AppController.PrivateRelayNotice)
     }
 
     // The account was deleted: said, with what happens to the lists on this phone.
@@ -206,8 +208,8 @@ Rectangle {
         objectName: "accountDeletedNotice"
         titleKey: "account_deleted"
         messageKey: "account_deleted_message"
-        shown: rootModel.showAccountDeleted
-        onDismissed: rootModel.showAccountDeleted = false
+        shown: content.shows(AppController.AccountDeletedNotice)
+        onDismissed: rootModel.dismissNotice(AppController.AccountDeletedNotice)
     }
 
     // Ctrl+Z (the platform's undo keys) goes back one step, as the undo button does. A text field
@@ -219,15 +221,15 @@ Rectangle {
         onActivated: Services.store.undo()
     }
 
-    // The connections screen, pushed over the window while `requestLinkPartner` is true (the
-    // menu's "link_partner" and "manage_sharing"); each push is a new visit.
+    // The connections screen, pushed over the window (the menu's "link_partner" and
+    // "manage_sharing"); each push is a new visit.
     Loader {
         objectName: "connectionLoader"
         anchors.fill: parent
-        active: rootModel.requestLinkPartner
+        active: rootModel.screen === AppController.Connections
         sourceComponent: ConnectionView {
             model: rootModel.connectionView
-            onClosed: rootModel.requestLinkPartner = false
+            onClosed: rootModel.closeScreen()
         }
     }
 
@@ -243,7 +245,7 @@ Rectangle {
         radius: height / 2
         z: 90
         color: Theme.tint
-        opacity: rootModel.showListsUpdated ? 0.95 : 0
+        opacity: content.shows(AppController.ListsUpdatedNotice) ? 0.95 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         Text {
@@ -266,17 +268,7 @@ Rectangle {
 
     Toast {
         messageKey: "something_went_wrong"
-        shown: rootModel.showAlertToast
-        onDismissed: rootModel.showAlertToast = false
+        shown: content.shows(AppController.ErrorToast)
+        onDismissed: rootModel.dismissNotice(AppController.ErrorToast)
     }
-
-    // The shopping tab's content runs the startup sequence whenever it is shown.
-    Connections {
-        target: rootModel
-        function onSelectionChanged() {
-            if (rootModel.selection === 0)
-                rootModel.runStartupSequence()
-        }
-    }
-    Component.onCompleted: rootModel.runStartupSequence()
 }

@@ -13,7 +13,7 @@ import Kestrova.Account
 // two or more states) and the menu.
 Rectangle {
     id: bar
-    property ContentViewModel root
+    property AppController root
     readonly property MealPlan store: Services.store
 
     implicitHeight: 48

@@ -9,14 +9,13 @@ import Kestrova.Home
 import Kestrova.Lookup
 import Kestrova.Account
 
-// The shopping screen's action sheet, shown while the root view's `showActionSheet` is true. What
-// it asks (the guess question of a pending scanned code, the delete-account confirmation or the
-// incoming connection request) is the root view's `actionSheet` prompt's choice. Any button
-// closes it.
+// The shopping screen's action sheet, shown while the root view's `actionSheet` prompt is. What it
+// asks (the guess question of a pending scanned code, the delete-account confirmation or the
+// incoming connection request) is the prompt's choice. Any button closes it.
 Popup {
     id: sheet
     objectName: "shoppingActionSheet"
-    property ContentViewModel root
+    property AppController root
     readonly property ActionSheetPrompt prompt: root ? root.actionSheet : null
 
     parent: Overlay.overlay
@@ -29,9 +28,9 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // Escape reaches the sheet while it is open.
     focus: true
-    readonly property bool shown: root !== null && root.showActionSheet
+    readonly property bool shown: prompt !== null && prompt.shown
     onShownChanged: shown ? open() : close()
-    onClosed: if (root && root.showActionSheet) prompt.dismissed()
+    onClosed: if (shown) prompt.dismissed()
 
     background: Rectangle { radius: 14; color: Theme.dark ? "#2c2c2e" : "#ffffff" }
 

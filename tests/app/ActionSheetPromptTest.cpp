@@ -2,8 +2,8 @@
 // does.
 
 #include "app/ActionSheetPrompt.h"
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "platform/VirtualScheduler.h"
 #include "tests/app/AppFixture.h"
 
@@ -40,20 +40,25 @@ protected:
     }
 
     ActionSheetPrompt& prompt() { return *root.actionSheet(); }
+    void resetNotices() {
+        root.dismissNotice(AppController::ErrorToast);
+        root.dismissNotice(AppController::AccountDeletedNotice);
+    }
     ScanState& shoppingScan() { return *root.shopping()->scan(); }
     QString tr(const char* key) { return services->tr(QString::fromLatin1(key)); }
 
     QTemporaryDir dir;
     RecordingAccount* account = nullptr;
     std::unique_ptr<AppServices> services;
-    ContentViewModel root;
+    AppController root;
 };
 
 TEST_F(ActionSheetPromptTest, AsksTheGuessFirstThenTheDeletionThenTheConnectionRequest) {
+    QSignalSpy answeredRequests(&prompt(), &ActionSheetPrompt::connectionAnswered);
     shoppingScan().setProductGuess(QStringLiteral("Oat milk"));
     shoppingScan().setShowProductGuess(true);
-    root.setConfirmDelete(true);
-    root.setConnectionRequestEMail(QStringLiteral("sam@example.org"));
+    prompt().confirmDeletion();
+    prompt().askAboutConnection(QStringLiteral("u7"), QStringLiteral("sam@example.org"));
     struct Expected {
         ActionSheetPrompt::Question question;
         QString title;
@@ -69,39 +74,44 @@ TEST_F(ActionSheetPromptTest, AsksTheGuessFirstThenTheDeletionThenTheConnectionR
          QStringLiteral("sam@example.org ") + tr("do_you_approve"), false, true},
     };
     for (const Expected& e : expected) {
-        root.setShowActionSheet(true);
+        prompt().open();
+        EXPECT_TRUE(prompt().shown());
         EXPECT_EQ(prompt().question(), e.question);
         EXPECT_EQ(prompt().title(), e.title);
         EXPECT_EQ(prompt().message(), e.message);
         EXPECT_EQ(prompt().yesDestructive(), e.yesDestructive);
         EXPECT_EQ(prompt().noDestructive(), e.noDestructive);
         prompt().answer(false);
-        EXPECT_FALSE(root.showActionSheet()) << "an answer closes the sheet";
+        EXPECT_FALSE(prompt().shown()) << "an answer closes the sheet";
     }
     EXPECT_TRUE(account->deletions.isEmpty()) << "no said no";
-    EXPECT_FALSE(root.confirmDelete());
-    EXPECT_FALSE(root.connectionRequest());
+    EXPECT_FALSE(prompt().deletionWaits());
+    EXPECT_FALSE(prompt().connectionWaits());
+    ASSERT_EQ(answeredRequests.count(), 1);
+    EXPECT_EQ(answeredRequests.first(),
+              (QVariantList{QStringLiteral("u7"), QStringLiteral("sam@example.org"), false}));
 }
 
 TEST_F(ActionSheetPromptTest, TheQuestionIsChosenWhenTheSheetOpens) {
-    root.setConfirmDelete(true);
-    root.setShowActionSheet(true);
+    prompt().confirmDeletion();
     shoppingScan().setShowProductGuess(true); // a guess arrives while the sheet is open
+    prompt().askAboutConnection(QStringLiteral("u7"), QStringLiteral("sam@example.org"));
     EXPECT_EQ(prompt().question(), ActionSheetPrompt::DeleteAccount);
     prompt().answer(true);
     EXPECT_EQ(account->deletions, QList<bool>{false}) << "yes deletes, not as a retry";
-    EXPECT_FALSE(root.confirmDelete());
+    EXPECT_FALSE(prompt().deletionWaits());
+    EXPECT_TRUE(prompt().connectionWaits()) << "the request waits for the next opening";
 }
 
 TEST_F(ActionSheetPromptTest, TheGuessAnswerGoesToTheShoppingScan) {
     QSignalSpy answers(&shoppingScan(), &ScanState::guessAnswered);
     shoppingScan().offerGuess(QStringLiteral("Tea"));
-    EXPECT_TRUE(root.showActionSheet()) << "the shopping tab asks in the root view's sheet";
+    EXPECT_TRUE(prompt().shown()) << "the shopping tab asks in the root view's sheet";
     EXPECT_EQ(prompt().question(), ActionSheetPrompt::ProductGuess);
     prompt().answer(true);
     ASSERT_EQ(answers.count(), 1);
     EXPECT_TRUE(answers.first().first().toBool());
-    EXPECT_FALSE(root.showActionSheet());
+    EXPECT_FALSE(prompt().shown());
 }
 } // namespace
 
@@ -110,29 +120,28 @@ namespace {
 // next opening asks what is waiting then.
 TEST_F(ActionSheetPromptTest, ADismissedQuestionIsClearedWithoutAnAnswer) {
     QSignalSpy answers(&shoppingScan(), &ScanState::guessAnswered);
+    QSignalSpy answeredRequests(&prompt(), &ActionSheetPrompt::connectionAnswered);
     shoppingScan().setBarcode(QStringLiteral("4000000000006"));
     shoppingScan().offerGuess(QStringLiteral("Tea"));
     ASSERT_EQ(prompt().question(), ActionSheetPrompt::ProductGuess);
     prompt().dismissed();
-    EXPECT_FALSE(root.showActionSheet());
+    EXPECT_FALSE(prompt().shown());
     EXPECT_FALSE(shoppingScan().showProductGuess()) << "the guess question is gone";
     EXPECT_EQ(shoppingScan().barcode(), QStringLiteral("4000000000006")) << "the code stays";
     EXPECT_EQ(answers.count(), 0) << "neither yes nor no";
 
-    root.setConfirmDelete(true);
-    root.setShowActionSheet(true);
+    prompt().confirmDeletion();
     EXPECT_EQ(prompt().question(), ActionSheetPrompt::DeleteAccount);
     prompt().dismissed();
-    EXPECT_FALSE(root.confirmDelete());
+    EXPECT_FALSE(prompt().deletionWaits());
     EXPECT_TRUE(account->deletions.isEmpty());
 
-    root.setConnectionRequestEMail(QStringLiteral("sam@example.org"));
-    root.setConnectionRequest(true);
-    root.setShowActionSheet(true);
+    prompt().askAboutConnection(QStringLiteral("u7"), QStringLiteral("sam@example.org"));
     EXPECT_EQ(prompt().question(), ActionSheetPrompt::ConnectionRequest);
     prompt().dismissed();
-    EXPECT_FALSE(root.connectionRequest());
-    EXPECT_FALSE(root.showActionSheet());
+    EXPECT_FALSE(prompt().connectionWaits());
+    EXPECT_FALSE(prompt().shown());
+    EXPECT_EQ(answeredRequests.count(), 0);
 }
 } // namespace
 
@@ -154,19 +163,24 @@ TEST_F(ActionSheetPromptTest, TheDeletionsOutcomeDecidesWhatTheRootViewShowsNext
         {"nobody signed in", Outcome::NobodySignedIn, false, false, false, false},
     };
     for (const Case& c : cases) {
-        root.setRequestUserDelete(false);
-        root.setStartLogin(false);
-        root.setShowAlertToast(false);
-        root.setShowAccountDeleted(false);
+        resetNotices();
         account->outcome = c.outcome;
-        root.setConfirmDelete(true);
-        root.setShowActionSheet(true);
+        prompt().confirmDeletion();
         prompt().answer(true);
         EXPECT_EQ(account->deletions.last(), false) << c.name;
         EXPECT_EQ(root.requestUserDelete(), c.requestUserDelete) << c.name;
         EXPECT_EQ(root.startLogin(), c.startLogin) << c.name;
-        EXPECT_EQ(root.showAlertToast(), c.toast) << c.name;
-        EXPECT_EQ(root.showAccountDeleted(), c.deletedNotice) << c.name;
+        EXPECT_EQ(root.shows(AppController::ErrorToast), c.toast) << c.name;
+        EXPECT_EQ(root.shows(AppController::AccountDeletedNotice), c.deletedNotice) << c.name;
+        // The sign-in screen is popped; its startup sequence runs the deletion again, as a retry.
+        const qsizetype before = account->deletions.size();
+        account->outcome = Outcome::NobodySignedIn;
+        root.closeScreen();
+        EXPECT_EQ(account->deletions.size(), before + (c.startLogin ? 1 : 0)) << c.name;
+        if (c.startLogin) {
+            EXPECT_EQ(account->deletions.last(), true) << c.name;
+        }
+        EXPECT_FALSE(root.requestUserDelete()) << c.name;
     }
 }
 } // namespace

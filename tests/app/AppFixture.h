@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
 
@@ -28,7 +28,7 @@ class AppFixture {
 public:
     AppFixture() {
         services = testServices(dir.path(), clock);
-        root = std::make_unique<ContentViewModel>();
+        root = std::make_unique<AppController>();
         root->setServices(services.get());
         root->runStartupSequence();
         clock->runUntilIdle();
@@ -50,7 +50,7 @@ public:
     QTemporaryDir dir;
     VirtualScheduler* clock = nullptr;
     std::unique_ptr<AppServices> services;
-    std::unique_ptr<ContentViewModel> root;
+    std::unique_ptr<AppController> root;
 };
 
 // GoogleTest's main does not make a QCoreApplication; the string tables and QSettings want one.

@@ -1,5 +1,5 @@
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "app/StartViewModel.h"
 #include "platform/VirtualScheduler.h"
 
@@ -82,8 +82,9 @@ public:
     void signOutUser(std::function<void()> signedOut) override { signedOut(); }
     void deleteAccount(bool retry, Done done) override {
         journal_.steps << QStringLiteral("deleteAccount:%1").arg(retry);
-        done(Outcome::NobodySignedIn);
+        done(outcome);
     }
+    Outcome outcome = Outcome::NobodySignedIn;
 
 private:
     Journal& journal_;
@@ -108,7 +109,9 @@ protected:
         auto recordingReview = std::make_unique<RecordingReview>(journal);
         review = recordingReview.get();
         parts.review = std::move(recordingReview);
-        parts.account = std::make_unique<RecordingAccount>(journal);
+        auto recordingAccount = std::make_unique<RecordingAccount>(journal);
+        account = recordingAccount.get();
+        parts.account = std::move(recordingAccount);
         Config config;
         config.set(QStringLiteral("privateRelayDomain"), QStringLiteral("relay.example"));
         services = std::make_unique<AppServices>(Profile(dir.path()), config, std::move(parts));
@@ -121,16 +124,25 @@ protected:
     FakeAuth* auth = nullptr;
     RecordingSync* sync = nullptr;
     RecordingReview* review = nullptr;
+    RecordingAccount* account = nullptr;
     std::unique_ptr<AppServices> services;
-    ContentViewModel root;
+    AppController root;
 };
 } // namespace
 
 TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatchesOnce) {
     auth->user = AuthUser{QStringLiteral("u1"), QStringLiteral("ann@example.com")};
     services->settings().setValue(QStringLiteral("databaseTimestamp"), 500);
-    root.setRequestUserDelete(true);
-    root.runStartupSequence();
+    // A deletion refused for want of a fresh sign-in: the sign-in screen is pushed.
+    account->outcome = AccountActions::Outcome::SignInAgain;
+    root.actionSheet()->confirmDeletion();
+    root.actionSheet()->answer(true);
+    ASSERT_TRUE(root.startLogin());
+    ASSERT_TRUE(root.requestUserDelete());
+    account->outcome = AccountActions::Outcome::NobodySignedIn;
+    journal.steps.clear();
+    auth->user = AuthUser{QStringLiteral("u1"), QStringLiteral("ann@example.com")};
+    root.closeScreen();
 
     MealPlan& store = services->store();
     EXPECT_EQ(store.uidText().toStdString(), "u1");
@@ -165,9 +177,11 @@ TEST_F(StartupSequenceTest, SignInAfterTheLoadStartsWatchersAtOnceAndOpensConnec
     EXPECT_FALSE(services->store().uid().has_value());
     journal.steps.clear();
 
-    root.setLinkPartnerRequested(true);
+    root.openSignIn(/*thenConnections=*/true);
+    EXPECT_TRUE(root.linkPartnerRequested());
     auth->user = AuthUser{QStringLiteral("u2"), std::nullopt};
-    root.runStartupSequence();
+    root.closeScreen();
+    EXPECT_EQ(root.screen(), AppController::ShoppingTab);
     EXPECT_EQ(journal.steps,
               (QStringList{QStringLiteral("review"), QStringLiteral("currentUser"),
                            QStringLiteral("stopWatching"), QStringLiteral("watchBackup:u2"),
@@ -183,17 +197,19 @@ TEST_F(StartupSequenceTest, ConnectionRequestRaisesTheActionSheet) {
     clock->runUntilIdle();
     ASSERT_TRUE(sync->pending);
     sync->pending(QStringLiteral("u9"), QStringLiteral("bob@example.com"));
-    EXPECT_EQ(root.connectionRequestUid().toStdString(), "u9");
-    EXPECT_EQ(root.connectionRequestEMail().toStdString(), "bob@example.com");
-    EXPECT_TRUE(root.connectionRequest());
-    EXPECT_TRUE(root.showActionSheet());
+    const ActionSheetPrompt& sheet = *root.actionSheet();
+    EXPECT_EQ(sheet.connectionUid().toStdString(), "u9");
+    EXPECT_EQ(sheet.connectionEMail().toStdString(), "bob@example.com");
+    EXPECT_TRUE(sheet.connectionWaits());
+    EXPECT_TRUE(sheet.shown());
+    EXPECT_EQ(sheet.question(), ActionSheetPrompt::ConnectionRequest);
 }
 
 TEST_F(StartupSequenceTest, ReceivedListsShowTheNoticeButTheInitialLoadDoesNot) {
     MealPlan& store = services->store();
     QList<bool> shown;
-    QObject::connect(&root, &ContentViewModel::showListsUpdatedChanged,
-                     [&] { shown << root.showListsUpdated(); });
+    QObject::connect(&root, &AppController::noticesChanged,
+                     [&] { shown << root.shows(AppController::ListsUpdatedNotice); });
     root.runStartupSequence();
     clock->runDue();
     EXPECT_TRUE(store.shoppingUpdated()); // the first grouping's pulse
@@ -201,9 +217,9 @@ TEST_F(StartupSequenceTest, ReceivedListsShowTheNoticeButTheInitialLoadDoesNot) 
     EXPECT_TRUE(shown.isEmpty());
     // A batch from another phone pulses again.
     store.setShoppingUpdated(true);
-    EXPECT_TRUE(root.showListsUpdated());
+    EXPECT_TRUE(root.shows(AppController::ListsUpdatedNotice));
     store.setShoppingUpdated(false);
-    EXPECT_FALSE(root.showListsUpdated());
+    EXPECT_FALSE(root.shows(AppController::ListsUpdatedNotice));
     EXPECT_EQ(shown, (QList<bool>{true, false}));
 }
 
@@ -211,11 +227,11 @@ TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {
     auth->user = AuthUser{QStringLiteral("u3"), QStringLiteral("x1@relay.example")};
     review->due = true;
     root.runStartupSequence();
-    EXPECT_TRUE(root.showAnonymousToast());
-    EXPECT_TRUE(root.showReviewPopup());
-    root.setShowAnonymousToast(false);
+    EXPECT_TRUE(root.shows(AppController::PrivateRelayNotice));
+    EXPECT_TRUE(root.shows(AppController::ReviewPopup));
+    root.dismissNotice(AppController::PrivateRelayNotice);
     root.runStartupSequence();
-    EXPECT_FALSE(root.showAnonymousToast());
+    EXPECT_FALSE(root.shows(AppController::PrivateRelayNotice));
     EXPECT_TRUE(services->settings().value(QStringLiteral("privaterelay")).toBool());
 }
 
@@ -254,6 +270,6 @@ TEST_F(StartupSequenceTest, FailedSaveShowsTheErrorToast) {
     MealPlan& store = services->store();
     store.save(store.standardCompletion());
     clock->runUntilIdle();
-    EXPECT_TRUE(root.showAlertToast());
+    EXPECT_TRUE(root.shows(AppController::ErrorToast));
     EXPECT_FALSE(store.isDownloading());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "platform/VirtualScheduler.h"
 #include "store/MealPlan.h"
 #include "tests/app/AppFixture.h"
@@ -27,6 +27,6 @@ protected:
     AppFixture app;
     VirtualScheduler* scheduler = app.clock;
     std::unique_ptr<AppServices>& services = app.services;
-    ContentViewModel& root = *app.root;
+    AppController& root = *app.root;
     MealPlan* store = &app.store();
 };

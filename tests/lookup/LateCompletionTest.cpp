@@ -3,8 +3,8 @@
 // on the owner that went. Many rounds, because one round may not hit the bad timing; the
 // sanitizer build runs them too.
 
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "home/IngredientsAtHomeModel.h"
 #include "lookup/ScanFlow.h"
 #include "platform/QtHttpClient.h"
@@ -92,7 +92,7 @@ TEST_P(LateCompletionTest, ALookupDroppedInFlightStillCompletes) {
 }
 
 TEST_P(LateCompletionTest, AScanFlowDroppedInFlightAddsNothing) {
-    ContentViewModel root;
+    AppController root;
     root.setServices(services.get());
     root.runStartupSequence();
     scheduler->runUntilIdle();

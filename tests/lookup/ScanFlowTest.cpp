@@ -2,8 +2,8 @@
 // offered and answered, and a name typed for an unknown code is recorded as its guess.
 
 #include "lookup/ScanFlow.h"
+#include "app/AppController.h"
 #include "app/AppServices.h"
-#include "app/ContentViewModel.h"
 #include "lists/EntryRow.h"
 #include "lists/ScanState.h"
 #include "lookup/LearnedCodes.h"
@@ -262,7 +262,7 @@ protected:
         run();
     }
 
-    ContentViewModel root;
+    AppController root;
     ListTab* realTab = nullptr;
 };
 
@@ -285,9 +285,9 @@ TEST_P(TabModelsTest, FoundGuessedAndTyped) {
     scan(QStringLiteral("4000000000013"));
     EXPECT_TRUE(realTab->scan()->showProductGuess());
     EXPECT_EQ(realTab->scan()->productGuess(), QStringLiteral("Oat drink"));
-    EXPECT_EQ(root.showActionSheet(), GetParam() == Tab::Shopping);
+    EXPECT_EQ(root.actionSheet()->shown(), GetParam() == Tab::Shopping);
     answer(true);
-    EXPECT_FALSE(root.showActionSheet());
+    EXPECT_FALSE(root.actionSheet()->shown());
     EXPECT_EQ(names().count(QStringLiteral("Oat drink")), 1);
     EXPECT_EQ(database->valueAt(QStringLiteral("barcodelookup/4000000000013")).value,
               QStringLiteral("Oat drink"));

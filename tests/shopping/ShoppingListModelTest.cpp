@@ -3,7 +3,7 @@
 // tests/lists.
 
 #include "shopping/ShoppingListModel.h"
-#include "app/ContentViewModel.h"
+#include "app/AppController.h"
 #include "shopping/ShoppingEditModel.h"
 #include "tests/app/AppFixture.h"
 
@@ -354,7 +354,7 @@ TEST_F(ShoppingListModelTest, HistoryFollowsTheListsHandedOver) {
 
     VirtualScheduler* clock = nullptr;
     const auto services = testServices(fixture.dir.path(), clock);
-    ContentViewModel root;
+    AppController root;
     root.setServices(services.get());
     root.shopping()->screenShown();
     root.runStartupSequence();

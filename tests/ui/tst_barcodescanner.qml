@@ -32,7 +32,7 @@ Item {
         function openHome() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
-            view.model.selection = 1
+            view.model.showTab(1)
             Services.store.fridgeList = []
             const scanning = findChild(view, "homeScanning")
             return { view: view, scan: view.model.home.scan,

@@ -37,7 +37,8 @@ Item {
             TestClock.advance(1000)
             verify(!Services.store.shoppingUpdated)
             // Showing the shopping tab again does not load again.
-            view.model.runStartupSequence()
+            view.model.showTab(1)
+            view.model.showTab(0)
             compare(Services.store.isDownloading, false)
             compare(Services.store.undoDepth, 1)
         }

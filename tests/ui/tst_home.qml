@@ -36,7 +36,7 @@ TestCase {
         TestClock.runUntilIdle()
         const store = Services.store
         store.fridgeList = rows || []
-        view.model.selection = 1
+        view.model.showTab(1)
         const home = findChild(view, "ingredientsAtHome")
         tryVerify(() => home.visible)
         TestClock.runUntilIdle()

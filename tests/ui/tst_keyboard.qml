@@ -38,7 +38,7 @@ TestCase {
         store.oldShoppingList = [["Salt", "", "", ""]]
         store.fridgeList = [["Eggs", "6", ""], ["Rice", "", ""]]
         view.model.shopping.screenShown()
-        view.model.selection = selection
+        view.model.showTab(selection)
         if (selection === 1)
             view.model.home.screenShown()
         TestClock.runUntilIdle()
@@ -377,19 +377,19 @@ TestCase {
               open: v => { v.model.shopping.firstShoppingItemAdded = true },
               isOpen: v => v.model.shopping.firstShoppingItemAdded },
             { tag: "delete confirmation", tab: 0,
-              open: v => { v.model.confirmDelete = true; v.model.showActionSheet = true },
-              isOpen: v => v.model.showActionSheet },
+              open: v => { v.model.actionSheet.confirmDeletion() },
+              isOpen: v => v.model.actionSheet.shown },
             { tag: "private relay notice", tab: 0,
-              open: v => { v.model.showAnonymousToast = true },
-              isOpen: v => v.model.showAnonymousToast },
+              open: v => { v.model.showNotice(AppController.PrivateRelayNotice) },
+              isOpen: v => (v.model.notices & AppController.PrivateRelayNotice) !== 0 },
             { tag: "review popup", tab: 0,
-              open: v => { v.model.showReviewPopup = true },
-              isOpen: v => v.model.showReviewPopup },
+              open: v => { v.model.showNotice(AppController.ReviewPopup) },
+              isOpen: v => (v.model.notices & AppController.ReviewPopup) !== 0 },
             { tag: "sign-in screen", tab: 0,
-              open: v => { v.model.startLogin = true },
+              open: v => { v.model.openSignIn(false) },
               isOpen: v => v.model.startLogin },
             { tag: "connections screen", tab: 0,
-              open: v => { v.model.requestLinkPartner = true },
+              open: v => { v.model.openConnections() },
               isOpen: v => v.model.requestLinkPartner },
             { tag: "shopping scanner", tab: 0,
               open: v => { focusOn("scanButton"); keyClick(Qt.Key_Return) },

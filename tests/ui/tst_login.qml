@@ -17,7 +17,7 @@ Item {
     height: 844
 
     // The root view's sign-in model, as the root view hands it to the screen.
-    ContentViewModel {
+    AppController {
         id: rootModel
         services: Services
     }

@@ -32,8 +32,6 @@ Item {
         function openMenu() {
             const view = createTemporaryObject(contentComponent, window)
             TestClock.runUntilIdle()
-            view.model.runStartupSequence()
-            TestClock.runUntilIdle()
             const menu = findChild(view, "appMenu")
             mouseClick(findChild(view, "menuButton"))
             tryVerify(() => menu.opened)
@@ -125,8 +123,7 @@ Item {
             verify(root.linkPartnerRequested)
             // The user signs in; the sign-in screen is popped and the startup sequence runs.
             TestAuth.signInAs("uid-1", "anna@example.com")
-            root.startLogin = false
-            root.runStartupSequence()
+            root.closeScreen()
             verify(!root.requestLinkPartner, "not at once")
             TestClock.advance(999)
             verify(!root.requestLinkPartner)
@@ -139,11 +136,11 @@ Item {
             let opened = openMenu()
             trigger(opened.menu, "menuLinkPartner")
             verify(opened.view.model.requestLinkPartner)
-            opened.view.model.requestLinkPartner = false
+            opened.view.model.closeScreen()
             trigger(opened.menu, "menuDeleteAccount")
-            verify(opened.view.model.confirmDelete)
-            verify(opened.view.model.showActionSheet)
-            opened.view.model.showActionSheet = false
+            verify(opened.view.model.actionSheet.deletionWaits)
+            verify(opened.view.model.actionSheet.shown)
+            opened.view.model.actionSheet.dismissed()
             trigger(opened.menu, "menuLogout")
             compare(Services.session.signedIn, false)
             compare(Services.session.email, "")
@@ -218,14 +215,14 @@ Item {
             TestClock.runUntilIdle()
             const notice = findChild(view, "accountDeletedNotice")
             verify(!notice.visible)
-            view.model.showAccountDeleted = true
+            view.model.showNotice(AppController.AccountDeletedNotice)
             tryVerify(() => notice.opened)
             compare(notice.contentItem.children[0].text, Texts.tr("account_deleted"))
             compare(notice.contentItem.children[1].text, Texts.tr("account_deleted_message"))
             verify(Texts.tr("account_deleted_message") !== "account_deleted_message")
             keyClick(Qt.Key_Return)
             tryVerify(() => !notice.visible)
-            compare(view.model.showAccountDeleted, false)
+            verify(!(view.model.notices & AppController.AccountDeletedNotice))
         }
 
         function test_privateRelayNoticeClosesWithOk() {
@@ -233,12 +230,12 @@ Item {
             TestClock.runUntilIdle()
             const notice = findChild(view, "privateRelayNotice")
             verify(!notice.visible)
-            view.model.showAnonymousToast = true
+            view.model.showNotice(AppController.PrivateRelayNotice)
             tryVerify(() => notice.opened)
             compare(notice.contentItem.children[0].text, Texts.tr("anonymous_login"))
             mouseClick(findChild(notice.contentItem, "privateRelayOkButton"))
             tryVerify(() => !notice.visible)
-            compare(view.model.showAnonymousToast, false)
+            verify(!(view.model.notices & AppController.PrivateRelayNotice))
         }
     }
 }

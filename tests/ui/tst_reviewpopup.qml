@@ -54,18 +54,18 @@ Item {
 
             // The close button hides it too; "yes" hides it and asks for a review.
             const root = findChild(start, "contentView").model
-            root.showReviewPopup = true
+            root.showNotice(AppController.ReviewPopup)
             tryVerify(() => popupOf(start) !== null)
             waitForRendering(start)
             mouseClick(findChild(popupOf(start), "reviewCloseButton"))
-            compare(root.showReviewPopup, false, "close hides it")
+            compare(root.notices & AppController.ReviewPopup, 0, "close hides it")
             compare(TestUrlOpener.opened.length, 0)
 
-            root.showReviewPopup = true
+            root.showNotice(AppController.ReviewPopup)
             tryVerify(() => popupOf(start) !== null)
             waitForRendering(start)
             mouseClick(findChild(popupOf(start), "reviewYesButton"))
-            compare(root.showReviewPopup, false, "yes hides it")
+            compare(root.notices & AppController.ReviewPopup, 0, "yes hides it")
             compare(TestUrlOpener.opened, ["https://apps.kestrova.app/app/kestrova?action=write-review"])
         }
     }

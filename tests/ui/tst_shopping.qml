@@ -299,22 +299,21 @@ Item {
             model.scan.barcode = "4000000000006"
             model.scan.productGuess = "Oat milk"
             model.scan.showProductGuess = true
-            view.model.showActionSheet = true
+            prompt.open()
             tryCompare(sheet, "opened", true)
             keyClick(Qt.Key_Escape)
             tryCompare(sheet, "visible", false)
-            verify(!view.model.showActionSheet)
+            verify(!prompt.shown)
             verify(!model.scan.showProductGuess, "the dismissed question is cleared")
             compare(model.scan.barcode, "4000000000006", "the code stays pending")
 
             // The next sheet asks what waits then, not the old guess.
-            view.model.confirmDelete = true
-            view.model.showActionSheet = true
+            prompt.confirmDeletion()
             tryCompare(sheet, "opened", true)
             compare(prompt.question, ActionSheetPrompt.DeleteAccount)
             keyClick(Qt.Key_Escape)
             tryCompare(sheet, "visible", false)
-            verify(!view.model.confirmDelete)
+            verify(!prompt.deletionWaits)
         }
 
         function test_actionSheetAsksTheGuessFirst() {
@@ -323,33 +322,32 @@ Item {
             const prompt = view.model.actionSheet
             model.scan.productGuess = "Oat milk"
             model.scan.showProductGuess = true
-            view.model.confirmDelete = true
-            view.model.showActionSheet = true
+            prompt.confirmDeletion()
             tryCompare(sheet, "opened", true)
             compare(prompt.question, ActionSheetPrompt.ProductGuess)
             waitForRendering(view)
             mouseClick(findChild(sheet.contentItem, "actionSheet_no"))
             tryCompare(sheet, "visible", false)
-            verify(!view.model.showActionSheet)
+            verify(!prompt.shown)
             verify(!model.scan.showProductGuess)
-            verify(view.model.confirmDelete, "the delete confirmation still waits")
+            verify(prompt.deletionWaits, "the delete confirmation still waits")
 
-            view.model.showActionSheet = true
+            prompt.open()
             tryCompare(sheet, "opened", true)
             compare(prompt.question, ActionSheetPrompt.DeleteAccount)
             waitForRendering(view)
             mouseClick(findChild(sheet.contentItem, "actionSheet_no"))
             tryCompare(sheet, "visible", false)
-            verify(!view.model.confirmDelete)
+            verify(!prompt.deletionWaits)
 
-            view.model.connectionRequestEMail = "sam@example.org"
-            view.model.showActionSheet = true
+            view.model.presentConnectionRequest("u7", "sam@example.org")
             tryCompare(sheet, "opened", true)
             compare(prompt.question, ActionSheetPrompt.ConnectionRequest)
             waitForRendering(view)
             mouseClick(findChild(sheet.contentItem, "actionSheet_yes"))
             tryCompare(sheet, "visible", false)
-            verify(!view.model.showActionSheet)
+            verify(!prompt.shown)
+            verify(!prompt.connectionWaits)
         }
 
         // --- checking off, undo, unknown codes, sheets -----------------------------------
