@@ -273,3 +273,32 @@ TEST_F(StartupSequenceTest, FailedSaveShowsTheErrorToast) {
     EXPECT_TRUE(root.shows(AppController::ErrorToast));
     EXPECT_FALSE(store.isDownloading());
 }
+
+TEST_F(StartupSequenceTest, TheSequenceRunsWhenTheShoppingTabsContentShowsAgain) {
+    root.runStartupSequence();
+    clock->runUntilIdle();
+    const auto runs = [this] { return journal.steps.count(QStringLiteral("review")); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        AppController::Screen screen;
+        qsizetype runs;
+    };
+    const Step steps[] = {
+        {"at-home tab", [this] { root.showTab(1); }, AppController::HomeTab, 1},
+        {"back to the shopping tab", [this] { root.showTab(0); }, AppController::ShoppingTab, 2},
+        {"a tap on the shown tab", [this] { root.showTab(0); }, AppController::ShoppingTab, 2},
+        {"connections pushed", [this] { root.openConnections(); }, AppController::Connections, 2},
+        {"connections popped", [this] { root.closeScreen(); }, AppController::ShoppingTab, 3},
+        {"sign-in pushed", [this] { root.openSignIn(); }, AppController::SignIn, 3},
+        {"sign-in popped", [this] { root.closeScreen(); }, AppController::ShoppingTab, 4},
+        {"nothing to pop", [this] { root.closeScreen(); }, AppController::ShoppingTab, 4},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(root.screen(), step.screen) << step.name;
+        EXPECT_EQ(runs(), step.runs) << step.name;
+    }
+    clock->runUntilIdle();
+    EXPECT_EQ(services->store().undoDepth(), 1) << "one load however often it runs";
+}
