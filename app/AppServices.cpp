@@ -23,6 +23,7 @@ AppServices::AppServices(const Profile& profile, Config config, Parts parts, QOb
     if (!parts_.scheduler) {
         parts_.scheduler = std::make_unique<QtScheduler>();
     }
+    settings_->writeBehind(*parts_.scheduler);
     if (!parts_.localizer) {
         parts_.localizer = std::make_unique<Localizer>();
     }

@@ -1,7 +1,22 @@
 #include "platform/Settings.h"
 
+#include "platform/Scheduler.h"
+
 Settings::Settings(const QString& filePath)
-    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    // QSettings writes its changes itself on a later turn of its thread's event loop, outside
+    // this lock; with no thread it never does, and every write is this class's.
+    settings_->moveToThread(nullptr);
+}
+
+Settings::~Settings() {
+    sync();
+}
+
+void Settings::writeBehind(Scheduler& scheduler) {
+    QMutexLocker lock(&mutex_);
+    scheduler_ = &scheduler;
+}
 
 bool Settings::contains(const QString& key) const {
     QMutexLocker lock(&mutex_);
@@ -26,16 +41,49 @@ std::optional<qint64> Settings::integer(const QString& key) const {
 void Settings::setValue(const QString& key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
     settings_->setValue(key, value);
-    settings_->sync();
+    changed();
 }
 
 void Settings::remove(const QString& key) {
     QMutexLocker lock(&mutex_);
     settings_->remove(key);
-    settings_->sync();
+    changed();
+}
+
+void Settings::changed() {
+    dirty_ = true;
+    if (!scheduler_) {
+        flush();
+        return;
+    }
+    if (flushQueued_) {
+        return;
+    }
+    flushQueued_ = true;
+    scheduler_->onMain([this, alive = std::weak_ptr<int>(life_)] {
+        if (!alive.expired()) {
+            QMutexLocker lock(&mutex_);
+            flushQueued_ = false;
+            flush();
+        }
+    });
 }
 
 void Settings::sync() {
     QMutexLocker lock(&mutex_);
+    flush();
+}
+
+void Settings::flush() {
+    if (!dirty_) {
+        return;
+    }
+    dirty_ = false;
     settings_->sync();
+    ++fileWrites_;
+}
+
+int Settings::fileWrites() const {
+    QMutexLocker lock(&mutex_);
+    return fileWrites_;
 }

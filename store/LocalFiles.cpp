@@ -84,6 +84,8 @@ std::optional<StateStamp> LocalFiles::savedStamp(const Settings& settings) {
 void LocalFiles::storeStamp(Settings& settings, const StateStamp& stamp) {
     settings.setValue(timestampMillisKey, stamp.millis);
     settings.setValue(timestampKey, stamp.seconds);
+    // The stamp says which save the files on disk hold.
+    settings.sync();
 }
 
 std::optional<QString> LocalFiles::writeAll(MealPlanSnapshot& snapshot,

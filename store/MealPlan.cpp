@@ -238,6 +238,7 @@ void MealPlan::writeFiles(SaveCompletion completion) {
                     Settings& settings = self->context_.settings;
                     if (!error && !settings.contains(ownerKey)) {
                         settings.setValue(ownerKey, owner.value_or(QString()));
+                        settings.sync();
                     }
                     self->setIsDownloading(false);
                 }
@@ -387,6 +388,7 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
     // Lists saved before owners were recorded belong to whoever is signed in.
     if (!settings.contains(ownerKey)) {
         settings.setValue(ownerKey, *uid);
+        settings.sync();
     }
     const QString owner = settings.value(ownerKey).toString();
     if (owner == *uid) {
@@ -409,6 +411,7 @@ void MealPlan::becomeOwner() {
     awaitingFirstBackupCheck_ = false;
     keepsSignedOutLists_ = false;
     context_.settings.setValue(ownerKey, uidText());
+    context_.settings.sync();
 }
 
 void MealPlan::adoptLocalLists() {

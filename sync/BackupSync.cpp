@@ -93,6 +93,7 @@ void BackupSync::scheduleUpload(MealPlan& live) {
     }
     const QString uid = *live.uid();
     settings_.setValue(owedKey, uid);
+    settings_.sync();
     if (scheduled_) {
         return; // the upload that is due takes the lists as they are then
     }
@@ -120,6 +121,7 @@ void BackupSync::uploadBackup(MealPlan& live, std::function<void()> written) {
 void BackupSync::finishUpload(bool written) {
     if (written && live_ && live_->uid() && settings_.value(owedKey) == *live_->uid()) {
         settings_.remove(owedKey);
+        settings_.sync();
     }
     for (const auto& done : std::exchange(written_, {})) {
         done();
@@ -201,6 +203,7 @@ void BackupSync::upload(const QString& uid, int attempt) {
                         qCWarning(backupLog) << "the server refuses the backup:" << outcome.message;
                         uploading_ = false;
                         settings_.remove(owedKey);
+                        settings_.sync();
                         finishUpload(false);
                         return;
                     default:

@@ -222,6 +222,7 @@ void MessageSync::broadcast(MealPlan& live) {
         // Whom to tell is not known yet: the lists go out once the connections watcher has
         // reported. The setting keeps them owed across a restart.
         settings_.setValue(unsharedKey, *live.uid());
+        settings_.sync();
         return;
     }
     sendLists(live, live.connections(), true);
@@ -236,6 +237,7 @@ void MessageSync::sendUnsharedLists() {
         return;
     }
     settings_.remove(unsharedKey);
+    settings_.sync();
     sendLists(*live_, live_->connections(), false);
 }
 
