@@ -34,7 +34,7 @@ void AccountDeletion::deleteAccount(bool retry, const QStringList& knownConnecti
 }
 
 void AccountDeletion::deleteUser(bool retry, const QString& uid, Done done) {
-    auth_.deleteCurrentUser([this, retry, uid, done](const std::optional<QString>& error) {
+    auth_.deleteCurrentUser([this, retry, uid, done](const std::optional<Failure>& error) {
         if (!error) {
             done(Outcome::Deleted);
             return;

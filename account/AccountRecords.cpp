@@ -63,13 +63,13 @@ void AccountRecords::removeUserData(RealtimeDatabase& database, FileStore* files
     };
     if (files) {
         files->remove(QStringLiteral("shared/") + uid,
-                      [finishOne](const std::optional<QString>&) { finishOne(); });
+                      [finishOne](const std::optional<Failure>&) { finishOne(); });
     }
 
     const QString ownNode = QStringLiteral("connections/") + uid;
     database.readOnce(
         ownNode, [&database, uid, ownNode, knownConnections,
-                  finishOne](const std::optional<QString>&, const DatabaseSnapshot& snapshot) {
+                  finishOne](const std::optional<Failure>&, const DatabaseSnapshot& snapshot) {
             // Everyone who has a record in the user's node, and everyone the store knew of.
             QStringList others = knownConnections;
             for (const QString& other : snapshot.map().keys()) {
@@ -85,7 +85,7 @@ void AccountRecords::removeUserData(RealtimeDatabase& database, FileStore* files
             }
             // Requests of one client are answered in call order: this read completes only after
             // every removal above.
-            database.readOnce(ownNode, [finishOne](const std::optional<QString>&,
+            database.readOnce(ownNode, [finishOne](const std::optional<Failure>&,
                                                    const DatabaseSnapshot&) { finishOne(); });
         });
 }

@@ -56,7 +56,7 @@ void LoginViewModel::createAccount() {
 void LoginViewModel::cancel() {
     if (waitingForBrowser_) {
         flow_->cancel();
-        endProviderFlow(QStringLiteral("CANCELLED"));
+        endProviderFlow(Failure{Failure::Cancelled, QStringLiteral("CANCELLED")});
         return;
     }
     if (!busy_) {
@@ -93,18 +93,18 @@ void LoginViewModel::signInWith(const QString& providerName) {
     setBusy(true);
     QPointer<LoginViewModel> self(this);
     flow_->start(*provider, [self](const std::optional<ProviderSignIn::Result>& result,
-                                   const QString& error) {
+                                   const std::optional<Failure>& error) {
         if (!self || !self->providerRunning_) {
             return;
         }
         self->waitingForBrowser_ = false;
         Q_EMIT self->busyChanged();
         if (!result) {
-            self->endProviderFlow(error);
+            self->endProviderFlow(error.value_or(Failure{}));
             return;
         }
         self->auth_.signInWithIdpTokens(result->idToken, result->nonce, result->accessToken,
-                                        [self](const std::optional<QString>& signInError) {
+                                        [self](const std::optional<Failure>& signInError) {
                                             if (!self || !self->providerRunning_) {
                                                 return;
                                             }
@@ -119,10 +119,10 @@ void LoginViewModel::signInWith(const QString& providerName) {
 }
 
 // Cancelled or failed: the screen closes and nobody is signed in.
-void LoginViewModel::endProviderFlow(const QString& error) {
+void LoginViewModel::endProviderFlow(const Failure& error) {
     providerRunning_ = false;
     waitingForBrowser_ = false;
-    providerError_ = error;
+    providerError_ = error.message;
     setBusy(false);
     Q_EMIT finished(false);
 }
@@ -135,7 +135,7 @@ void LoginViewModel::submit(Request request) {
     setBusy(true);
     AuthService& auth = auth_;
     QPointer<LoginViewModel> self(this);
-    auto done = [self](const std::optional<QString>& error) {
+    auto done = [self](const std::optional<Failure>& error) {
         if (self) {
             self->signedIn(error);
         }
@@ -148,7 +148,7 @@ void LoginViewModel::submit(Request request) {
     }
 }
 
-void LoginViewModel::signedIn(const std::optional<QString>& error) {
+void LoginViewModel::signedIn(const std::optional<Failure>& error) {
     setBusy(false);
     if (error) {
         setErrorKey(errorKeyFor(*error));
@@ -163,7 +163,10 @@ void LoginViewModel::signedIn(const std::optional<QString>& error) {
     Q_EMIT finished(user.has_value());
 }
 
-QString LoginViewModel::errorKeyFor(const QString& serviceError) {
+QString LoginViewModel::errorKeyFor(const Failure& failure) {
+    if (failure.code == Failure::Unreachable) {
+        return QStringLiteral("sign_in_no_connection");
+    }
     static const QHash<QString, QString> keys = {
         {QStringLiteral("INVALID_LOGIN_CREDENTIALS"), QStringLiteral("sign_in_wrong_credentials")},
         {QStringLiteral("INVALID_PASSWORD"), QStringLiteral("sign_in_wrong_credentials")},
@@ -174,9 +177,8 @@ QString LoginViewModel::errorKeyFor(const QString& serviceError) {
         {QStringLiteral("MISSING_EMAIL"), QStringLiteral("sign_in_invalid_email")},
         {QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER"),
          QStringLiteral("sign_in_too_many_attempts")},
-        {QStringLiteral("NETWORK_ERROR"), QStringLiteral("sign_in_no_connection")},
     };
-    return keys.value(serviceError, QStringLiteral("sign_in_failed"));
+    return keys.value(failure.message, QStringLiteral("sign_in_failed"));
 }
 
 void LoginViewModel::setBusy(bool busy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/ProviderSignIn.h"
 
 #include <QObject>
@@ -57,7 +58,7 @@ public:
     Q_INVOKABLE void cancel();
 
     // The localization key that explains a refusal of the accounts service.
-    static QString errorKeyFor(const QString& serviceError);
+    static QString errorKeyFor(const Failure& failure);
 
 Q_SIGNALS:
     void emailChanged();
@@ -74,8 +75,8 @@ private:
     void submit(Request request);
     void setBusy(bool busy);
     void setErrorKey(const QString& key);
-    void signedIn(const std::optional<QString>& error);
-    void endProviderFlow(const QString& error);
+    void signedIn(const std::optional<Failure>& error);
+    void endProviderFlow(const Failure& error);
 
     AuthService& auth_;
     RealtimeDatabase* database_;

@@ -20,6 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The provider's answer or its token did not hold what a sign-in needs.
+Failure invalidResponse() {
+    return {Failure::Rejected, QStringLiteral("INVALID_IDP_RESPONSE")};
+}
+
 constexpr auto requestTimeout = 30s;
 constexpr qsizetype maxRequestBytes = 16 * 1024;
 const QString callbackPath = QStringLiteral("/callback");
@@ -76,7 +81,7 @@ void OpenIdBrowserFlow::start(const SignInProvider& provider, Completion complet
     codeVerifier_ = randomToken();
     const QUrl issuer(provider.issuer);
     if (!acceptableEndpoint(issuer, issuer)) {
-        finish(std::nullopt, QStringLiteral("INVALID_IDP_RESPONSE"));
+        finish(std::nullopt, invalidResponse());
         return;
     }
     QString address = provider.issuer;
@@ -89,7 +94,7 @@ void OpenIdBrowserFlow::start(const SignInProvider& provider, Completion complet
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (NetworkReplies::isTransportFailure(reply) || NetworkReplies::status(reply) != 200) {
-            finish(std::nullopt, QStringLiteral("NETWORK_ERROR"));
+            finish(std::nullopt, Failure::unreachable());
             return;
         }
         discovered(reply->readAll());
@@ -108,7 +113,7 @@ void OpenIdBrowserFlow::discovered(const QByteArray& document) {
     if (discovery.value(QStringLiteral("issuer")).toString() != provider_.issuer ||
         !acceptableEndpoint(authorization, issuer) || !acceptableEndpoint(tokenEndpoint_, issuer)) {
         qCWarning(openIdLog) << "the discovery document of" << provider_.issuer << "is unusable";
-        finish(std::nullopt, QStringLiteral("INVALID_IDP_RESPONSE"));
+        finish(std::nullopt, invalidResponse());
         return;
     }
 
@@ -116,7 +121,7 @@ void OpenIdBrowserFlow::discovered(const QByteArray& document) {
     // answer in the browser's place.
     listener_ = new QTcpServer(this);
     if (!listener_->listen(QHostAddress::LocalHost, 0)) {
-        finish(std::nullopt, QStringLiteral("NETWORK_ERROR"));
+        finish(std::nullopt, Failure::unreachable());
         return;
     }
     connect(listener_, &QTcpServer::newConnection, this, [this] {
@@ -149,7 +154,7 @@ void OpenIdBrowserFlow::discovered(const QByteArray& document) {
     authorizationUrl_ = url;
     if (!openInBrowser_(url)) {
         qCWarning(openIdLog) << "no browser took the sign-in address";
-        finish(std::nullopt, QStringLiteral("NO_BROWSER"));
+        finish(std::nullopt, Failure{Failure::Rejected, QStringLiteral("NO_BROWSER")});
     }
 }
 
@@ -190,8 +195,8 @@ void OpenIdBrowserFlow::answerArrived(QTcpSocket* socket) {
     stopListening();
     if (!error.isEmpty() || code.isEmpty()) {
         finish(std::nullopt, error == u"access_denied" || error.isEmpty()
-                                 ? QStringLiteral("CANCELLED")
-                                 : QStringLiteral("INVALID_IDP_RESPONSE"));
+                                 ? Failure{Failure::Cancelled, QStringLiteral("CANCELLED")}
+                                 : invalidResponse());
         return;
     }
     exchangeCode(code);
@@ -227,7 +232,7 @@ void OpenIdBrowserFlow::exchangeCode(const QString& code) {
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (NetworkReplies::isTransportFailure(reply)) {
-            finish(std::nullopt, QStringLiteral("NETWORK_ERROR"));
+            finish(std::nullopt, Failure::unreachable());
             return;
         }
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
@@ -235,7 +240,7 @@ void OpenIdBrowserFlow::exchangeCode(const QString& code) {
         if (NetworkReplies::status(reply) != 200 || idToken.isEmpty()) {
             qCWarning(openIdLog) << "the token endpoint refused the code:"
                                  << answer.value(QStringLiteral("error")).toString();
-            finish(std::nullopt, QStringLiteral("INVALID_IDP_RESPONSE"));
+            finish(std::nullopt, invalidResponse());
             return;
         }
         finish(Result{idToken, nonce_, answer.value(QStringLiteral("access_token")).toString()},
@@ -243,7 +248,8 @@ void OpenIdBrowserFlow::exchangeCode(const QString& code) {
     });
 }
 
-void OpenIdBrowserFlow::finish(const std::optional<Result>& result, const QString& error) {
+void OpenIdBrowserFlow::finish(const std::optional<Result>& result,
+                               const std::optional<Failure>& error) {
     stopListening();
     Completion completion = std::exchange(completion_, {});
     if (completion) {

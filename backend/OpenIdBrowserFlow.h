@@ -35,7 +35,7 @@ private:
     void discovered(const QByteArray& document);
     void answerArrived(QTcpSocket* socket);
     void exchangeCode(const QString& code);
-    void finish(const std::optional<Result>& result, const QString& error);
+    void finish(const std::optional<Result>& result, const std::optional<Failure>& error);
     void stopListening();
 
     Scheduler& scheduler_;

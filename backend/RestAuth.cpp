@@ -71,7 +71,7 @@ void RestAuth::signInWithIdpTokens(const QString& idToken, const QString& nonce,
 
 void RestAuth::startSession(const Answer& answer, Completion completion) {
     if (answer.status != 200) {
-        scheduler_.onMain([completion, error = answer.errorCode()] { completion(error); });
+        scheduler_.onMain([completion, error = answer.failure()] { completion(error); });
         return;
     }
     const QString previousUid = account_ ? account_->uid : QString();
@@ -108,7 +108,8 @@ void RestAuth::signOut() {
              }
              --self->revocations_;
              if (answer.status != 200) {
-                 qCWarning(authLog) << "the refresh token was not revoked:" << answer.errorCode();
+                 qCWarning(authLog)
+                     << "the refresh token was not revoked:" << answer.failure().message;
              }
          });
     forgetUser();
@@ -116,7 +117,9 @@ void RestAuth::signOut() {
 
 void RestAuth::signOutEverywhere(Completion completion) {
     if (!account_) {
-        scheduler_.onMain([completion] { completion(QStringLiteral("USER_NOT_FOUND")); });
+        scheduler_.onMain([completion] {
+            completion(Failure{Failure::Refused, QStringLiteral("USER_NOT_FOUND")});
+        });
         return;
     }
     const QString uid = account_->uid;
@@ -125,7 +128,7 @@ void RestAuth::signOutEverywhere(Completion completion) {
              [this, completion, uid](const Answer& answer) {
                  if (answer.status != 200) {
                      scheduler_.onMain(
-                         [completion, error = answer.errorCode()] { completion(error); });
+                         [completion, error = answer.failure()] { completion(error); });
                      return;
                  }
                  if (account_ && account_->uid == uid) {
@@ -153,7 +156,9 @@ void RestAuth::forgetUser() {
 
 void RestAuth::deleteCurrentUser(Completion completion) {
     if (!account_) {
-        scheduler_.onMain([completion] { completion(QStringLiteral("USER_NOT_FOUND")); });
+        scheduler_.onMain([completion] {
+            completion(Failure{Failure::Refused, QStringLiteral("USER_NOT_FOUND")});
+        });
         return;
     }
     const QString uid = account_->uid;
@@ -167,7 +172,7 @@ void RestAuth::deleteCurrentUser(Completion completion) {
                      scheduler_.onMain([completion] { completion(std::nullopt); });
                  } else {
                      scheduler_.onMain(
-                         [completion, error = answer.errorCode()] { completion(error); });
+                         [completion, error = answer.failure()] { completion(error); });
                  }
              });
     });
@@ -218,7 +223,7 @@ void RestAuth::refresh() {
                  finishRefresh(idToken_);
              } else if (answer.status == 400 || answer.status == 401 || answer.status == 403) {
                  // The account was deleted or its tokens revoked: nobody is signed in any more.
-                 qCWarning(authLog) << "the refresh token was refused:" << answer.errorCode();
+                 qCWarning(authLog) << "the refresh token was refused:" << answer.failure().message;
                  forgetUser();
              } else {
                  // Not reachable now: requests go out with what we have and are retried.
@@ -267,9 +272,9 @@ void RestAuth::post(const QString& route, const QJsonObject& body, const QString
             });
 }
 
-QString RestAuth::Answer::errorCode() const {
+Failure RestAuth::Answer::failure() const {
     if (status == 0) {
-        return networkError();
+        return Failure::unreachable();
     }
     const QString message =
         body.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
@@ -277,8 +282,5 @@ QString RestAuth::Answer::errorCode() const {
     const QString code = message.section(u' ', 0, 0);
     // A provider's token refused names the check that failed ("INVALID_IDP_RESPONSE : wrong
     // audience"): kept whole, so that the CLI can say which.
-    if (code == u"INVALID_IDP_RESPONSE") {
-        return message;
-    }
-    return code.isEmpty() ? QStringLiteral("HTTP_%1").arg(status) : code;
+    return Failure::fromHttp(status, code == u"INVALID_IDP_RESPONSE" ? message : code);
 }

@@ -16,8 +16,8 @@ class QNetworkReply;
 
 // Accounts of kestrova-server: sign-up, sign-in with e-mail and password, sign-out, deletion,
 // and ID tokens refreshed before they expire. The signed-in user survives restarts in a private
-// file of the profile; the ID token lives in memory only. Errors are the server's codes
-// ("EMAIL_EXISTS", "INVALID_LOGIN_CREDENTIALS", …) or "NETWORK_ERROR" when it cannot be reached.
+// file of the profile; the ID token lives in memory only. A failure's message is the server's code
+// ("EMAIL_EXISTS", "INVALID_LOGIN_CREDENTIALS", …), or "NETWORK_ERROR" when it cannot be reached.
 class RestAuth final : public QObject, public AuthService, public TokenSource {
     Q_OBJECT
 public:
@@ -47,8 +47,6 @@ public:
     void withToken(TokenCallback callback) override;
     void tokenRejected(const QString& idToken) override;
 
-    static QString networkError() { return QStringLiteral("NETWORK_ERROR"); }
-
 signals:
     // Somebody signed in or out, or the account went away.
     void userChanged();
@@ -57,7 +55,7 @@ private:
     struct Answer {
         int status = 0; // 0: the server could not be reached
         QJsonObject body;
-        QString errorCode() const;
+        Failure failure() const;
     };
     using AnswerHandler = std::function<void(const Answer&)>;
 

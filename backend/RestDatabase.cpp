@@ -28,6 +28,10 @@ QString serverUnreachable() {
     return QStringLiteral("The server cannot be reached");
 }
 
+Failure unreachableFailure() {
+    return {Failure::Unreachable, serverUnreachable()};
+}
+
 // Keys are percent-encoded one by one; the "/" between them stays.
 QString encodedPath(const QString& path) {
     QStringList keys;
@@ -108,7 +112,7 @@ void RestDatabase::removeValue(const QString& path) {
 void RestDatabase::readOnce(const QString& path, ReadCompletion completion) {
     Request request{"GET", path, {}, {}};
     request.completion = [completion = std::move(completion)](
-                             const std::optional<QString>& error, const DatabaseSnapshot& snapshot,
+                             const std::optional<Failure>& error, const DatabaseSnapshot& snapshot,
                              const QString&) { completion(error, snapshot); };
     enqueue(std::move(request));
 }
@@ -159,7 +163,7 @@ void RestDatabase::enqueue(Request request) {
             --posted_;
             if (offline_ && sending_) {
                 if (request.completion) {
-                    completeRead(request.completion, serverUnreachable());
+                    completeRead(request.completion, unreachableFailure());
                     return;
                 }
                 if (request.written) {
@@ -273,9 +277,10 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
     if (NetworkReplies::isRetryable(reply)) {
         offline_ = NetworkReplies::isTransportFailure(reply);
         if (head.completion) {
-            completeRead(head.completion, offline_ && !NetworkReplies::wasTooLarge(reply)
-                                              ? serverUnreachable()
-                                              : lastFault_->describe());
+            completeRead(head.completion,
+                         offline_ && !NetworkReplies::wasTooLarge(reply)
+                             ? unreachableFailure()
+                             : Failure{Failure::Unreachable, lastFault_->describe()});
             popHead();
         } else if (head.written) {
             // The caller keeps the write and tries again when it sees fit.
@@ -287,7 +292,7 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
             ++head.failures;
         }
         if (offline_) {
-            failQueuedReads(serverUnreachable());
+            failQueuedReads(unreachableFailure());
         }
         if (queue_.empty()) {
             sending_ = false;
@@ -322,11 +327,13 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
             if (!value) {
                 lastFault_ = ServerFault{ServerFault::Malformed, status, describe(head),
                                          QStringLiteral("not JSON")};
-                completeRead(head.completion, QStringLiteral("The answer is not JSON"));
+                completeRead(head.completion,
+                             Failure{Failure::Rejected, QStringLiteral("The answer is not JSON")});
             } else if (head.versioned && version.isEmpty()) {
                 lastFault_ = ServerFault{ServerFault::Malformed, status, describe(head),
                                          QStringLiteral("no ETag")};
-                completeRead(head.completion, QStringLiteral("The answer has no version"));
+                completeRead(head.completion, Failure{Failure::Rejected,
+                                                      QStringLiteral("The answer has no version")});
             } else {
                 completeRead(head.completion, std::nullopt,
                              {value->isValid(), value->isValid() ? *value : QVariant()}, version);
@@ -341,7 +348,7 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
         completeWrite(head.written, std::move(outcome));
     } else if (head.completion) {
         qCWarning(databaseLog) << "read of" << head.path << "refused with status" << status;
-        completeRead(head.completion, QStringLiteral("HTTP %1").arg(status));
+        completeRead(head.completion, Failure::fromHttp(status));
     } else {
         qCWarning(databaseLog) << head.method.constData() << head.path << "refused with status"
                                << status;
@@ -352,10 +359,10 @@ void RestDatabase::onHeadAnswered(QNetworkReply* reply, const QString& token) {
 }
 
 void RestDatabase::completeRead(const VersionedReadCompletion& completion,
-                                std::optional<QString> error, DatabaseSnapshot snapshot,
+                                std::optional<Failure> error, DatabaseSnapshot snapshot,
                                 QString version) {
     if (error) {
-        qCWarning(databaseLog) << "read failed:" << *error;
+        qCWarning(databaseLog) << "read failed:" << error->message;
     }
     // The request counts as pending until its completion has run.
     ++undelivered_;
@@ -379,14 +386,14 @@ void RestDatabase::completeWrite(const WriteCompletion& done, WriteOutcome outco
     });
 }
 
-void RestDatabase::failQueuedReads(const QString& error) {
+void RestDatabase::failQueuedReads(const Failure& error) {
     // The head may be a write waiting for its retry; it stays.
     for (auto it = queue_.begin() + (queue_.empty() ? 0 : 1); it != queue_.end();) {
         if (it->completion) {
             completeRead(it->completion, error);
             it = queue_.erase(it);
         } else if (it->written) {
-            completeWrite(it->written, {WriteOutcome::Unreachable, 0, error});
+            completeWrite(it->written, {WriteOutcome::Unreachable, 0, error.message});
             it = queue_.erase(it);
         } else {
             ++it;

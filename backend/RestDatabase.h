@@ -104,11 +104,11 @@ private:
     void sendNext();
     void sendHead(const QString& token);
     void onHeadAnswered(QNetworkReply* reply, const QString& token);
-    void completeRead(const VersionedReadCompletion& completion, std::optional<QString> error,
+    void completeRead(const VersionedReadCompletion& completion, std::optional<Failure> error,
                       DatabaseSnapshot snapshot = {}, QString version = {});
     void completeWrite(const WriteCompletion& done, WriteOutcome outcome);
     // Reads and acknowledged writes behind the head learn that the server cannot be reached.
-    void failQueuedReads(const QString& error);
+    void failQueuedReads(const Failure& error);
     void popHead();
 
     void connectStream(const std::shared_ptr<Watch>& watch);

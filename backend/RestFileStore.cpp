@@ -19,10 +19,10 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto requestTimeout = 60s;
 
-QString failure(QNetworkReply* reply) {
+Failure failure(QNetworkReply* reply) {
     return NetworkReplies::isTransportFailure(reply)
-               ? QStringLiteral("NETWORK_ERROR")
-               : QStringLiteral("HTTP_%1").arg(NetworkReplies::status(reply));
+               ? Failure::unreachable()
+               : Failure::fromHttp(NetworkReplies::status(reply));
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void RestFileStore::upload(const QString& localPath, const QString& objectPath,
                            Completion completion) {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        complete(completion, QStringLiteral("The file cannot be read"));
+        complete(completion, Failure{Failure::Files, QStringLiteral("The file cannot be read")});
         return;
     }
     QUrl url = serverAddress(serverUrl_, QStringLiteral("storage/v0/o"));
@@ -70,7 +70,8 @@ void RestFileStore::download(const QString& objectPath, const QString& localPath
         const QByteArray bytes = reply->readAll();
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
             !file.commit()) {
-            complete(completion, QStringLiteral("The file cannot be written"));
+            complete(completion,
+                     Failure{Failure::Files, QStringLiteral("The file cannot be written")});
             return;
         }
         complete(completion, std::nullopt);
@@ -83,7 +84,7 @@ void RestFileStore::downloadAddress(const QString& objectPath, UrlCompletion com
          [this, completion, address = mediaUrl(objectPath)](QNetworkReply* reply) {
              const bool ok =
                  !NetworkReplies::isTransportFailure(reply) && NetworkReplies::status(reply) == 200;
-             std::optional<QString> error = ok ? std::nullopt : std::optional(failure(reply));
+             std::optional<Failure> error = ok ? std::nullopt : std::optional(failure(reply));
              scheduler_.onMain(
                  [completion, error, address] { completion(error, error ? QUrl() : address); });
          });
@@ -96,7 +97,8 @@ void RestFileStore::remove(const QString& objectPath, Completion completion) {
             NetworkReplies::isTransportFailure(reply) ? 0 : NetworkReplies::status(reply);
         const bool gone = status == 200 || status == 404;
         if (!gone) {
-            qCWarning(fileStoreLog) << "removing" << objectPath << "failed:" << failure(reply);
+            qCWarning(fileStoreLog)
+                << "removing" << objectPath << "failed:" << failure(reply).message;
         }
         if (completion) {
             complete(completion, gone ? std::nullopt : std::optional(failure(reply)));
@@ -141,6 +143,6 @@ void RestFileStore::send(const QByteArray& method, const QUrl& url, const QByteA
     });
 }
 
-void RestFileStore::complete(const Completion& completion, std::optional<QString> error) {
+void RestFileStore::complete(const Completion& completion, std::optional<Failure> error) {
     scheduler_.onMain([completion, error = std::move(error)] { completion(error); });
 }

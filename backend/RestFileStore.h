@@ -39,7 +39,7 @@ private:
     void send(const QByteArray& method, const QUrl& url, const QByteArray& body,
               ReplyHandler handler);
     QUrl objectUrl(const QString& objectPath) const;
-    void complete(const Completion& completion, std::optional<QString> error);
+    void complete(const Completion& completion, std::optional<Failure> error);
 
     Scheduler& scheduler_;
     QUrl serverUrl_;

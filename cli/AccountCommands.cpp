@@ -155,11 +155,11 @@ void signout(CliContext& cli) {
         if (!rest) {
             throw CommandError{QStringLiteral("no server to sign out of")};
         }
-        std::optional<std::optional<QString>> outcome;
-        rest->signOutEverywhere([&](const std::optional<QString>& error) { outcome = error; });
+        std::optional<std::optional<Failure>> outcome;
+        rest->signOutEverywhere([&](const std::optional<Failure>& error) { outcome = error; });
         cli.waitIdle([&] { return outcome.has_value(); });
         if (*outcome) {
-            throw CommandError{QStringLiteral("not signed out everywhere: ") + **outcome};
+            throw CommandError{QStringLiteral("not signed out everywhere: ") + (*outcome)->message};
         }
     } else {
         cli.services.auth().signOut();
@@ -186,12 +186,12 @@ void deleteAccount(CliContext& cli) {
     AccountRecords::removeUserData(*cli.services.database(), cli.services.fileStore(), user->uid,
                                    user->email, cli.store.connections(), [&] { removed = true; });
     cli.waitIdle([&] { return removed; });
-    std::optional<std::optional<QString>> outcome;
+    std::optional<std::optional<Failure>> outcome;
     cli.services.auth().deleteCurrentUser(
-        [&](const std::optional<QString>& error) { outcome = error; });
+        [&](const std::optional<Failure>& error) { outcome = error; });
     cli.waitIdle([&] { return outcome.has_value(); });
     if (*outcome) {
-        throw CommandError{QStringLiteral("the account was not deleted: ") + **outcome};
+        throw CommandError{QStringLiteral("the account was not deleted: ") + (*outcome)->message};
     }
     cli.services.session().clear();
     cli.root.runStartupSequence();

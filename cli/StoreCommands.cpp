@@ -35,15 +35,15 @@ void dump(CliContext& cli) {
 
 void resave(CliContext& cli) {
     cli.positionals(0);
-    std::optional<QString> failure;
+    std::optional<Failure> failure;
     bool finished = false;
-    cli.store.saveLocally([&](const std::optional<QString>& error) {
+    cli.store.saveLocally([&](const std::optional<Failure>& error) {
         failure = error;
         finished = true;
     });
     cli.waitIdle([&] { return finished; });
     if (failure) {
-        throw CommandError{*failure};
+        throw CommandError{failure->message};
     }
 }
 } // namespace

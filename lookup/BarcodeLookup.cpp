@@ -21,7 +21,7 @@ void readGuess(std::shared_ptr<const LookupServices> services, const QString& co
         tryNextForm();
         return;
     }
-    node->readOnce([code, completion, tryNextForm](const std::optional<QString>& error,
+    node->readOnce([code, completion, tryNextForm](const std::optional<Failure>& error,
                                                    const DatabaseSnapshot& snapshot) {
         if (!error && snapshot.exists && !snapshot.value.isNull()) {
             std::optional<QString> guess;

@@ -65,7 +65,7 @@ void LookupChain::sharedCache() {
         barcodeService();
         return;
     }
-    node->readOnce([self = shared_from_this()](const std::optional<QString>& error,
+    node->readOnce([self = shared_from_this()](const std::optional<Failure>& error,
                                                const DatabaseSnapshot& snapshot) {
         if (!error && snapshot.exists && !snapshot.value.isNull()) {
             // A value that is not text ends the lookup all the same, without a name.

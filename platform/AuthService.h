@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,7 +17,7 @@ struct AuthUser {
 class AuthService {
 public:
     // Empty error text on success.
-    using Completion = std::function<void(const std::optional<QString>& error)>;
+    using Completion = std::function<void(const std::optional<Failure>& error)>;
 
     virtual ~AuthService() = default;
 
@@ -44,17 +46,22 @@ class SignedOutAuthService final : public AuthService {
 public:
     std::optional<AuthUser> currentUser() const override { return std::nullopt; }
     void signUp(const QString&, const QString&, Completion completion) override {
-        completion(QStringLiteral("No sign-in service is configured"));
+        completion(notConfigured());
     }
     void signIn(const QString&, const QString&, Completion completion) override {
-        completion(QStringLiteral("No sign-in service is configured"));
+        completion(notConfigured());
     }
     void signInWithIdp(const QString&, const QString&, Completion completion) override {
-        completion(QStringLiteral("No sign-in service is configured"));
+        completion(notConfigured());
     }
     void signOut() override {}
     void deleteCurrentUser(Completion completion) override {
-        completion(QStringLiteral("Nobody is signed in"));
+        completion(Failure{Failure::Refused, QStringLiteral("Nobody is signed in")});
     }
     QString idToken() const override { return {}; }
+
+private:
+    static Failure notConfigured() {
+        return {Failure::Unreachable, QStringLiteral("No sign-in service is configured")};
+    }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -9,12 +11,9 @@
 // The hosted file store for item photos. Completions arrive on the main thread.
 class FileStore {
 public:
-    using Completion = std::function<void(const std::optional<QString>& error)>;
+    using Completion = std::function<void(const std::optional<Failure>& error)>;
     using UrlCompletion =
-        std::function<void(const std::optional<QString>& error, const QUrl& address)>;
-
-    // The error of an object that does not exist; every other error leaves that open.
-    static inline const QString notFoundError = QStringLiteral("HTTP_404");
+        std::function<void(const std::optional<Failure>& error, const QUrl& address)>;
 
     virtual ~FileStore() = default;
 

@@ -136,7 +136,9 @@ void InMemoryDatabase::updateChildren(const QString& path, const QVariantMap& ch
 }
 
 void InMemoryDatabase::readVersioned(const QString& path, VersionedReadCompletion completion) {
-    const std::optional<QString> error = !reachable_ ? unreachable() : readError_;
+    const std::optional<Failure> error =
+        !reachable_ ? std::optional<Failure>(Failure{Failure::Unreachable, unreachable()})
+                    : readError_;
     const DatabaseSnapshot snapshot = error ? DatabaseSnapshot{} : valueAt(path);
     const QString version = error ? QString() : versionOf(snapshot);
     scheduler_.onMain([completion = std::move(completion), error, snapshot, version] {
@@ -185,7 +187,9 @@ DatabaseSnapshot InMemoryDatabase::valueAt(const QString& path) const {
 }
 
 void InMemoryDatabase::readOnce(const QString& path, ReadCompletion completion) {
-    const std::optional<QString> error = !reachable_ ? unreachable() : readError_;
+    const std::optional<Failure> error =
+        !reachable_ ? std::optional<Failure>(Failure{Failure::Unreachable, unreachable()})
+                    : readError_;
     const DatabaseSnapshot snapshot = error ? DatabaseSnapshot{} : valueAt(path);
     scheduler_.onMain(
         [completion = std::move(completion), error, snapshot] { completion(error, snapshot); });

@@ -32,7 +32,7 @@ public:
     DatabaseSnapshot valueAt(const QString& path) const;
     QString versionAt(const QString& path) const;
     // When set, reads complete with this error.
-    void failReadsWith(std::optional<QString> error) { readError_ = std::move(error); }
+    void failReadsWith(std::optional<Failure> error) { readError_ = std::move(error); }
     // Every watcher hears its node's current value again, as after its stream reconnected.
     void reconnectWatchers();
     // Acts as a client without a connection: acknowledged writes complete Unreachable,
@@ -52,6 +52,6 @@ private:
     QVariantMap root_;
     QHash<QString, QList<WatchCallback>> watchers_;
     quint64 keyCounter_ = 0;
-    std::optional<QString> readError_;
+    std::optional<Failure> readError_;
     bool reachable_ = true;
 };

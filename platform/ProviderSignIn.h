@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,9 +19,10 @@ struct SignInProvider {
 };
 
 // The sign-in with a provider in the system browser: the user signs in there, and the flow ends
-// with the provider's ID token and the nonce the flow made for it, or with an error code
-// ("CANCELLED" when the user declined, "NETWORK_ERROR", "INVALID_IDP_RESPONSE", …). The
-// completion arrives on the main thread, exactly once, unless the flow is cancelled first.
+// with the provider's ID token and the nonce the flow made for it, or with a failure (Cancelled
+// when the user declined; its message the code: "CANCELLED", "NETWORK_ERROR",
+// "INVALID_IDP_RESPONSE", …). The completion arrives on the main thread, exactly once, unless the
+// flow is cancelled first.
 class ProviderSignIn {
 public:
     struct Result {
@@ -29,8 +32,8 @@ public:
         // address with it when the ID token names none.
         QString accessToken;
     };
-    using Completion =
-        std::function<void(const std::optional<Result>& result, const QString& error)>;
+    using Completion = std::function<void(const std::optional<Result>& result,
+                                          const std::optional<Failure>& error)>;
 
     virtual ~ProviderSignIn() = default;
     virtual void start(const SignInProvider& provider, Completion completion) = 0;

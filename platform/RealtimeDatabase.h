@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -39,11 +41,11 @@ struct WriteOutcome {
 class RealtimeDatabase {
 public:
     using ReadCompletion =
-        std::function<void(const std::optional<QString>& error, const DatabaseSnapshot&)>;
+        std::function<void(const std::optional<Failure>& error, const DatabaseSnapshot&)>;
     using WatchCallback = std::function<void(const DatabaseSnapshot&)>;
     using WriteCompletion = std::function<void(const WriteOutcome&)>;
     using VersionedReadCompletion =
-        std::function<void(const std::optional<QString>& error, const DatabaseSnapshot& value,
+        std::function<void(const std::optional<Failure>& error, const DatabaseSnapshot& value,
                            const QString& version)>;
 
     virtual ~RealtimeDatabase() = default;

@@ -55,7 +55,7 @@ void writeRequest(RealtimeDatabase& database, QPointer<MealPlan> store, const QS
                   const std::function<void(const QString&)>& done) {
     database.readOnce(
         recordPath(uid, other) + QStringLiteral("/status"),
-        [&database, store, other, otherMail, uid, email, done](const std::optional<QString>&,
+        [&database, store, other, otherMail, uid, email, done](const std::optional<Failure>&,
                                                                const DatabaseSnapshot& status) {
             if (connectionStatusFromText(status.text()) != ConnectionStatus::Approved) {
                 database.setValue(recordPath(uid, other),
@@ -96,7 +96,7 @@ void ConnectionRecords::requestConnection(const QString& typedMail, RequestDone 
     database_.readOnce(
         QStringLiteral("userbuckets/") + bucket,
         [&database = database_, store = QPointer(&store_), mail, uid = *uid, email = *email,
-         done](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+         done](const std::optional<Failure>& error, const DatabaseSnapshot& snapshot) {
             if (error || !snapshot.exists) {
                 done(QStringLiteral("login_failed"));
                 return;
@@ -169,7 +169,7 @@ void ConnectionRecords::mergeConnectionGroups(const QString& requester,
     const QString myMail = email.value_or(QString());
     database_.readOnce(QStringLiteral("connections/") + requester,
                        [&database = database_, me, myMail, circle](
-                           const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+                           const std::optional<Failure>& error, const DatabaseSnapshot& snapshot) {
                            if (error || !snapshot.exists) {
                                return;
                            }
@@ -203,7 +203,7 @@ void ConnectionRecords::loadMyConnections(RowsLoaded done) {
     }
     database_.readOnce(
         QStringLiteral("connections/") + *uid,
-        [done](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
+        [done](const std::optional<Failure>& error, const DatabaseSnapshot& snapshot) {
             if (error || !snapshot.exists) {
                 return;
             }

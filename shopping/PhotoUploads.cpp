@@ -96,14 +96,14 @@ void PhotoUploads::uploadNext() {
     uploading_ = true;
     files_.upload(
         localPath, entry.objectPath,
-        [this, entry, alive = std::weak_ptr<int>(life_)](const std::optional<QString>& error) {
+        [this, entry, alive = std::weak_ptr<int>(life_)](const std::optional<Failure>& error) {
             if (!alive.expired()) {
                 finish(entry, error);
             }
         });
 }
 
-void PhotoUploads::finish(const Entry& entry, const std::optional<QString>& error) {
+void PhotoUploads::finish(const Entry& entry, const std::optional<Failure>& error) {
     uploading_ = false;
     if (!error) {
         pacer_.succeeded();

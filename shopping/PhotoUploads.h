@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/RetryPacer.h"
 
 #include <QList>
@@ -46,7 +47,7 @@ public:
 
 private:
     void uploadNext();
-    void finish(const Entry& entry, const std::optional<QString>& error);
+    void finish(const Entry& entry, const std::optional<Failure>& error);
     void persist();
 
     Documents& documents_;

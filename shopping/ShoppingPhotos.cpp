@@ -236,11 +236,11 @@ void ShoppingPhotos::remotePhotoExists(const QString& uid, const QString& refere
                                        std::function<void(Remote)> answer) {
     context_.files->downloadAddress(
         remoteObjectPath(uid, reference),
-        [answer](const std::optional<QString>& error, const QUrl&) {
+        [answer](const std::optional<Failure>& error, const QUrl&) {
             if (!error) {
                 answer(Remote::Exists);
             } else {
-                answer(*error == FileStore::notFoundError ? Remote::Missing : Remote::Unknown);
+                answer(error->code == Failure::NotFound ? Remote::Missing : Remote::Unknown);
             }
         });
 }
@@ -288,7 +288,7 @@ void ShoppingPhotos::download(const QString& uid, const QString& reference,
     QPointer self(this);
     context_.files->download(
         remoteObjectPath(uid, reference), localPath,
-        [self, uid, reference, localPath, isRetry, done](const std::optional<QString>& error) {
+        [self, uid, reference, localPath, isRetry, done](const std::optional<Failure>& error) {
             if (!self) {
                 return;
             }

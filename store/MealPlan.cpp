@@ -64,7 +64,7 @@ void MealPlan::setIsDownloading(bool value) {
     if (!isDownloading_ && queuedSave_) {
         queuedSave_ = false;
         const QList<SaveCompletion> waiting = std::exchange(waitingCompletions_, {});
-        writeFiles([waiting](const std::optional<QString>& error) {
+        writeFiles([waiting](const std::optional<Failure>& error) {
             for (const SaveCompletion& completion : waiting) {
                 if (completion) {
                     completion(error);
@@ -224,7 +224,10 @@ void MealPlan::writeFiles(SaveCompletion completion) {
         context.scheduler.inBackground([self, completion, context, held, replaced,
                                         snapshot = self->makeSnapshot()]() mutable {
             const Scheduler& stamps = context.wallClock ? *context.wallClock : context.scheduler;
-            const auto error = context.files.writeAll(snapshot, replaced.next(stamps.nowMillis()));
+            const std::optional<QString> fileError =
+                context.files.writeAll(snapshot, replaced.next(stamps.nowMillis()));
+            const std::optional<Failure> error =
+                fileError ? std::optional(Failure{Failure::Files, *fileError}) : std::nullopt;
             context.scheduler.onMain([self, completion, error, held, owner = snapshot.uid,
                                       stamp = snapshot.internalStamp()] {
                 if (self) {
@@ -347,9 +350,9 @@ void MealPlan::pushUndoState(const MealPlanSnapshot& state) {
 
 MealPlan::SaveCompletion MealPlan::standardCompletion() {
     QPointer<MealPlan> self(this);
-    return [self](const std::optional<QString>& error) {
+    return [self](const std::optional<Failure>& error) {
         if (error && self) {
-            Q_EMIT self->saveFailed(*error);
+            Q_EMIT self->saveFailed(error->message);
         }
     };
 }

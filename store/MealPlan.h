@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QObject>
@@ -53,7 +54,7 @@ class MealPlan : public QObject {
 
 public:
     // Empty error on success.
-    using SaveCompletion = std::function<void(const std::optional<QString>& error)>;
+    using SaveCompletion = std::function<void(const std::optional<Failure>& error)>;
     using LoadCompletion = std::function<void(const MealPlanSnapshot& loaded)>;
 
     explicit MealPlan(StoreContext context, QObject* parent = nullptr);

@@ -147,7 +147,7 @@ void BackupSync::upload(const QString& uid, int attempt) {
     };
     database_.readVersioned(
         backupPath(uid), [this, uid, attempt, retryLater, alive = std::weak_ptr<int>(life_)](
-                             const std::optional<QString>& error, const DatabaseSnapshot& backup,
+                             const std::optional<Failure>& error, const DatabaseSnapshot& backup,
                              const QString& version) {
             if (alive.expired()) {
                 return;
@@ -346,7 +346,7 @@ void BackupSync::watchBackupTimestamp(MealPlan& live) {
 
 void BackupSync::fetchAndMerge(const QString& uid) {
     database_.readOnce(backupPath(uid), [this, uid, alive = std::weak_ptr<int>(life_)](
-                                            const std::optional<QString>& error,
+                                            const std::optional<Failure>& error,
                                             const DatabaseSnapshot& snapshot) {
         if (alive.expired() || !isSignedIn(uid)) {
             return;

@@ -368,7 +368,7 @@ void MessageSync::removeUnlessConnected(const QString& sender, const QStringList
     const QString uid = watchedUid_;
     database_.readOnce(
         QStringLiteral("connections/%1/%2/status").arg(uid, sender),
-        [this, uid, keys, alive = std::weak_ptr<int>(life_)](const std::optional<QString>& error,
+        [this, uid, keys, alive = std::weak_ptr<int>(life_)](const std::optional<Failure>& error,
                                                              const DatabaseSnapshot& status) {
             if (alive.expired() || error || !isCurrentUser(uid) || uid != watchedUid_) {
                 return;

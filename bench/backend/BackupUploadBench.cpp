@@ -55,7 +55,7 @@ struct Rig {
         , store(StoreContext{clock, files, settings, sync}) {
         bool done = false;
         auth.signUp(QStringLiteral("bench@example.com"), QStringLiteral("benchmark password"),
-                    [&](const std::optional<QString>&) { done = true; });
+                    [&](const std::optional<Failure>&) { done = true; });
         runUntilWithDelays(clock, [&] { return done; });
         state = tenThousandRows();
         state.uid = auth.currentUser()->uid;

@@ -103,7 +103,7 @@ struct Phone {
         , store(StoreContext{clock, files, settings, sync}) {
         bool done = false;
         auth.signUp(email, QStringLiteral("benchmark password"),
-                    [&](const std::optional<QString>&) { done = true; });
+                    [&](const std::optional<Failure>&) { done = true; });
         runUntil(clock, [&] { return done; });
         store.setUid(auth.currentUser()->uid);
         store.setEmail(email);

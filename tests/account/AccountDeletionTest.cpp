@@ -21,7 +21,7 @@ struct ScriptedAuth final : AuthService {
     void deleteCurrentUser(Completion completion) override {
         if (refusals > 0) {
             --refusals;
-            completion(QStringLiteral("REQUIRES_RECENT_LOGIN"));
+            completion(Failure::fromHttp(400, QStringLiteral("REQUIRES_RECENT_LOGIN")));
             return;
         }
         deleted << user->uid;

@@ -86,8 +86,8 @@ TEST_F(AccountDataRemoval, RemovesEveryNodeAndPhotoOfTheUserBeforeTheAccountGoes
     EXPECT_FALSE(read(ben->database, "connections/" + b).snapshot.exists);
     std::optional<QString> photoError;
     anna->files.downloadAddress("shared/" + a + "/" + a + "_1.jpg",
-                                [&](const std::optional<QString>& error, const QUrl&) {
-                                    photoError = error.value_or("exists");
+                                [&](const std::optional<Failure>& error, const QUrl&) {
+                                    photoError = error ? error->message : QStringLiteral("exists");
                                 });
     ASSERT_TRUE(runUntilWithDelays(scheduler, [&] { return photoError.has_value(); }));
     EXPECT_EQ(photoError, "HTTP_404");

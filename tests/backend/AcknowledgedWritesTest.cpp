@@ -21,9 +21,10 @@ protected:
     };
     VersionedRead readVersioned(RestDatabase& database, const QString& path) {
         std::optional<VersionedRead> result;
-        database.readVersioned(path, [&](const std::optional<QString>& error,
+        database.readVersioned(path, [&](const std::optional<Failure>& error,
                                          const DatabaseSnapshot& snapshot, const QString& version) {
-            result = VersionedRead{error, snapshot, version};
+            result = VersionedRead{error ? std::optional(error->message) : std::nullopt, snapshot,
+                                   version};
         });
         EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return result.has_value(); }));
         return result.value_or(VersionedRead{QStringLiteral("no answer"), {}, {}});

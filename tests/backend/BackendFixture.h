@@ -54,8 +54,8 @@ protected:
     std::optional<QString> finish(const std::function<void(AuthService::Completion)>& call) {
         bool finished = false;
         std::optional<QString> error;
-        call([&](const std::optional<QString>& e) {
-            error = e;
+        call([&](const std::optional<Failure>& e) {
+            error = e ? std::optional(e->message) : std::nullopt;
             finished = true;
         });
         EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return finished; }));
@@ -65,8 +65,8 @@ protected:
     ReadResult read(RestDatabase& database, const QString& path) {
         std::optional<ReadResult> result;
         database.readOnce(
-            path, [&](const std::optional<QString>& error, const DatabaseSnapshot& snapshot) {
-                result = ReadResult{error, snapshot};
+            path, [&](const std::optional<Failure>& error, const DatabaseSnapshot& snapshot) {
+                result = ReadResult{error ? std::optional(error->message) : std::nullopt, snapshot};
             });
         EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return result.has_value(); }));
         return result.value_or(ReadResult{QStringLiteral("no answer"), {}});

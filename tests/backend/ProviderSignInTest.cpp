@@ -85,7 +85,7 @@ protected:
 
     QVariant readNode(const QString& path) {
         std::optional<QVariant> value;
-        database->readOnce(path, [&](const std::optional<QString>&, const DatabaseSnapshot& s) {
+        database->readOnce(path, [&](const std::optional<Failure>&, const DatabaseSnapshot& s) {
             value = s.exists ? s.value : QVariant();
         });
         EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return value.has_value(); }));

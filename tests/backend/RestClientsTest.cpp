@@ -155,9 +155,9 @@ TEST_F(RestClients, NoRequestFollowsARedirectToAnotherOrigin) {
     RestAuth auth(scheduler, elsewhere, accountFile("a-copy"));
     int finished = 0;
     database.readOnce(QStringLiteral("backups/x"),
-                      [&](const std::optional<QString>&, const DatabaseSnapshot&) { ++finished; });
+                      [&](const std::optional<Failure>&, const DatabaseSnapshot&) { ++finished; });
     files.download(QStringLiteral("shared/x/y.jpg"), QString::fromStdString(profiles.path()) + "/y",
-                   [&](const std::optional<QString>&) { ++finished; });
+                   [&](const std::optional<Failure>&) { ++finished; });
     auth.withToken([&](const QString&) { ++finished; });
     EXPECT_TRUE(runUntilWithDelays(scheduler, [&] { return finished == 3; }));
     EXPECT_GE(redirected, 3);
@@ -311,7 +311,7 @@ TEST_F(RestClients, PhotosGoUpComeDownWholeAndGo) {
               std::nullopt);
 
     std::optional<QUrl> address;
-    a->files.downloadAddress(object, [&](const std::optional<QString>& error, const QUrl& url) {
+    a->files.downloadAddress(object, [&](const std::optional<Failure>& error, const QUrl& url) {
         EXPECT_EQ(error, std::nullopt);
         address = url;
     });

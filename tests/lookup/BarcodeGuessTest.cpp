@@ -26,7 +26,7 @@ TEST_P(BarcodeGuessTest, FindsTheGuessUnderEachForm) {
         database.tree.setValue(path, value);
     }
     if (c.failReads) {
-        database.tree.failReadsWith(QStringLiteral("offline"));
+        database.tree.failReadsWith(Failure::unreachable());
     }
     OfflineHttpClient http;
     BarcodeLookup lookup(http, &database, ProductLookupSettings{});

@@ -319,8 +319,7 @@ TEST_P(LookupChainTest, FollowsTheSteps) {
     for (const auto& [path, value] : c.tree) {
         database.tree.setValue(path, value);
     }
-    database.tree.failReadsWith(c.failReads ? std::optional<QString>(QStringLiteral("offline"))
-                                            : std::nullopt);
+    database.tree.failReadsWith(c.failReads ? std::optional(Failure::unreachable()) : std::nullopt);
     ServiceDouble services;
     for (const auto& [target, reply] : c.served) {
         services.reply(target, reply);

@@ -24,9 +24,10 @@ protected:
     };
     VersionedRead readVersioned(const QString& path) {
         std::optional<VersionedRead> result;
-        database.readVersioned(path, [&](const std::optional<QString>& error,
+        database.readVersioned(path, [&](const std::optional<Failure>& error,
                                          const DatabaseSnapshot& snapshot, const QString& version) {
-            result = VersionedRead{error, snapshot, version};
+            result = VersionedRead{error ? std::optional(error->message) : std::nullopt, snapshot,
+                                   version};
         });
         scheduler.runUntilIdle();
         EXPECT_TRUE(result.has_value());
@@ -149,7 +150,7 @@ TEST_F(InMemoryDatabaseTest, UnreachableDatabaseLosesWritesAndSilencesWatchers) 
         EXPECT_EQ(outcome.httpStatus, 0);
     }
     EXPECT_TRUE(readVersioned("n").error.has_value());
-    std::optional<QString> readError;
+    std::optional<Failure> readError;
     database.readOnce("n", [&](const auto& error, const auto&) { readError = error; });
     int lateWatcher = 0;
     database.watch("n", [&](const DatabaseSnapshot&) { ++lateWatcher; });

@@ -145,7 +145,7 @@ TEST_F(ShoppingPhotosTest, AFailedUploadIsTriedAgainWithAGrowingPauseUntilTheSto
     signIn(QStringLiteral("u1"));
     ASSERT_FALSE(documents().writeBytes(QStringLiteral("1.5.jpg"), jpeg));
     const QString object = QStringLiteral("shared/u1/u1_1.5.jpg");
-    const QString fail = QStringLiteral("NETWORK_ERROR");
+    const Failure fail = Failure::unreachable();
     files.script = {fail, fail, fail};
     std::vector<std::chrono::milliseconds> attempts;
     const auto start = clock().now();
@@ -176,7 +176,7 @@ TEST_F(ShoppingPhotosTest, AnUnsentPhotoSurvivesARestartAndWaitsForItsOwnUser) {
     {
         // Taken without signal; the app is closed before any answer.
         FakeFileStore offline{clock()};
-        offline.script = {QStringLiteral("NETWORK_ERROR")};
+        offline.script = {Failure::unreachable()};
         PhotoUploads before{fixture.services->documents(), clock(), offline};
         before.setUser(QStringLiteral("u1"));
         before.add({QStringLiteral("u1"), object, QStringLiteral("2.5.jpg")});
@@ -245,14 +245,14 @@ TEST_F(ShoppingPhotosTest, LooksInTheOwnFolderFirstThenEachConnectionInOrder) {
 }
 
 TEST_F(ShoppingPhotosTest, AReferenceIsClearedOnlyOnADefiniteNotFoundWithKnownConnections) {
-    const QString network = QStringLiteral("NETWORK_ERROR");
-    const QString forbidden = QStringLiteral("HTTP_403");
+    const Failure network = Failure::unreachable();
+    const Failure forbidden = Failure::fromHttp(403);
     const struct {
         const char* name;
         bool signedIn;
         bool connectionsKnown;
         QStringList connections;
-        std::deque<std::optional<QString>> script; // the answers to the existence checks
+        std::deque<std::optional<Failure>> script; // the answers to the existence checks
         bool cleared;
         int requests;
     } cases[] = {
@@ -289,7 +289,7 @@ TEST_F(ShoppingPhotosTest, AReferenceIsClearedOnlyOnADefiniteNotFoundWithKnownCo
 TEST_F(ShoppingPhotosTest, DownloadRetriesOnceAfterOneSecond) {
     const QString reference = foreignReference();
     const QString object = ShoppingPhotos::remoteObjectPath(QStringLiteral("me"), reference);
-    const QString fail = QStringLiteral("NETWORK_ERROR");
+    const Failure fail = Failure::unreachable();
     for (const bool secondSucceeds : {true, false}) {
         SCOPED_TRACE(secondSucceeds);
         signIn(QStringLiteral("me"));

@@ -14,9 +14,9 @@ class MealPlanTest : public StoreFixture {
 protected:
     // Completion that counts its calls and keeps the last error.
     MealPlan::SaveCompletion counting(int& calls, std::optional<QString>& error) {
-        return [&calls, &error](const std::optional<QString>& e) {
+        return [&calls, &error](const std::optional<Failure>& e) {
             ++calls;
-            error = e;
+            error = e ? std::optional(e->message) : std::nullopt;
         };
     }
 };

@@ -87,29 +87,29 @@ public:
     }
     void readVersioned(const QString& path, VersionedReadCompletion completion) override {
         if (!online_) {
-            clock_.onMain(guard([completion] { completion(QStringLiteral("offline"), {}, {}); }));
+            clock_.onMain(guard([completion] { completion(offline(), {}, {}); }));
             return;
         }
         send([this, path, completion] {
             tree_.readVersioned(path, [this, completion, life = life_](
-                                          const std::optional<QString>& e,
+                                          const std::optional<Failure>& e,
                                           const DatabaseSnapshot& s, const QString& version) {
                 if (*life) {
-                    completion(online_ ? e : std::optional(QStringLiteral("offline")), s, version);
+                    completion(online_ ? e : std::optional(offline()), s, version);
                 }
             });
         });
     }
     void readOnce(const QString& path, ReadCompletion completion) override {
         if (!online_) {
-            clock_.onMain(guard([completion] { completion(QStringLiteral("offline"), {}); }));
+            clock_.onMain(guard([completion] { completion(offline(), {}); }));
             return;
         }
         send([this, path, completion] {
-            tree_.readOnce(path, [this, completion, life = life_](const std::optional<QString>& e,
+            tree_.readOnce(path, [this, completion, life = life_](const std::optional<Failure>& e,
                                                                   const DatabaseSnapshot& s) {
                 if (*life) {
-                    completion(online_ ? e : std::optional(QStringLiteral("offline")), s);
+                    completion(online_ ? e : std::optional(offline()), s);
                 }
             });
         });
@@ -130,7 +130,7 @@ public:
         slot->append(callback);
         if (!fresh && online_) {
             // The tree delivers the current value to its own watcher only: this one hears it too.
-            tree_.readOnce(path, [callback, life = life_, this](const std::optional<QString>&,
+            tree_.readOnce(path, [callback, life = life_, this](const std::optional<Failure>&,
                                                                 const DatabaseSnapshot& value) {
                 if (*life && online_) {
                     callback(value);
@@ -170,6 +170,7 @@ public:
     const QHash<QString, int>& writesByNode() const { return byNode_; }
 
 private:
+    static Failure offline() { return {Failure::Unreachable, QStringLiteral("offline")}; }
     void count(const QString& path) {
         ++writes_;
         ++byNode_[path.section(u'/', 0, 0)];
@@ -211,7 +212,7 @@ private:
     void redeliver() {
         for (auto it = watchers_.cbegin(); it != watchers_.cend(); ++it) {
             const auto slot = it.value();
-            tree_.readOnce(it.key(), [slot, life = life_, this](const std::optional<QString>&,
+            tree_.readOnce(it.key(), [slot, life = life_, this](const std::optional<Failure>&,
                                                                 const DatabaseSnapshot& value) {
                 if (*life && online_) {
                     for (const WatchCallback& each : QList<WatchCallback>(*slot)) {

@@ -45,7 +45,9 @@ public:
                                           : std::optional(lastRequest_.section(u' ', 1))};
         }
         Q_EMIT pendingChanged();
-        completion(error.isEmpty() ? std::nullopt : std::optional(error));
+        completion(error.isEmpty()             ? std::nullopt
+                   : error == u"NETWORK_ERROR" ? std::optional(Failure::unreachable())
+                                               : std::optional(Failure::fromHttp(400, error)));
     }
 
 Q_SIGNALS:

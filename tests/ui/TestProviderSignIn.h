@@ -32,7 +32,9 @@ public:
                 Result{QStringLiteral("id-token-of-") + lastProvider_, QStringLiteral("nonce")},
                 {});
         } else {
-            completion(std::nullopt, error);
+            completion(
+                std::nullopt,
+                Failure{error == u"CANCELLED" ? Failure::Cancelled : Failure::Rejected, error});
         }
     }
 
