@@ -50,8 +50,9 @@ void waitForWatchers(CliContext& cli, const bool& connectionsKnown) {
 
 // A change saved before the phone knew its connections is shared once the connections watcher
 // reports, and the writes in the outbox and an owed backup go once the server answers; the command
-// waits for them as it waits for its writes, at most as long. What the server did not take stays
-// in the outbox and goes out on the next run.
+// waits for them as it waits for its writes, at most as long. A server away for a moment (a
+// restart) gets the seconds the outbox's retries need; one that stays away ends the wait. What the
+// server did not take stays in the outbox and goes out on the next run.
 void waitForSharing(CliContext& cli) {
     auto* cloud = cli.services.cloudSync();
     if (!cloud || !cli.store.uid()) {
@@ -65,8 +66,7 @@ void waitForSharing(CliContext& cli) {
     if (owed()) {
         constexpr int sharingWaitMs = 60000;
         const QDeadlineTimer deadline(sharingWaitMs);
-        cli.waitIdle(
-            [&] { return deadline.hasExpired() || !owed() || cloud->outbox().waitingForServer(); });
+        cli.waitIdleUnlessServerAway([&] { return deadline.hasExpired() || !owed(); });
     }
     if (const qsizetype unsent = cloud->unsentWrites(uid); unsent > 0) {
         std::fprintf(stderr,

@@ -22,7 +22,9 @@ At each quiet point it checks:
     report or an abort, the server never dies unless killed, no core file;
   - no acknowledged write lost: a model of the expected lists follows every command that exited
     0; each row it holds is on every phone, and each row an acknowledged command removed is on
-    none (rows touched by a killed command may be either way and are left alone after);
+    none (rows touched by a killed command may be either way and are left alone after, and so
+    may rows that an offline phone and another phone both changed before the offline phone's
+    changes arrived: their stamps decide, and clocks that are off may give either);
   - convergence: all three phones hold the same shopping list, at-home list and sections;
   - bounded memory: the server's resident memory at quiet point 2 is at most SERVER_SLACK_KB above
     quiet point 1 (no restart between them), and each phone's peak resident memory for the same
@@ -296,6 +298,11 @@ class Model:
         self.uncertain = set()
         # The names an edit gave to the item that had a name.
         self.renamed = {}
+        # Per phone: the names it changed while offline (not yet heard by the others), and the
+        # names the others changed since it went offline (not yet heard by it).
+        self.changed_offline = {}
+        self.changed_meanwhile = {}
+        self.races = 0
 
     def forget(self, *names):
         for name in names:
@@ -325,6 +332,26 @@ class Model:
             # concurrent names the one with the later stamp stays, which clocks that are off
             # may give to either.
             self.forget(new)
+
+    def went_offline(self, phone):
+        self.changed_offline[phone] = set()
+        self.changed_meanwhile[phone] = set()
+
+    def changed(self, phone, offline, names):
+        """A command of `phone` changed `names`. An item that an offline phone and another phone
+        both changed before they heard of each other's change is uncertain."""
+        for name in names:
+            raced = any(name in self.changed_offline.get(other, ()) for other in
+                        self.changed_offline if other != phone)
+            if offline:
+                raced = raced or name in self.changed_meanwhile.get(phone, ())
+                self.changed_offline.setdefault(phone, set()).add(name)
+            for other in self.changed_meanwhile:
+                if other != phone:
+                    self.changed_meanwhile[other].add(name)
+            if raced:
+                self.races += 1
+                self.forget(name, *self.renamed_forms(name))
 
     def renamed_forms(self, name):
         forms, todo = set(), [name]
@@ -525,6 +552,7 @@ class Soak:
                 if gone not in back_at:
                     back_at[gone] = now + self.random.uniform(10, 40)
                     self.phones.offline.add(gone)
+                    self.model.went_offline(gone)
                     self.offline_stretches += 1
             phone = self.random.choice(PHONES)
             kill = self.random.random() < 0.08
@@ -536,6 +564,7 @@ class Soak:
             if chosen is None:
                 continue
             kind, args, names, acknowledged = chosen
+            offline = phone in self.phones.offline
             thread = self.restart_during_next_command() if restart else None
             status, _, _ = self.phones.run(phone, args, kill_after=kill_after)
             if thread:
@@ -548,6 +577,7 @@ class Soak:
                 self.operations[kind + " (killed)"] = self.operations.get(kind + " (killed)", 0) + 1
             else:
                 acknowledged()
+                self.model.changed(phone, offline, names)
                 self.operations[kind] = self.operations.get(kind, 0) + 1
         self.phones.offline.clear()
 
@@ -580,6 +610,9 @@ class Soak:
             problems += self.model.check(phone, states[phone])
         if problems:
             raise SoakFailure(f"{label}: " + "\n".join(problems))
+        # Every phone has heard every change now: nothing races any more.
+        self.model.changed_offline.clear()
+        self.model.changed_meanwhile.clear()
         phone_rss = {}
         for phone in PHONES:
             _, _, peak = self.phones.run(phone, ["dump"])
@@ -614,7 +647,8 @@ class Soak:
         done = sum(count for kind, count in self.operations.items() if "killed" not in kind)
         print(f"soak: {done} operations acknowledged, {self.phones.kills} phone commands killed, "
               f"{self.server.restarts} server restarts, {self.offline_stretches} offline stretches "
-              f"({self.phones.offline_runs} offline runs), {self.phones.commands} CLI runs in "
+              f"({self.phones.offline_runs} offline runs, {self.model.races} items raced with an "
+              f"offline phone), {self.phones.commands} CLI runs in "
               f"{(time.monotonic() - started) / 60:.1f} min", flush=True)
         print("soak: operations: " + ", ".join(f"{k} {v}" for k, v in sorted(self.operations.items())))
         print(f"soak: peak CLI RSS {self.phones.peak_rss_kb} kB ({self.phones.peak_command})")
