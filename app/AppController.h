@@ -72,10 +72,8 @@ public:
     int selection() const { return screen_ == HomeTab ? 1 : 0; }
     bool startLogin() const { return screen_ == SignIn; }
     bool requestLinkPartner() const { return screen_ == Connections; }
-    Load load() const { return load_; }
     bool downloadPerformed() const { return load_ != Load::NotStarted; }
     bool downloadCompleted() const { return load_ == Load::Finished; }
-    AfterSignIn afterSignIn() const { return afterSignIn_; }
     bool requestUserDelete() const { return afterSignIn_ == AfterSignIn::DeleteAccount; }
     bool linkPartnerRequested() const { return afterSignIn_ == AfterSignIn::OpenConnections; }
     Notices notices() const { return notices_; }

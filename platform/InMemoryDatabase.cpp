@@ -135,10 +135,15 @@ void InMemoryDatabase::updateChildren(const QString& path, const QVariantMap& ch
     complete(done, {WriteOutcome::Stored, 200, {}});
 }
 
+std::optional<Failure> InMemoryDatabase::readFailure() const {
+    if (!reachable_) {
+        return Failure{Failure::Unreachable, unreachable()};
+    }
+    return readError_;
+}
+
 void InMemoryDatabase::readVersioned(const QString& path, VersionedReadCompletion completion) {
-    const std::optional<Failure> error =
-        !reachable_ ? std::optional<Failure>(Failure{Failure::Unreachable, unreachable()})
-                    : readError_;
+    const std::optional<Failure> error = readFailure();
     const DatabaseSnapshot snapshot = error ? DatabaseSnapshot{} : valueAt(path);
     const QString version = error ? QString() : versionOf(snapshot);
     scheduler_.onMain([completion = std::move(completion), error, snapshot, version] {
@@ -187,9 +192,7 @@ DatabaseSnapshot InMemoryDatabase::valueAt(const QString& path) const {
 }
 
 void InMemoryDatabase::readOnce(const QString& path, ReadCompletion completion) {
-    const std::optional<Failure> error =
-        !reachable_ ? std::optional<Failure>(Failure{Failure::Unreachable, unreachable()})
-                    : readError_;
+    const std::optional<Failure> error = readFailure();
     const DatabaseSnapshot snapshot = error ? DatabaseSnapshot{} : valueAt(path);
     scheduler_.onMain(
         [completion = std::move(completion), error, snapshot] { completion(error, snapshot); });

@@ -42,6 +42,8 @@ public:
     bool isReachable() const { return reachable_; }
 
 private:
+    // Why a read fails now: the server is away, or reads were told to fail; nothing otherwise.
+    std::optional<Failure> readFailure() const;
     static QStringList segments(const QString& path);
     void store(const QStringList& parts, const QVariant& value);
     void complete(const WriteCompletion& done, WriteOutcome outcome);

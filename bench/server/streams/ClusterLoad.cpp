@@ -32,6 +32,7 @@
 #include "ServerProcess.h"
 #include "StreamHolder.h"
 #include "Timing.h"
+#include "WriteFanOut.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -103,9 +104,7 @@ public:
             std::int64_t sent = 0, at = 0, seq = 0;
             in >> stream >> sent >> at >> seq;
             latencies_.emplace_back(stream, at - sent);
-            auto& write = perWrite_[sent];
-            ++write.first;
-            write.second = std::max(write.second, at - sent);
+            fanOut_.delivered(sent, at - sent);
         } else if (kind == "r") {
             int stream = 0, status = 0;
             in >> stream >> status;
@@ -120,7 +119,7 @@ public:
     void clearDeliveries() {
         std::lock_guard lock(mutex_);
         latencies_.clear();
-        perWrite_.clear();
+        fanOut_.clear();
     }
     // Of the events on the streams `only` accepts (all when empty).
     std::vector<std::int64_t> latencies(const std::function<bool(int stream)>& only = {}) {
@@ -136,10 +135,7 @@ public:
     // Waits until the write sent at `sent` reached `streams` streams.
     bool waitForDeliveries(std::int64_t sent, int streams, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] {
-            const auto it = perWrite_.find(sent);
-            return it != perWrite_.end() && it->second.first >= streams;
-        });
+        return changed_.wait_for(lock, timeout, [&] { return fanOut_.reached(sent, streams); });
     }
     bool waitForOpen(int holders, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
@@ -160,13 +156,7 @@ public:
     // For each write that reached `watchers` streams: the time until the last one had it.
     std::vector<std::int64_t> timeToAll(int watchers) {
         std::lock_guard lock(mutex_);
-        std::vector<std::int64_t> out;
-        for (const auto& [sent, entry] : perWrite_) {
-            if (entry.first >= watchers) {
-                out.push_back(entry.second);
-            }
-        }
-        return out;
+        return fanOut_.timeToAll(watchers);
     }
     // Streams of `instance` whose latest first put came after `since`, and when the last came.
     std::pair<int, std::int64_t> backSince(int instance, std::int64_t since) {
@@ -215,7 +205,7 @@ private:
     std::vector<std::int64_t> backAt_;
     std::vector<std::int64_t> backSeq_;
     std::vector<std::pair<int, std::int64_t>> latencies_; // stream, write → event
-    std::map<std::int64_t, std::pair<int, std::int64_t>> perWrite_;
+    WriteFanOut fanOut_;
     std::map<int, long> refused_;
     std::map<int, long> endedOn_;
 };

@@ -27,6 +27,7 @@
 #include "ServerProcess.h"
 #include "StreamClient.h"
 #include "Timing.h"
+#include "WriteFanOut.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -156,9 +157,7 @@ public:
         } else if (event.t > 0) {
             std::lock_guard lock(deliveryMutex_);
             latencies_.push_back(now - event.t);
-            auto& perWrite = perWrite_[event.t];
-            ++perWrite.first;
-            perWrite.second = std::max(perWrite.second, now - event.t);
+            fanOut_.delivered(event.t, now - event.t);
             ++deliveries;
         }
         s.latestSeq = seq;
@@ -181,7 +180,7 @@ public:
     void clearDeliveries() {
         std::lock_guard lock(deliveryMutex_);
         latencies_.clear();
-        perWrite_.clear();
+        fanOut_.clear();
         deliveries = 0;
     }
     std::vector<std::int64_t> latencies() {
@@ -191,13 +190,7 @@ public:
     // For each write that reached `watchers` streams: the time until the last one had it.
     std::vector<std::int64_t> timeToAll(int watchers) {
         std::lock_guard lock(deliveryMutex_);
-        std::vector<std::int64_t> out;
-        for (const auto& [sent, entry] : perWrite_) {
-            if (entry.first >= watchers) {
-                out.push_back(entry.second);
-            }
-        }
-        return out;
+        return fanOut_.timeToAll(watchers);
     }
 
     std::atomic<int> back{0};        // streams with a first put since the mark
@@ -213,7 +206,7 @@ private:
     long reopened_ = 0;
     std::mutex deliveryMutex_;
     std::vector<std::int64_t> latencies_;
-    std::map<std::int64_t, std::pair<int, std::int64_t>> perWrite_;
+    WriteFanOut fanOut_;
 };
 
 // Counts per 100 ms from `from`, up to the last non-empty one.
