@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "cli/ListCommands.h"
 #include "home/FridgeGroup.h"
+#include "home/IngredientsAtHomeModel.h"
 #include "store/MealPlan.h"
 
 IngredientsAtHomeModel& openHomeTab(CliContext& cli) {
@@ -26,9 +27,9 @@ void rowAction(CliContext& cli, bool (IngredientsAtHomeModel::*action)(const QSt
     }
 }
 
-QJsonObject itemJson(const KeyedListModel& rows, int row) {
-    return {{QStringLiteral("name"), rows.text(row, QStringLiteral("name"))},
-            {QStringLiteral("quantity"), rows.text(row, QStringLiteral("quantity"))}};
+QJsonObject itemJson(const GroupedListModel& rows, int row) {
+    return {{QStringLiteral("name"), rows.text(row, IngredientsAtHomeModel::NameRole)},
+            {QStringLiteral("quantity"), rows.text(row, IngredientsAtHomeModel::QuantityRole)}};
 }
 } // namespace
 

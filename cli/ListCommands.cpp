@@ -18,13 +18,13 @@ int indexIn(const QStringList& names, const QString& name, const QString& what) 
 
 namespace {
 // The grouped list as [{name, items: [...]}], one entry per section.
-QJsonArray groupsJson(const ListCommandSet& set, const KeyedListModel& rows) {
+QJsonArray groupsJson(const ListCommandSet& set, const GroupedListModel& rows) {
     QJsonArray groups;
     QJsonArray items;
     for (int i = 0; i < rows.count(); ++i) {
         items.append(set.itemJson(rows, i));
-        const QString section = rows.text(i, QStringLiteral("section"));
-        if (i + 1 == rows.count() || rows.text(i + 1, QStringLiteral("section")) != section) {
+        const QString section = rows.section(i);
+        if (i + 1 == rows.count() || rows.firstInSection(i + 1)) {
             groups.append(
                 QJsonObject{{QStringLiteral("name"), section}, {QStringLiteral("items"), items}});
             items = QJsonArray();

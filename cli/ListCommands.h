@@ -6,7 +6,7 @@
 #include <QList>
 
 class ItemEditor;
-class KeyedListModel;
+class GroupedListModel;
 class ListTab;
 
 // The commands both list tabs have, one set parametrised by the tab; they work through the root
@@ -23,7 +23,7 @@ struct ListCommandSet {
     // The root view's tab, shown.
     std::function<ListTab&(CliContext&)> open;
     // One row of the grouped list as JSON.
-    std::function<QJsonObject(const KeyedListModel&, int row)> itemJson;
+    std::function<QJsonObject(const GroupedListModel&, int row)> itemJson;
     // For a tab with a store field: shows it for this command only and fills it; filters the list
     // by store; writes the editor's store field. Empty for a tab without one.
     std::function<void(ListTab&, const QString&)> useStore;

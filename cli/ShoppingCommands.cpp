@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "cli/ListCommands.h"
+#include "shopping/ShoppingListModel.h"
 #include "shopping/ShoppingRows.h"
 #include "store/MealPlan.h"
 
@@ -92,13 +93,13 @@ void historyDelete(CliContext& cli) {
     openShoppingTab(cli).deleteOldItem(entry);
 }
 
-QJsonObject itemJson(const KeyedListModel& rows, int row) {
-    const QString imageUrl = rows.text(row, QStringLiteral("imageUrl"));
-    return {{QStringLiteral("item"), QJsonArray{rows.text(row, QStringLiteral("display")),
-                                                rows.text(row, QStringLiteral("store"))}},
+QJsonObject itemJson(const GroupedListModel& rows, int row) {
+    const QString imageUrl = rows.text(row, ShoppingListModel::ImageUrlRole);
+    return {{QStringLiteral("item"), QJsonArray{rows.text(row, ShoppingListModel::DisplayRole),
+                                                rows.text(row, ShoppingListModel::StoreRole)}},
             {QStringLiteral("imageUrl"),
              imageUrl.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(imageUrl)},
-            {QStringLiteral("product"), rows.text(row, QStringLiteral("product"))}};
+            {QStringLiteral("product"), rows.text(row, ShoppingListModel::ProductRole)}};
 }
 } // namespace
 

@@ -4,32 +4,30 @@
 #include "store/MealPlan.h"
 #include "store/TextHelpers.h"
 
-namespace {
-const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("name"),
-                                QStringLiteral("quantity"), QStringLiteral("itemId")};
-
-} // namespace
-
 IngredientsAtHomeModel::IngredientsAtHomeModel(const ListContext& context, QObject* parent)
-    : ListTab(context, SectionSheetModel::Fridge, groupedFields, parent) {
+    : ListTab(context, SectionSheetModel::Fridge, ItemTable::AtHome, {"name", "quantity"}, parent) {
     editor_ = new FridgeEditModel(context.store, this);
     setEditor(*editor_);
+    regroup();
 }
 
-ListTab::Grouping IngredientsAtHomeModel::grouping() {
-    return [rows = store().fridgeList(), ids = store().fridgeIds(), order = sectionOrder()] {
-        QList<FridgeGroup> groups = groupFridgeRows(rows, ids);
-        if (order) {
-            SectionOrder::arrange(groups, *order);
+QStringList IngredientsAtHomeModel::groupedIds() const {
+    QList<FridgeGroup> groups = groupFridgeRows(store().fridgeList(), store().fridgeIds());
+    if (const std::optional<TextList> order = sectionOrder()) {
+        SectionOrder::arrange(groups, *order);
+    }
+    QStringList ids;
+    for (const FridgeGroup& group : groups) {
+        for (const FridgeItem& item : group.items) {
+            ids.append(item.id);
         }
-        QList<KeyedListModel::Row> shown;
-        for (const FridgeGroup& group : groups) {
-            for (const FridgeItem& item : group.items) {
-                shown.append({group.name, item.name, item.quantity, item.id});
-            }
-        }
-        return shown;
-    };
+    }
+    return ids;
+}
+
+std::optional<GroupedItem> IngredientsAtHomeModel::shownItem(const Row& row,
+                                                             const QString& id) const {
+    return GroupedItem{id, fridgeRowSection(row), {fridgeRowName(row), fridgeRowQuantity(row)}};
 }
 
 void IngredientsAtHomeModel::saveStore() {
@@ -56,7 +54,6 @@ void IngredientsAtHomeModel::addFridgeItem() {
         store.setShoppingSuggestions(store.shoppingSuggestions() + QStringList{name});
     }
     saveStore();
-    regroup();
     entry.clearFields();
 }
 
@@ -72,7 +69,6 @@ bool IngredientsAtHomeModel::deleteFridgeItem(const QString& itemId) {
     ids.removeAt(index);
     store().setFridgeList(rows, ids);
     saveStore();
-    regroup();
     return true;
 }
 

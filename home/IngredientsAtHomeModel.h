@@ -9,14 +9,16 @@
 // main thread and is followed by the store's `save`. The entry row, the scan state, the editor
 // and the regrouping are the shared ones of ListTab.
 //
-// Rows of `fridgeList` have the fields section, name, quantity and itemId (the store row's id,
-// which the row operations take back).
+// Rows of `fridgeList` have, beside their section and item id (which the row operations take
+// back), the roles of `RowRole`.
 class IngredientsAtHomeModel : public ListTab {
     Q_OBJECT
     Q_PROPERTY(FridgeEditModel* editor READ editor CONSTANT)
-    Q_PROPERTY(KeyedListModel* fridgeList READ rows CONSTANT)
+    Q_PROPERTY(GroupedListModel* fridgeList READ rows CONSTANT)
 
 public:
+    enum RowRole { NameRole = GroupedListModel::FirstTextRole, QuantityRole };
+
     explicit IngredientsAtHomeModel(const ListContext& context, QObject* parent = nullptr);
 
     FridgeEditModel* editor() const { return editor_; }
@@ -31,7 +33,8 @@ public:
     Q_INVOKABLE void editFridgeItem(const QString& itemId);
 
 protected:
-    Grouping grouping() override;
+    QStringList groupedIds() const override;
+    std::optional<GroupedItem> shownItem(const Row& row, const QString& id) const override;
     void addEntry() override { addFridgeItem(); }
 
 private:

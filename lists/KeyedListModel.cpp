@@ -1,51 +1,15 @@
 #include "lists/KeyedListModel.h"
 
+#include "lists/RowMoves.h"
+
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 
 KeyedListModel::KeyedListModel(QStringList fields, QObject* parent)
     : QAbstractListModel(parent)
     , fields_(std::move(fields))
-    , sectionField_(fields_.indexOf(QStringLiteral("section")))
-    , identityField_(fields_.indexOf(QStringLiteral("itemId"))) {}
-
-bool KeyedListModel::sameItem(const Row& a, const Row& b) const {
-    if (identityField_ >= 0 && identityField_ < a.size() && identityField_ < b.size()) {
-        const QString& idA = a.at(identityField_);
-        const QString& idB = b.at(identityField_);
-        if (!idA.isEmpty() || !idB.isEmpty()) {
-            return idA == idB;
-        }
-    }
-    return a == b;
-}
-
-int KeyedListModel::changeInPlace(const QList<Row>& rows) {
-    int changed = 0;
-    QList<int> roles;
-    for (int i = 0; i < count(); ++i) {
-        if (entries_.at(i).row != rows.at(i)) {
-            entries_[i].row = rows.at(i);
-            if (roles.isEmpty()) {
-                roles.append(Qt::DisplayRole);
-                for (int field = 0; field < fields_.size(); ++field) {
-                    roles.append(FirstFieldRole + field);
-                }
-            }
-            Q_EMIT dataChanged(index(i), index(i), roles);
-            ++changed;
-        }
-    }
-    return changed;
-}
-
-KeyedListModel::Row KeyedListModel::identity(const Row& row) const {
-    const QString id = identityField_ >= 0 ? row.value(identityField_) : QString();
-    // The leading empty text keeps an id apart from a row of texts.
-    return id.isEmpty() ? row : Row{QString(), id};
-}
+    , sectionField_(fields_.indexOf(QStringLiteral("section"))) {}
 
 int KeyedListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -101,15 +65,6 @@ bool KeyedListModel::firstInSection(int index) const {
                              entries_.at(index).row.value(sectionField_);
 }
 
-int KeyedListModel::indexOfKey(quint64 key) const {
-    for (int i = 0; i < count(); ++i) {
-        if (entries_.at(i).key == key) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 void KeyedListModel::replace(const QList<Row>& rows) {
     const int countBefore = count();
     QHash<quint64, bool> startedSection;
@@ -141,17 +96,17 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
     QList<bool> matched(rows.size(), false);
     int prefix = 0;
     while (prefix < countBefore && prefix < countAfter &&
-           sameItem(entries_.at(prefix).row, rows.at(prefix))) {
+           entries_.at(prefix).row == rows.at(prefix)) {
         entries_[prefix].target = prefix;
         matched[prefix] = true;
         ++prefix;
     }
     if (prefix == countBefore && prefix == countAfter) {
-        return changeInPlace(rows) > 0;
+        return false;
     }
     int suffix = 0;
     while (suffix < countBefore - prefix && suffix < countAfter - prefix &&
-           sameItem(entries_.at(countBefore - 1 - suffix).row, rows.at(countAfter - 1 - suffix))) {
+           entries_.at(countBefore - 1 - suffix).row == rows.at(countAfter - 1 - suffix)) {
         entries_[countBefore - 1 - suffix].target = countAfter - 1 - suffix;
         matched[countAfter - 1 - suffix] = true;
         ++suffix;
@@ -160,10 +115,10 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
     // row took.
     QHash<Row, QList<int>> oldIndicesOf;
     for (int i = prefix; i < countBefore - suffix; ++i) {
-        oldIndicesOf[identity(entries_.at(i).row)].append(i);
+        oldIndicesOf[entries_.at(i).row].append(i);
     }
     for (int j = prefix; j < countAfter - suffix; ++j) {
-        auto candidates = oldIndicesOf.find(identity(rows.at(j)));
+        auto candidates = oldIndicesOf.find(rows.at(j));
         if (candidates != oldIndicesOf.end() && !candidates->isEmpty()) {
             entries_[candidates->takeFirst()].target = j;
             matched[j] = true;
@@ -173,7 +128,6 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
     removeUnmatched();
     moveOutOfOrder();
     insertNew(rows, matched);
-    changeInPlace(rows);
     return true;
 }
 
@@ -195,65 +149,20 @@ void KeyedListModel::removeUnmatched() {
 }
 
 void KeyedListModel::moveOutOfOrder() {
-    // The longest run of rows that are already in their new order stays where it is (a longest
-    // increasing subsequence of their new indices); every other row moves once.
-    const int n = count();
-    QList<int> runEnds; // runEnds[k]: the row ending the best increasing run of length k + 1
-    QList<int> previous(n, -1);
-    for (int i = 0; i < n; ++i) {
-        const int target = entries_.at(i).target;
-        const auto slot =
-            std::lower_bound(runEnds.begin(), runEnds.end(), target, [this](int row, int value) {
-                return entries_.at(row).target < value;
-            });
-        if (slot != runEnds.begin()) {
-            previous[i] = *(slot - 1);
-        }
-        if (slot == runEnds.end()) {
-            runEnds.append(i);
-        } else {
-            *slot = i;
-        }
-    }
-    // Rows in their final order relative to each other, by new index.
-    std::map<int, quint64> placed;
-    for (int i = runEnds.isEmpty() ? -1 : runEnds.last(); i >= 0; i = previous.at(i)) {
-        placed.emplace(entries_.at(i).target, entries_.at(i).key);
-    }
-    QList<std::pair<int, quint64>> moving;
+    QList<int> targets;
+    targets.reserve(count());
     for (const Entry& entry : std::as_const(entries_)) {
-        if (!placed.contains(entry.target)) {
-            moving.append({entry.target, entry.key});
-        }
+        targets.append(entry.target);
     }
-    // In the order of the new list, each row goes right after the placed row before it. Rows
-    // that follow each other in both lists move together, as one block.
-    std::sort(moving.begin(), moving.end());
-    for (qsizetype i = 0; i < moving.size();) {
-        const auto [target, key] = moving.at(i);
-        const int from = indexOfKey(key);
-        int length = 1;
-        while (i + length < moving.size() && moving.at(i + length).first == target + length &&
-               from + length < count() &&
-               entries_.at(from + length).key == moving.at(i + length).second) {
-            ++length;
+    for (const RowMoves::Move& move : RowMoves::sorting(targets)) {
+        beginMoveRows({}, move.from, move.from + move.length - 1, {}, move.to);
+        const auto first = entries_.begin() + move.from;
+        if (move.to < move.from) {
+            std::rotate(entries_.begin() + move.to, first, first + move.length);
+        } else {
+            std::rotate(first, first + move.length, entries_.begin() + move.to);
         }
-        const auto next = placed.lower_bound(target);
-        const int to = next == placed.begin() ? 0 : indexOfKey(std::prev(next)->second) + 1;
-        if (to < from || to > from + length) {
-            beginMoveRows({}, from, from + length - 1, {}, to);
-            const auto first = entries_.begin() + from;
-            if (to < from) {
-                std::rotate(entries_.begin() + to, first, first + length);
-            } else {
-                std::rotate(first, first + length, entries_.begin() + to);
-            }
-            endMoveRows();
-        }
-        for (int k = 0; k < length; ++k) {
-            placed.emplace(moving.at(i + k).first, moving.at(i + k).second);
-        }
-        i += length;
+        endMoveRows();
     }
 }
 

@@ -10,10 +10,6 @@
 // and at the end of both lists stay in place; in between, equal rows are matched in order, the
 // first new one to the first old one. Rows that follow each other in both lists move as a block.
 //
-// When one field is named "itemId", rows are matched by it instead (rows without an id still by
-// their texts): a row whose item changed (its quantity, its photo, its section) is the same row,
-// moved where it goes now and changed in place (`dataChanged`), so its delegate stays.
-//
 // When one field is named "section", the role `firstInSection` is true on the first row of each
 // run of rows with the same section, where a view draws the section's header.
 //
@@ -56,23 +52,14 @@ private:
     };
 
     bool firstInSection(int index) const;
-    // Turns the list into `rows` with removes, moves, inserts and changes in place; false when
-    // nothing changed.
+    // Turns the list into `rows` with removes, moves and inserts; false when nothing changed.
     bool matchRows(const QList<Row>& rows);
-    // What matches a row with a row of the other list: its item's id, else all its texts.
-    Row identity(const Row& row) const;
-    bool sameItem(const Row& a, const Row& b) const;
-    // Once every row is at its new index: rows whose texts differ take them, each with a
-    // `dataChanged`. How many did.
-    int changeInPlace(const QList<Row>& rows);
-    int indexOfKey(quint64 key) const;
     void removeUnmatched();
     void moveOutOfOrder();
     void insertNew(const QList<Row>& rows, const QList<bool>& matched);
 
     QStringList fields_;
     qsizetype sectionField_ = -1;
-    qsizetype identityField_ = -1;
     QList<Entry> entries_;
     quint64 nextKey_ = 1;
 };

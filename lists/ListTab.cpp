@@ -1,18 +1,16 @@
 #include "lists/ListTab.h"
 
 #include "lists/ItemEditor.h"
-#include "platform/Scheduler.h"
 #include "store/MealPlan.h"
 
-#include <QPointer>
-
 ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sections,
-                 const QStringList& rowFields, QObject* parent)
+                 ItemTable table, QList<QByteArray> textRoles, QObject* parent)
     : QObject(parent)
     , context_(context)
+    , table_(table)
     , entry_(new EntryRow(context.store, context.scheduler, sections, this))
     , scan_(new ScanState(context.texts, this))
-    , rows_(new KeyedListModel(rowFields, this)) {
+    , rows_(new GroupedListModel(std::move(textRoles), this)) {
     // An add while the store hands over loaded lists would be replaced by them: it waits until
     // the store is idle, with the fields as they are then.
     connect(entry_, &EntryRow::addRequested, this, [this] {
@@ -28,7 +26,10 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
             addEntry();
         }
     });
-    connect(&context_.store, &MealPlan::listsTakenOver, this, [this] { listsHandedOver(); });
+    connect(&context_.store,
+            table == ItemTable::Shopping ? &MealPlan::shoppingItemsChanged
+                                         : &MealPlan::fridgeItemsChanged,
+            this, &ListTab::itemsChanged);
     // The "Group by" choice, and while it follows the sections, their order.
     SectionSheetModel* sheet = entry_->sectionSheet();
     connect(sheet, &SectionSheetModel::groupBySectionOrderChanged, this, [this] { regroup(); });
@@ -37,24 +38,10 @@ ListTab::ListTab(const ListContext& context, SectionSheetModel::SectionList sect
             regroup();
         }
     });
-    connect(&context_.store, &MealPlan::shoppingUpdatedChanged, this, [this] {
-        if (store().shoppingUpdated()) {
-            listsHandedOver();
-        }
-    });
 }
 
 void ListTab::setEditor(ItemEditor& editor) {
     editor_ = &editor;
-    connect(&editor, &ItemEditor::shownChanged, this, [this, &editor] {
-        if (!editor.shown()) {
-            regroup();
-        }
-    });
-}
-
-void ListTab::screenShown() {
-    regroup();
 }
 
 std::optional<TextList> ListTab::sectionOrder() const {
@@ -65,22 +52,43 @@ std::optional<TextList> ListTab::sectionOrder() const {
     return sheet.sections();
 }
 
-void ListTab::listsHandedOver() {
-    regroup();
+const Table& ListTab::table() const {
+    return table_ == ItemTable::Shopping ? store().shoppingList() : store().fridgeList();
+}
+
+const QStringList& ListTab::tableIds() const {
+    return table_ == ItemTable::Shopping ? store().shoppingIds() : store().fridgeIds();
 }
 
 void ListTab::regroup() {
-    auto stillNewest = latestGrouping_.begin();
-    Scheduler& scheduler = context_.scheduler;
-    QPointer<ListTab> self(this);
-    scheduler.inBackground(
-        [&scheduler, self, stillNewest = std::move(stillNewest), job = grouping()]() mutable {
-            QList<KeyedListModel::Row> rows = job();
-            scheduler.onMain([self, stillNewest = std::move(stillNewest), rows = std::move(rows)] {
-                if (self && stillNewest()) {
-                    self->rows_->replace(rows);
-                    Q_EMIT self->grouped();
-                }
-            });
-        });
+    const Table& rows = table();
+    const QStringList& ids = tableIds();
+    QHash<QString, int> rowOf;
+    rowOf.reserve(ids.size());
+    for (int row = 0; row < ids.size(); ++row) {
+        rowOf.insert(ids.at(row), row);
+    }
+    QList<GroupedItem> items;
+    for (const QString& id : groupedIds()) {
+        const int row = rowOf.value(id, -1);
+        if (std::optional<GroupedItem> item =
+                row >= 0 ? shownItem(rows.at(row), id) : std::nullopt) {
+            items.append(std::move(*item));
+        }
+    }
+    rows_->setSectionOrder(sectionOrder());
+    rows_->replace(items);
+    Q_EMIT grouped();
+}
+
+void ListTab::itemsChanged(const ItemChanges& changes) {
+    const Table& rows = table();
+    const QStringList& ids = tableIds();
+    const GroupedListModel::Source source{
+        ids, [this, &rows, &ids](int row) { return shownItem(rows.at(row), ids.at(row)); }};
+    if (rows_->apply(changes, source)) {
+        Q_EMIT grouped();
+    } else {
+        regroup();
+    }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "lists/EntryRow.h"
-#include "lists/KeyedListModel.h"
-#include "lists/LatestOnly.h"
+#include "lists/GroupedListModel.h"
 #include "lists/ListContext.h"
 #include "lists/ScanState.h"
 
@@ -14,14 +13,14 @@
 class ItemEditor;
 
 // What the shopping and the at-home tab share: the entry row, the scan state, the item editor
-// and the grouped list. The list is rebuilt off the main thread from copies of the store's rows,
-// only the newest grouping is shown, and it reaches the view as the fewest removes, moves and
-// inserts, so unchanged rows keep their delegates. A tab regroups when it is shown, when its
-// editor closes, when the store took over loaded lists (start-up, restore, received changes,
-// undo) and on the store's update pulse.
+// and the grouped list. The list follows the tab's table item by item, on the main thread, as the
+// store reports which items an assignment added, changed or removed; it is grouped whole only
+// when the order changes (the "Group by" choice, the section order, a filter of the tab's own,
+// rows that changed their order or many changes at once), and reaches the view as the fewest
+// removes, moves and inserts either way, so unchanged rows keep their delegates.
 //
-// A tab names its grouping (a job over copies, run on the background queue), its add operation
-// (what "+" and the scan flow run) and its editor.
+// A tab names its table, how it shows one row of it and how it groups the whole table, its add
+// operation (what "+" and the scan flow run) and its editor.
 class ListTab : public QObject {
     Q_OBJECT
     Q_PROPERTY(EntryRow* entry READ entry CONSTANT)
@@ -30,48 +29,52 @@ class ListTab : public QObject {
 public:
     EntryRow* entry() const { return entry_; }
     ScanState* scan() const { return scan_; }
-    // The grouped list: one row per shown item, its group's name in the field "section".
-    KeyedListModel* rows() const { return rows_; }
+    // The grouped list: one row per shown item.
+    GroupedListModel* rows() const { return rows_; }
     // The tab's item editor.
     ItemEditor& itemEditor() const { return *editor_; }
     const ListContext& context() const { return context_; }
 
     // The screen was shown.
-    Q_INVOKABLE virtual void screenShown();
-    // Rebuilds the grouped list in the background.
+    Q_INVOKABLE virtual void screenShown() {}
+    // Groups the whole table again.
     void regroup();
 
 Q_SIGNALS:
-    // A grouping reached the list.
+    // A change of the table, or a grouping, reached the list.
     void grouped();
 
 protected:
-    // A grouping job: the rows of the list, built from copies on the background queue.
-    using Grouping = std::function<QList<KeyedListModel::Row>()>;
+    enum class ItemTable { Shopping, AtHome };
 
-    ListTab(const ListContext& context, SectionSheetModel::SectionList sections,
-            const QStringList& rowFields, QObject* parent);
+    // `textRoles` names the tab's text roles (GroupedListModel::FirstTextRole on).
+    ListTab(const ListContext& context, SectionSheetModel::SectionList sections, ItemTable table,
+            QList<QByteArray> textRoles, QObject* parent);
 
     MealPlan& store() const { return context_.store; }
-    // The tab's editor; the tab regroups whenever it closes.
+    // The tab's editor.
     void setEditor(ItemEditor& editor);
     // The section names to order the groups by, or none for A–Z (the sheet's "Group by").
     std::optional<TextList> sectionOrder() const;
 
-    // Copies what the grouping needs and returns the job that groups it.
-    virtual Grouping grouping() = 0;
+    // The ids of the items shown, the whole table grouped, in the order shown.
+    virtual QStringList groupedIds() const = 0;
+    // How the tab shows row `row` of its table, or nothing when it does not show it.
+    virtual std::optional<GroupedItem> shownItem(const Row& row, const QString& id) const = 0;
     // The tab's add operation.
     virtual void addEntry() = 0;
-    // The store's lists were replaced (start-up, restore, received changes, undo) or the store's
-    // update pulse began.
-    virtual void listsHandedOver();
 
 private:
+    const Table& table() const;
+    const QStringList& tableIds() const;
+    // The store reported which items of the tab's table an assignment changed.
+    void itemsChanged(const ItemChanges& changes);
+
     ListContext context_;
+    ItemTable table_;
     EntryRow* entry_;
     ScanState* scan_;
-    KeyedListModel* rows_;
+    GroupedListModel* rows_;
     ItemEditor* editor_ = nullptr;
-    LatestOnly latestGrouping_;
     bool addWaiting_ = false;
 };

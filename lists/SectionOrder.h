@@ -17,18 +17,21 @@ namespace SectionOrder {
 // way is one name).
 QHash<QString, qsizetype> positions(const TextList& sections);
 
+// The rank of a section, by its normal form, among `sectionCount` listed sections with these
+// positions: -1 for no section, its position when listed, past every listed one when not.
+inline qsizetype rank(const QHash<QString, qsizetype>& positions, qsizetype sectionCount,
+                      const QString& normalName) {
+    return normalName.isEmpty() ? -1 : positions.value(normalName, sectionCount + 1);
+}
+
 // Sorts `groups` (each with a `name`) stably into that order.
 template <typename Group> void arrange(QList<Group>& groups, const TextList& sections) {
     const QHash<QString, qsizetype> position = positions(sections);
-    const qsizetype unlisted = sections.size() + 1;
-    auto rank = [&](const Group& group) -> qsizetype {
-        if (group.name.isEmpty()) {
-            return -1;
-        }
-        return position.value(group.name.normalized(QString::NormalizationForm_C), unlisted);
+    auto rankOf = [&](const Group& group) {
+        return rank(position, sections.size(), group.name.normalized(QString::NormalizationForm_C));
     };
     std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group& a, const Group& b) { return rank(a) < rank(b); });
+                     [&](const Group& a, const Group& b) { return rankOf(a) < rankOf(b); });
 }
 
 } // namespace SectionOrder

@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 // The signed-in user is handed to the store once more after this long.
 inline constexpr std::chrono::milliseconds repeatedUserHandOver = 1000ms;
-// `shoppingUpdated` stays true this long so that the screens regroup.
+// `shoppingUpdated` stays true this long: the "Lists updated" notice shows while it is.
 inline constexpr std::chrono::milliseconds shoppingUpdatedPulse = 1000ms;
 // Opening the connections screen after a sign-in waits this long.
 inline constexpr std::chrono::milliseconds deferredConnectionsScreen = 1000ms;

@@ -12,9 +12,7 @@
 #include <utility>
 
 namespace {
-const QStringList groupedFields{QStringLiteral("section"), QStringLiteral("display"),
-                                QStringLiteral("store"),   QStringLiteral("imageUrl"),
-                                QStringLiteral("product"), QStringLiteral("itemId")};
+const QList<QByteArray> rowRoles{"display", "store", "imageUrl", "product"};
 const QStringList historyFields{QStringLiteral("product"), QStringLiteral("section"),
                                 QStringLiteral("store"), QStringLiteral("quantity")};
 
@@ -29,10 +27,13 @@ QStringList editorSections(const Texts& texts) {
 } // namespace
 
 ShoppingListModel::ShoppingListModel(const ListContext& context, QObject* parent)
-    : ListTab(context, SectionSheetModel::Shopping, groupedFields, parent)
+    : ListTab(context, SectionSheetModel::Shopping, ItemTable::Shopping, rowRoles, parent)
     , editor_(new ShoppingEditModel(context.store, editorSections(context.texts), this))
     , history_(new KeyedListModel(historyFields, this)) {
     setEditor(*editor_);
+    // The history follows the store's, whoever changed it (this tab, a load, another phone).
+    connect(&context.store, &MealPlan::oldShoppingListChanged, this,
+            &ShoppingListModel::refreshOldShoppingItems);
     connect(this, &ShoppingListModel::showStoreChanged, editor_,
             [this] { editor_->setShowStore(showStore_); });
     // Any step on the undo stack ends what the bar's "Undo" may take back; the step of a
@@ -46,6 +47,8 @@ ShoppingListModel::ShoppingListModel(const ListContext& context, QObject* parent
         assignAndNotify(this, lastCheckedOff_, std::exchange(pendingCheckOff_, QString()),
                         &ShoppingListModel::lastCheckedOffChanged);
     });
+    regroup();
+    refreshOldShoppingItems();
 }
 
 void ShoppingListModel::undoCheckOff() {
@@ -55,11 +58,7 @@ void ShoppingListModel::undoCheckOff() {
 }
 
 void ShoppingListModel::setDownloadPerformed(bool value) {
-    if (assignAndNotify(this, downloadPerformed_, value,
-                        &ShoppingListModel::downloadPerformedChanged) &&
-        value) {
-        regroup();
-    }
+    assignAndNotify(this, downloadPerformed_, value, &ShoppingListModel::downloadPerformedChanged);
 }
 
 void ShoppingListModel::setShowStore(bool value) {
@@ -94,12 +93,6 @@ void ShoppingListModel::setHistoryTipSeen(bool value) {
 // --- screen events --------------------------------------------------------------------------
 
 void ShoppingListModel::screenShown() {
-    regroup();
-    refreshOldShoppingItems();
-}
-
-void ShoppingListModel::listsHandedOver() {
-    ListTab::listsHandedOver();
     refreshOldShoppingItems();
 }
 
@@ -156,7 +149,6 @@ void ShoppingListModel::appendItem(const QString& name, const QString& shop,
     store.setShoppingList(store.shoppingList() + Table{row});
 
     store.save(store.standardCompletion());
-    regroup();
 }
 
 void ShoppingListModel::deleteItem(const QString& itemId) {
@@ -191,8 +183,6 @@ void ShoppingListModel::deleteItem(const QString& itemId) {
     store.setShoppingList(list, ids);
 
     store.save(store.standardCompletion());
-    regroup();
-    refreshOldShoppingItems();
     pendingCheckOff_ = row.value(0);
 }
 
@@ -224,7 +214,6 @@ void ShoppingListModel::updateImageItem(const QString& itemId, const QVariant& i
                                         bool withMessages) {
     const int index = store().shoppingRowOf(itemId);
     if (index < 0) {
-        regroup();
         return;
     }
     const bool hasImage = image.isValid() && !image.isNull();
@@ -245,26 +234,32 @@ void ShoppingListModel::updateImageItem(const QString& itemId, const QVariant& i
     } else {
         store.saveLocally();
     }
-    regroup();
 }
 
-ListTab::Grouping ShoppingListModel::grouping() {
-    // Runs on the background queue over copies.
-    return [rows = store().shoppingList(), ids = store().shoppingIds(), showStore = showStore_,
-            filter = storeToFilter_, order = sectionOrder()] {
-        QList<MyGroup> groups = ShoppingGrouping::group(rows, showStore, filter, ids);
-        if (order) {
-            SectionOrder::arrange(groups, *order);
+QStringList ShoppingListModel::groupedIds() const {
+    QList<MyGroup> groups = ShoppingGrouping::group(store().shoppingList(), showStore_,
+                                                    storeToFilter_, store().shoppingIds());
+    if (const std::optional<TextList> order = sectionOrder()) {
+        SectionOrder::arrange(groups, *order);
+    }
+    QStringList ids;
+    for (const MyGroup& group : groups) {
+        for (const ShoppingItem& item : group.items) {
+            ids.append(item.id);
         }
-        QList<KeyedListModel::Row> shown;
-        for (const MyGroup& group : groups) {
-            for (const ShoppingItem& item : group.items) {
-                shown.append({group.name, item.item.at(0), item.item.at(1),
-                              item.imageUrl.value_or(QString()), item.product, item.id});
-            }
-        }
-        return shown;
-    };
+    }
+    return ids;
+}
+
+std::optional<GroupedItem> ShoppingListModel::shownItem(const Row& row, const QString& id) const {
+    if (!ShoppingGrouping::passesStoreFilter(row, showStore_, lowercaseKey(storeToFilter_))) {
+        return std::nullopt;
+    }
+    return GroupedItem{id,
+                       ShoppingRows::section(row),
+                       {ShoppingRows::displayName(row), ShoppingRows::store(row),
+                        ShoppingRows::imageUrl(row).value_or(QString()),
+                        ShoppingRows::cell(row, 0)}};
 }
 
 // --- history --------------------------------------------------------------------------------
@@ -293,7 +288,6 @@ void ShoppingListModel::deleteOldItem(const OldShoppingItem& old) {
             break;
         }
     }
-    refreshOldShoppingItems();
     // Written to the local files at once, so that a deleted entry does not come back after a
     // restart; connected users see it with the next shared save.
     store.saveLocally();

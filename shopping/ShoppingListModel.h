@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/KeyedListModel.h"
 #include "lists/ListTab.h"
 #include "shopping/ShoppingEditModel.h"
 #include "shopping/ShoppingPhotos.h"
@@ -11,15 +12,15 @@
 // the store on the main thread and then saves it. The entry row, the scan state, the editor and
 // the regrouping are the shared ones of ListTab.
 //
-// Rows of `sectionGrouping` have the fields section, display (name and quantity), store,
-// imageUrl, product and itemId (the store row's id, which the row operations take back); rows of
-// `oldShoppingItems` product, section, store and quantity.
+// Rows of `sectionGrouping` have, beside their section and item id (which the row operations take
+// back), the roles of `RowRole`; rows of `oldShoppingItems` the fields product, section, store
+// and quantity.
 class ShoppingListModel : public ListTab {
     Q_OBJECT
     Q_PROPERTY(ShoppingEditModel* editor READ editor CONSTANT)
-    Q_PROPERTY(KeyedListModel* sectionGrouping READ rows CONSTANT)
+    Q_PROPERTY(GroupedListModel* sectionGrouping READ rows CONSTANT)
     Q_PROPERTY(KeyedListModel* oldShoppingItems READ oldShoppingItems CONSTANT)
-    // The root view's download-completed flag; turning true regroups.
+    // The root view's download-completed flag.
     Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
                    downloadPerformedChanged)
     Q_PROPERTY(bool showStore READ showStore WRITE setShowStore NOTIFY showStoreChanged)
@@ -38,6 +39,13 @@ class ShoppingListModel : public ListTab {
     Q_PROPERTY(ShoppingPhotos* photos READ photos NOTIFY photosChanged)
 
 public:
+    enum RowRole {
+        DisplayRole = GroupedListModel::FirstTextRole, // the name, and the quantity in brackets
+        StoreRole,
+        ImageUrlRole, // empty without photo
+        ProductRole,  // the bare name
+    };
+
     // The setting that keeps the store switch's position.
     static inline const QString showStoreKey = QStringLiteral("show_store");
     // The setting that remembers that the history tip was shown.
@@ -64,7 +72,7 @@ public:
     // the latest step.
     Q_INVOKABLE void undoCheckOff();
 
-    // The screen was shown: regroup and rebuild the history.
+    // The screen was shown: the history is rebuilt.
     Q_INVOKABLE void screenShown() override;
     // The header was shown: the store switch takes its saved position.
     Q_INVOKABLE void headerShown();
@@ -103,10 +111,9 @@ Q_SIGNALS:
     void photosChanged();
 
 protected:
-    Grouping grouping() override;
+    QStringList groupedIds() const override;
+    std::optional<GroupedItem> shownItem(const Row& row, const QString& id) const override;
     void addEntry() override { addShoppingItem(); }
-    // Regroups and rebuilds the history.
-    void listsHandedOver() override;
 
 private:
     // Appends a row and saves: the store only while the store switch is on; section `category`

@@ -66,6 +66,13 @@ QVariantMap OldShoppingItem::toVariant() const {
             {QStringLiteral("quantity"), quantity}};
 }
 
+bool ShoppingGrouping::passesStoreFilter(const Row& row, bool showStore, const QString& filterKey) {
+    if (!showStore || filterKey.isEmpty()) {
+        return true;
+    }
+    return row.size() > 1 && !row.at(1).isEmpty() && startsWithLowercased(row.at(1), filterKey);
+}
+
 bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {
     const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
     const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
@@ -74,7 +81,6 @@ bool ShoppingGrouping::nameLess(const QString& a, const QString& b) {
 
 QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
                                        const QString& storeToFilter, const QStringList& ids) {
-    const bool filtering = showStore && !storeToFilter.isEmpty();
     const QString filter = lowercaseKey(storeToFilter);
     QList<MyGroup> groups;
     // Rows of one section mostly share the same section cell: the cell text leads straight to its
@@ -85,11 +91,8 @@ QList<MyGroup> ShoppingGrouping::group(const Table& rows, bool showStore,
     const QString noCell;
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const Row& row = rows.at(index);
-        if (filtering) {
-            const QString& store = row.size() > 1 ? row.at(1) : noCell;
-            if (store.isEmpty() || !startsWithLowercased(store, filter)) {
-                continue;
-            }
+        if (!passesStoreFilter(row, showStore, filter)) {
+            continue;
         }
         const QString& cell = row.size() > 3 ? row.at(3) : noCell;
         auto known = groupOfCell.constFind(cell);

@@ -61,6 +61,9 @@ namespace ShoppingGrouping {
 // `ids` are the rows' ids, in row order (none: the items carry no id).
 QList<MyGroup> group(const Table& rows, bool showStore, const QString& storeToFilter,
                      const QStringList& ids = {});
+// Whether the store filter shows `row`: with the store switch on and a filter set (`filterKey`,
+// lowercased), only rows whose store lowercased begins with it.
+bool passesStoreFilter(const Row& row, bool showStore, const QString& filterKey);
 // The order of group names: code points of the NFC forms, compared one by one.
 bool nameLess(const QString& a, const QString& b);
 } // namespace ShoppingGrouping

@@ -34,11 +34,16 @@ void MealPlan::setShoppingList(const Table& value) {
 }
 
 void MealPlan::setShoppingList(const Table& value, const QStringList& ids) {
-    lists_.shoppingIds = ids.size() == value.size()
-                             ? ids
-                             : ItemIds::follow(lists_.shoppingList, lists_.shoppingIds, value);
-    lists_.shoppingList = value;
+    const Table before = std::exchange(lists_.shoppingList, value);
+    const QStringList idsBefore = std::exchange(
+        lists_.shoppingIds,
+        ids.size() == value.size() ? ids : ItemIds::follow(before, lists_.shoppingIds, value));
     Q_EMIT shoppingListChanged();
+    const ItemChanges changes =
+        ItemChanges::between(before, idsBefore, lists_.shoppingList, lists_.shoppingIds);
+    if (!changes.isEmpty()) {
+        Q_EMIT shoppingItemsChanged(changes);
+    }
 }
 
 void MealPlan::setFridgeList(const Table& value) {
@@ -46,11 +51,16 @@ void MealPlan::setFridgeList(const Table& value) {
 }
 
 void MealPlan::setFridgeList(const Table& value, const QStringList& ids) {
-    lists_.fridgeIds = ids.size() == value.size()
-                           ? ids
-                           : ItemIds::follow(lists_.fridgeList, lists_.fridgeIds, value);
-    lists_.fridgeList = value;
+    const Table before = std::exchange(lists_.fridgeList, value);
+    const QStringList idsBefore = std::exchange(
+        lists_.fridgeIds,
+        ids.size() == value.size() ? ids : ItemIds::follow(before, lists_.fridgeIds, value));
     Q_EMIT fridgeListChanged();
+    const ItemChanges changes =
+        ItemChanges::between(before, idsBefore, lists_.fridgeList, lists_.fridgeIds);
+    if (!changes.isEmpty()) {
+        Q_EMIT fridgeItemsChanged(changes);
+    }
 }
 
 void MealPlan::setInternalStamp(const StateStamp& stamp) {

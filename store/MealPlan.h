@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "store/ItemChanges.h"
 #include "store/MealPlanSnapshot.h"
 
 #include <QObject>
@@ -226,6 +227,10 @@ Q_SIGNALS:
     // The ten lists were replaced by a loaded state: at start-up, after a restore, after received
     // changes and after an undo.
     void listsTakenOver();
+    // Which items an assignment of `shoppingList` or `fridgeList` added, changed or removed
+    // (after the list's own change signal); assignments that change nothing send none.
+    void shoppingItemsChanged(const ItemChanges& changes);
+    void fridgeItemsChanged(const ItemChanges& changes);
     // A change of the user's own went onto the undo stack (after `mealPlanStackChanged`).
     void userChangeRecorded();
     // A save through the standard completion failed.

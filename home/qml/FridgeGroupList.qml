@@ -12,7 +12,7 @@ import Kestrova.Lists
 // undo, lists from another phone).
 ListView {
     id: list
-    property KeyedListModel rows
+    property GroupedListModel rows
     signal deleteRequested(string itemId)
     signal moveRequested(string itemId)
     signal editRequested(string itemId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/EntryRow.h"
+#include "lists/GroupedListModel.h"
 #include "lists/ItemEditor.h"
 #include "lists/KeyedListModel.h"
 #include "lists/ScanState.h"
@@ -39,6 +40,13 @@ struct ItemEditorForeign {
     QML_FOREIGN(ItemEditor)
     QML_NAMED_ELEMENT(ItemEditor)
     QML_UNCREATABLE("An editor belongs to its tab")
+};
+
+struct GroupedListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(GroupedListModel)
+    QML_NAMED_ELEMENT(GroupedListModel)
+    QML_UNCREATABLE("A list belongs to its tab")
 };
 
 struct KeyedListModelForeign {

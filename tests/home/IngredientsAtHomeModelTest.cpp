@@ -18,11 +18,12 @@ protected:
     // The grouped list as "section: name/quantity, ..." lines.
     QStringList shown() const {
         QStringList lines;
-        const KeyedListModel& rows = *model.rows();
+        const GroupedListModel& rows = *model.rows();
         for (int i = 0; i < rows.count(); ++i) {
-            const QString item = rows.text(i, "name") + u'/' + rows.text(i, "quantity");
-            if (rows.data(rows.index(i), KeyedListModel::FirstInSectionRole).toBool()) {
-                lines << rows.text(i, "section") + QStringLiteral(": ") + item;
+            const QString item = rows.text(i, IngredientsAtHomeModel::NameRole) + u'/' +
+                                 rows.text(i, IngredientsAtHomeModel::QuantityRole);
+            if (rows.data(rows.index(i), GroupedListModel::FirstInSectionRole).toBool()) {
+                lines << rows.section(i) + QStringLiteral(": ") + item;
             } else {
                 lines.last() += QStringLiteral(", ") + item;
             }
@@ -101,10 +102,10 @@ TEST_F(IngredientsAtHomeModelTest, OfTwoIdenticalRowsTheOneShownIsDeleted) {
     model.regroupFridgeItems();
     scheduler->runUntilIdle();
     // The item shown under Pantry carries the same name and quantity as the one under Fridge.
-    const KeyedListModel& rows = *model.rows();
+    const GroupedListModel& rows = *model.rows();
     const int pantry = rows.count() - 1;
-    ASSERT_EQ(rows.text(pantry, "section"), "Pantry");
-    EXPECT_TRUE(model.deleteFridgeItem(rows.text(pantry, "itemId")));
+    ASSERT_EQ(rows.section(pantry), "Pantry");
+    EXPECT_TRUE(model.deleteFridgeItem(rows.itemId(pantry)));
     scheduler->runUntilIdle();
     EXPECT_EQ(store->fridgeList(), (Table{{"eggs", "6", "Fridge"}, {"milk", ""}}));
     EXPECT_EQ(savedLists().fridgeList, store->fridgeList());
@@ -114,7 +115,7 @@ TEST_F(IngredientsAtHomeModelTest, ActionsOnAnItemWhoseRowIsGoneDoNothing) {
     store->setFridgeList({{"milk", "1 l"}});
     model.regroupFridgeItems();
     scheduler->runUntilIdle();
-    const QString milk = model.rows()->text(0, "itemId");
+    const QString milk = model.rows()->itemId(0);
     store->setFridgeList({{"salt", ""}}); // removed underneath the screen, a new row in its place
     EXPECT_FALSE(model.deleteFridgeItem(milk));
     EXPECT_FALSE(model.moveFridgeItemToShoppingList(milk));

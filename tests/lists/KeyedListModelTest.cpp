@@ -1,10 +1,11 @@
-// The list model of both tabs: a new list arrives as the fewest removes, moves and inserts, rows
-// that stay keep their keys, and the section starts follow.
+// The list model of rows of texts (the history): a new list arrives as the fewest removes, moves
+// and inserts, rows that stay keep their keys, and the section starts follow.
 
 #include "lists/KeyedListModel.h"
 
+#include "tests/lists/ModelChangeLog.h"
+
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -20,34 +21,6 @@ Rows letters(const char* names) {
     return rows;
 }
 
-// The model's change signals, written down as "remove 1-2", "move 3-3 to 0", "insert 0-1" and
-// "first 2" (a row's section start changed).
-class ChangeLog {
-public:
-    explicit ChangeLog(KeyedListModel& model) {
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
-                         [this](const QModelIndex&, int first, int last) {
-                             entries << QStringLiteral("remove %1-%2").arg(first).arg(last);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                         [this](const QModelIndex&, int first, int last) {
-                             entries << QStringLiteral("insert %1-%2").arg(first).arg(last);
-                         });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsMoved, &model,
-            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
-                entries << QStringLiteral("move %1-%2 to %3").arg(first).arg(last).arg(to);
-            });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                         [this](const QModelIndex& from, const QModelIndex& to) {
-                             for (int row = from.row(); row <= to.row(); ++row) {
-                                 entries << QStringLiteral("first %1").arg(row);
-                             }
-                         });
-    }
-    QStringList entries;
-};
-
 QStringList texts(const KeyedListModel& model) {
     QStringList out;
     for (int i = 0; i < model.count(); ++i) {
@@ -56,13 +29,6 @@ QStringList texts(const KeyedListModel& model) {
     return out;
 }
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
     application();
@@ -104,7 +70,7 @@ TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
         for (int i = 0; i < model.count(); ++i) {
             keyBefore.insert(model.row(i).first() + QString::number(i), model.key(i));
         }
-        ChangeLog log(model);
+        ModelChangeLog log(model);
         model.replace(letters(c.after));
         const QString label = QStringLiteral("%1 -> %2").arg(c.before, c.after);
         EXPECT_EQ(log.entries, c.changes) << label.toStdString();
@@ -118,52 +84,6 @@ TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
 
 // With an "itemId" field, a row is its item: an item that changed keeps its row (and the view its
 // delegate), changed in place, and moves where it goes now; rows without an id match by text.
-TEST(KeyedListModel, RowsWithAnIdAreMatchedByItAndChangedInPlace) {
-    application();
-    KeyedListModel model(
-        {QStringLiteral("section"), QStringLiteral("name"), QStringLiteral("itemId")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.replace(
-        {{"", "Milk", "m"}, {"", "Eggs", "e"}, {"Bakery", "Bread", "b"}, {"", "Tea", ""}});
-    const quint64 milk = model.key(0);
-    const quint64 eggs = model.key(1);
-    const quint64 tea = model.key(3);
-    QStringList changed;
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                     [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
-                         if (!roles.contains(KeyedListModel::FirstInSectionRole)) {
-                             changed << model.row(from.row()).at(1);
-                         }
-                     });
-    ChangeLog log(model);
-
-    // Milk got a quantity; Eggs moved to the Bakery, after Bread.
-    model.replace({{"", "Milk (2 l)", "m"},
-                   {"", "Tea", ""},
-                   {"Bakery", "Bread", "b"},
-                   {"Bakery", "Eggs", "e"}});
-    EXPECT_EQ(texts(model),
-              (QStringList{"/Milk (2 l)/m", "/Tea/", "Bakery/Bread/b", "Bakery/Eggs/e"}));
-    EXPECT_EQ(model.key(0), milk);
-    EXPECT_EQ(model.key(1), tea);
-    EXPECT_EQ(model.key(3), eggs);
-    EXPECT_EQ(changed, (QStringList{"Milk (2 l)", "Eggs"}));
-    for (const QString& entry : log.entries) {
-        EXPECT_FALSE(entry.startsWith(QStringLiteral("remove")) ||
-                     entry.startsWith(QStringLiteral("insert")))
-            << entry.toStdString();
-    }
-
-    // A text change alone, nothing moving.
-    changed.clear();
-    model.replace({{"", "Milk (1 l)", "m"},
-                   {"", "Tea", ""},
-                   {"Bakery", "Bread", "b"},
-                   {"Bakery", "Eggs", "e"}});
-    EXPECT_EQ(changed, QStringList{"Milk (1 l)"});
-    EXPECT_EQ(model.key(0), milk);
-}
-
 TEST(KeyedListModel, RowsThatStayKeepTheirKeysAndNewRowsGetNewOnes) {
     application();
     KeyedListModel model({QStringLiteral("name")});
@@ -202,7 +122,7 @@ TEST(KeyedListModel, RolesAndSectionStarts) {
     EXPECT_EQ(model.text(1, QStringLiteral("name")), "milk");
 
     // Milk goes: cream starts the section now, and only that is announced besides the remove.
-    ChangeLog log(model);
+    ModelChangeLog log(model);
     model.replace({{"", "salt"}, {"Dairy", "cream"}});
     EXPECT_EQ(log.entries, (QStringList{"remove 1-1", "first 1"}));
     EXPECT_TRUE(first(1));

@@ -1,10 +1,13 @@
-// What both tabs share, through the two real tabs: adding through the entry row, the regrouping
-// off the main thread with stable row keys, and the item editor's handling of its row index.
+// What both tabs share, through the two real tabs: adding through the entry row, the grouped list
+// that follows the table item by item with stable row keys, and the item editor's handling of
+// its row index.
 
 #include "home/IngredientsAtHomeModel.h"
 #include "shopping/ShoppingListModel.h"
 #include "tests/app/AppFixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -47,9 +50,10 @@ protected:
     // The names the grouped list shows, in order.
     QStringList shownNames() const {
         QStringList names;
-        const QString field = shopping() ? QStringLiteral("product") : QStringLiteral("name");
+        const int role = shopping() ? int(ShoppingListModel::ProductRole)
+                                    : int(IngredientsAtHomeModel::NameRole);
         for (int i = 0; i < tab->rows()->count(); ++i) {
-            names << tab->rows()->text(i, field);
+            names << tab->rows()->text(i, role);
         }
         return names;
     }
@@ -138,41 +142,40 @@ TEST_P(ListTabTest, AnAddDuringAReloadWaitsForTheHandOverAndIsNotLost) {
     EXPECT_EQ(names, (QStringList{"Milk", "Tea"}));
 }
 
-TEST_P(ListTabTest, GroupingRunsOffTheMainThreadAndOnlyTheNewestIsShown) {
-    setTable({row(QStringLiteral("Milk"))});
-    QSignalSpy grouped(tab.get(), &ListTab::grouped);
-    tab->regroup();
-    setTable({row(QStringLiteral("Milk")), row(QStringLiteral("Eggs"))});
-    tab->regroup();
-    EXPECT_EQ(tab->rows()->count(), 0) << "grouping waits for the background queue";
-    settle();
-    EXPECT_EQ(grouped.count(), 1) << "the older grouping finished after a newer one began";
-    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Milk"), QStringLiteral("Eggs")}));
-}
-
-TEST_P(ListTabTest, ListsHandedOverRegroupAndUnchangedRowsKeepTheirKeys) {
+TEST_P(ListTabTest, AChangeReachesTheListAtOnceAsTheRowsItChanged) {
     setTable({row(QStringLiteral("Milk")), row(QStringLiteral("Salt"))});
-    tab->screenShown();
-    settle();
     const quint64 milk = tab->rows()->key(0);
     const quint64 salt = tab->rows()->key(1);
 
-    // Lists replaced from the files, as after messages from another phone: the pulse regroups.
+    // Lists replaced as after messages from another phone: one row comes, the others stay.
     QSignalSpy removed(tab->rows(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(tab->rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy grouped(tab.get(), &ListTab::grouped);
     setTable(
         {row(QStringLiteral("Milk")), row(QStringLiteral("Eggs")), row(QStringLiteral("Salt"))});
-    store().setShoppingUpdated(true);
-    settle();
-    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Milk"), QStringLiteral("Eggs"),
-                                         QStringLiteral("Salt")}));
+    EXPECT_EQ(shownNames(),
+              (QStringList{QStringLiteral("Milk"), QStringLiteral("Eggs"), QStringLiteral("Salt")}))
+        << "shown before any queue ran";
     EXPECT_EQ(tab->rows()->key(0), milk);
     EXPECT_EQ(tab->rows()->key(2), salt);
     EXPECT_EQ(removed.count(), 0) << "no row was rebuilt";
     EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(grouped.count(), 1);
+
+    // An item that changes its section moves there and keeps its row.
+    Table moved = table();
+    moved[0] = shopping() ? Row{QStringLiteral("Milk"), {}, {}, QStringLiteral("null;Dairy")}
+                          : Row{QStringLiteral("Milk"), {}, QStringLiteral("Dairy")};
+    setTable(moved);
+    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("Eggs"), QStringLiteral("Salt"),
+                                         QStringLiteral("Milk")}));
+    EXPECT_EQ(tab->rows()->key(2), milk);
+    EXPECT_EQ(tab->rows()->section(2), QStringLiteral("Dairy"));
+    EXPECT_TRUE(tab->rows()->firstInSection(2));
+    EXPECT_EQ(removed.count(), 0);
 }
 
-TEST_P(ListTabTest, ClosingTheEditorRegroups) {
+TEST_P(ListTabTest, TheListFollowsTheEditor) {
     setTable({row(QStringLiteral("Milk"))});
     editor->open(0);
     ASSERT_TRUE(editor->load());
@@ -213,6 +216,105 @@ TEST_P(ListTabTest, AnEditorIndexWithoutRowClosesAtOnceAndSavesNothing) {
     editor->save();
     EXPECT_TRUE(table().isEmpty());
     EXPECT_FALSE(editor->shown());
+}
+
+// Random changes of the table, one or many at a time, with the section order, the "Group by"
+// choice and the store filter changing in between: after each, the list the changes built item
+// by item is the one a whole grouping builds, and grouping whole changes no row.
+TEST_P(ListTabTest, ChangesItemByItemBuildTheListAWholeGroupingBuilds) {
+    const QStringList names{"Milk", "Eggs", "Salt", "Tea", "Rolls", "Oats", "Jam", "Rice"};
+    // Composed and decomposed spellings of one section; "null" and "" are no section.
+    const QStringList sections{"", "Dairy", "Bakery", "Caf\u00e9", "Cafe\u0301", "Zucchini corner"};
+    const QStringList stores{"", "Aldi", "aldi nord", "Lidl"};
+    auto makeRow = [&](QRandomGenerator& random) {
+        const QString name = names.at(random.bounded(int(names.size())));
+        const QString section = sections.at(random.bounded(int(sections.size())));
+        const QString quantity = random.bounded(3) == 0 ? QStringLiteral("2") : QString();
+        if (!shopping()) {
+            return Row{name, quantity, section};
+        }
+        const QString cell =
+            section.isEmpty()
+                ? (random.bounded(2) ? QStringLiteral("null") : QString())
+                : (random.bounded(2) ? QStringLiteral("null;") : QStringLiteral(";")) + section;
+        Row shoppingRow{name, stores.at(random.bounded(int(stores.size()))), quantity, cell};
+        if (random.bounded(4) == 0) {
+            shoppingRow.append(QStringLiteral("photo.jpg"));
+        }
+        return shoppingRow;
+    };
+    // Each row as the views read it.
+    auto shown = [this] {
+        QStringList out;
+        const GroupedListModel& rows = *tab->rows();
+        for (int i = 0; i < rows.count(); ++i) {
+            QStringList texts;
+            for (int role = GroupedListModel::FirstTextRole;
+                 role < GroupedListModel::FirstTextRole + (shopping() ? 4 : 2); ++role) {
+                texts << rows.text(i, role);
+            }
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(rows.itemId(i), rows.section(i), texts.join(u'/'))
+                       .arg(rows.firstInSection(i))
+                       .arg(rows.key(i));
+        }
+        return out;
+    };
+    // Every insert, remove, move and change is checked against what the list holds.
+    QAbstractItemModelTester tester(tab->rows(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto* shoppingTab = qobject_cast<ShoppingListModel*>(tab.get());
+    SectionSheetModel& sheet = *tab->entry()->sectionSheet();
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        QRandomGenerator random(seed);
+        setTable({});
+        for (int step = 0; step < 60; ++step) {
+            Table rows = table();
+            const int kind = random.bounded(12);
+            if (kind < 4 || rows.isEmpty()) {
+                rows.insert(random.bounded(int(rows.size()) + 1), makeRow(random));
+            } else if (kind < 6) {
+                rows.removeAt(random.bounded(int(rows.size())));
+            } else if (kind < 9) {
+                // An edit keeps the item: same name, another section, store or quantity.
+                const int at = random.bounded(int(rows.size()));
+                Row edited = makeRow(random);
+                edited[0] = rows.at(at).value(0);
+                rows[at] = edited;
+            } else if (kind == 9) {
+                for (int n = random.bounded(30, 45); n > 0; --n) {
+                    rows.append(makeRow(random)); // more than the list takes item by item
+                }
+            } else if (kind == 10 && rows.size() > 1) {
+                rows.swapItemsAt(0, int(rows.size()) - 1);
+            } else {
+                const int setting = random.bounded(3);
+                if (setting == 0) {
+                    sheet.setGroupBySectionOrder(!sheet.groupBySectionOrder());
+                } else if (setting == 1) {
+                    TextList order{noSection, "Zucchini corner", "Caf\u00e9", "Dairy"};
+                    if (random.bounded(2)) {
+                        order.swapItemsAt(1, 3);
+                    }
+                    setSections(order);
+                } else if (shoppingTab) {
+                    shoppingTab->setShowStore(!shoppingTab->showStore());
+                    shoppingTab->setStoreToFilter(random.bounded(2) ? QStringLiteral("ALDI")
+                                                                    : QString());
+                }
+            }
+            setTable(rows);
+            const QStringList built = shown();
+            QSignalSpy inserted(tab->rows(), &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(tab->rows(), &QAbstractItemModel::rowsRemoved);
+            QSignalSpy moved(tab->rows(), &QAbstractItemModel::rowsMoved);
+            QSignalSpy changed(tab->rows(), &QAbstractItemModel::dataChanged);
+            tab->regroup();
+            ASSERT_EQ(built, shown()) << "seed " << seed << " step " << step;
+            ASSERT_EQ(inserted.count() + removed.count() + moved.count() + changed.count(), 0)
+                << "seed " << seed << " step " << step;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTabs, ListTabTest, ::testing::Values(Tab::Shopping, Tab::Home),

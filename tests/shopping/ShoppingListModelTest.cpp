@@ -28,12 +28,11 @@ protected:
     QString idOf(const QString& display, const QString& section = {}, const QString& shop = {}) {
         model.regroupShoppingItems();
         settle();
-        const KeyedListModel& rows = *model.rows();
+        const GroupedListModel& rows = *model.rows();
         for (int i = 0; i < rows.count(); ++i) {
-            if (rows.text(i, QStringLiteral("display")) == display &&
-                rows.text(i, QStringLiteral("section")) == section &&
-                rows.text(i, QStringLiteral("store")) == shop) {
-                return rows.text(i, QStringLiteral("itemId"));
+            if (rows.text(i, ShoppingListModel::DisplayRole) == display &&
+                rows.section(i) == section && rows.text(i, ShoppingListModel::StoreRole) == shop) {
+                return rows.itemId(i);
             }
         }
         return {};
@@ -52,13 +51,13 @@ protected:
     // The grouped list as (group name, display names) pairs.
     QList<std::pair<QString, QStringList>> shownGroups() {
         QList<std::pair<QString, QStringList>> out;
-        const KeyedListModel& rows = *model.rows();
+        const GroupedListModel& rows = *model.rows();
         for (int i = 0; i < rows.count(); ++i) {
-            const QString section = rows.text(i, QStringLiteral("section"));
+            const QString section = rows.section(i);
             if (out.isEmpty() || out.last().first != section) {
                 out.append({section, {}});
             }
-            out.last().second << rows.text(i, QStringLiteral("display"));
+            out.last().second << rows.text(i, ShoppingListModel::DisplayRole);
         }
         return out;
     }
@@ -248,7 +247,7 @@ TEST_F(ShoppingListModelTest, UpdateImageItemByCellCount) {
                     {QStringLiteral("B"), {}, {}, {}, {}},
                     {QStringLiteral("C"), {}, {}, {}, QStringLiteral("c.jpg")}}));
     ASSERT_EQ(model.rows()->count(), 3);
-    EXPECT_EQ(model.rows()->text(2, QStringLiteral("imageUrl")), QStringLiteral("c.jpg"));
+    EXPECT_EQ(model.rows()->text(2, ShoppingListModel::ImageUrlRole), QStringLiteral("c.jpg"));
 }
 
 TEST_F(ShoppingListModelTest, GroupsSortedByScalarValuesAndFilteredByStore) {
@@ -371,12 +370,12 @@ TEST_F(ShoppingListModelTest, HistoryFollowsTheListsHandedOver) {
     EXPECT_EQ(shown.text(0, QStringLiteral("product")), QStringLiteral("Milk"));
 }
 
-TEST_F(ShoppingListModelTest, DownloadCompletionRegroups) {
+TEST_F(ShoppingListModelTest, TheListIsCurrentWhenTheDownloadCompletes) {
     store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
     model.setDownloadPerformed(true);
     settle();
     ASSERT_EQ(model.rows()->count(), 1);
-    EXPECT_EQ(model.rows()->text(0, QStringLiteral("product")), QStringLiteral("Milk"));
+    EXPECT_EQ(model.rows()->text(0, ShoppingListModel::ProductRole), QStringLiteral("Milk"));
 }
 
 TEST_F(ShoppingListModelTest, HistoryDeleteIsSavedAndAddUsesFormerSection) {

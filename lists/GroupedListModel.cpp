@@ -1,0 +1,338 @@
+#include "lists/GroupedListModel.h"
+
+#include "lists/RowMoves.h"
+#include "lists/SectionOrder.h"
+#include "store/ItemChanges.h"
+#include "store/TextHelpers.h"
+
+#include <algorithm>
+
+GroupedListModel::GroupedListModel(QList<QByteArray> textRoles, QObject* parent)
+    : QAbstractListModel(parent)
+    , textRoles_(std::move(textRoles)) {}
+
+int GroupedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant GroupedListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const int row = index.row();
+    switch (role) {
+    case KeyRole:
+        return QVariant::fromValue<qulonglong>(entries_.at(row).key);
+    case ItemIdRole:
+        return entries_.at(row).item.id;
+    case SectionRole:
+        return section(row);
+    case FirstInSectionRole:
+        return firstInSection(row);
+    default:
+        break;
+    }
+    const int text = role - FirstTextRole;
+    return text >= 0 && text < textRoles_.size() ? QVariant(this->text(row, role)) : QVariant();
+}
+
+QHash<int, QByteArray> GroupedListModel::roleNames() const {
+    QHash<int, QByteArray> names{{KeyRole, "key"},
+                                 {ItemIdRole, "itemId"},
+                                 {SectionRole, "section"},
+                                 {FirstInSectionRole, "firstInSection"}};
+    for (int i = 0; i < textRoles_.size(); ++i) {
+        names.insert(FirstTextRole + i, textRoles_.at(i));
+    }
+    return names;
+}
+
+QString GroupedListModel::section(int row) const {
+    return groupNames_.value(entries_.at(row).group);
+}
+
+QString GroupedListModel::text(int row, int role) const {
+    return entries_.at(row).item.texts.value(role - FirstTextRole);
+}
+
+bool GroupedListModel::firstInSection(int row) const {
+    return row == 0 || entries_.at(row - 1).group != entries_.at(row).group;
+}
+
+int GroupedListModel::rowOf(const QString& id) const {
+    for (int row = 0; row < count(); ++row) {
+        if (entries_.at(row).item.id == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+QVariantMap GroupedListModel::get(int row) const {
+    QVariantMap map;
+    if (row < 0 || row >= count()) {
+        return map;
+    }
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto name = names.cbegin(); name != names.cend(); ++name) {
+        map.insert(QString::fromUtf8(name.value()), data(index(row), name.key()));
+    }
+    return map;
+}
+
+void GroupedListModel::setSectionOrder(const std::optional<TextList>& sections) {
+    sectionPositions_.reset();
+    if (sections) {
+        sectionPositions_ = SectionOrder::positions(*sections);
+        sectionCount_ = sections->size();
+    }
+}
+
+GroupedListModel::GroupPlace GroupedListModel::placeOf(const QString& group) const {
+    const qsizetype rank =
+        sectionPositions_ ? SectionOrder::rank(*sectionPositions_, sectionCount_, group) : 0;
+    return {rank, group.toUcs4()};
+}
+
+GroupedListModel::Entry GroupedListModel::entryOf(GroupedItem item) const {
+    QString group = typedText(item.section);
+    GroupPlace place = placeOf(group);
+    return Entry{0, std::move(item), std::move(group), std::move(place)};
+}
+
+// --- changes item by item -------------------------------------------------------------------
+
+bool GroupedListModel::apply(const ItemChanges& changes, const Source& source) {
+    if (changes.reordered || changes.size() > mostChangesApplied) {
+        return false;
+    }
+    const QHash<quint64, Shown> before = shownNow();
+    const int countBefore = count();
+    QHash<QString, int> rowInTable;
+    rowInTable.reserve(source.ids.size());
+    for (int row = 0; row < source.ids.size(); ++row) {
+        rowInTable.insert(source.ids.at(row), row);
+    }
+    // Items that stay keep their order; their rows in the table place the items that come.
+    for (Entry& entry : entries_) {
+        entry.row = rowInTable.value(entry.item.id, -1);
+    }
+    for (const QString& id : changes.removed) {
+        if (const int row = rowOf(id); row >= 0) {
+            removeAt(row);
+        }
+    }
+    QList<Entry> coming;
+    for (const QString& id : changes.changed) {
+        const int tableRow = rowInTable.value(id, -1);
+        const int row = rowOf(id);
+        std::optional<GroupedItem> item =
+            tableRow >= 0 ? source.item(tableRow) : std::optional<GroupedItem>();
+        if (!item) {
+            if (row >= 0) {
+                removeAt(row); // filtered out now
+            }
+            continue;
+        }
+        Entry entry = entryOf(std::move(*item));
+        entry.row = tableRow;
+        if (row < 0) {
+            coming.append(std::move(entry));
+        } else if (entry.group == entries_.at(row).group) {
+            setTexts(row, std::move(entry.item));
+        } else {
+            const int to = insertionIndex(entry, row);
+            entry.key = entries_.at(row).key;
+            moveTo(row, to);
+            entries_[to] = std::move(entry);
+            Q_EMIT dataChanged(index(to), index(to));
+        }
+    }
+    for (const QString& id : changes.added) {
+        const int tableRow = rowInTable.value(id, -1);
+        if (std::optional<GroupedItem> item =
+                tableRow >= 0 ? source.item(tableRow) : std::optional<GroupedItem>()) {
+            Entry entry = entryOf(std::move(*item));
+            entry.row = tableRow;
+            coming.append(std::move(entry));
+        }
+    }
+    for (Entry& entry : coming) {
+        entry.key = nextKey_++;
+        const int row = insertionIndex(entry);
+        insertAt(row, std::move(entry));
+    }
+    rebuildGroupNames();
+    announceShownChanges(before);
+    if (count() != countBefore) {
+        Q_EMIT countChanged();
+    }
+    return true;
+}
+
+int GroupedListModel::insertionIndex(const Entry& entry, int skip) const {
+    auto at = [this, skip](int index) -> const Entry& {
+        return entries_.at(skip >= 0 && index >= skip ? index + 1 : index);
+    };
+    int first = 0;
+    int length = count() - (skip >= 0 ? 1 : 0);
+    // The first entry that goes after `entry`: sections by place, items by row.
+    while (length > 0) {
+        const int half = length / 2;
+        const Entry& middle = at(first + half);
+        const bool before =
+            middle.place < entry.place || (!(entry.place < middle.place) && middle.row < entry.row);
+        if (before) {
+            first += half + 1;
+            length -= half + 1;
+        } else {
+            length = half;
+        }
+    }
+    return first;
+}
+
+void GroupedListModel::removeAt(int row) {
+    beginRemoveRows({}, row, row);
+    entries_.removeAt(row);
+    endRemoveRows();
+}
+
+void GroupedListModel::insertAt(int row, Entry entry) {
+    beginInsertRows({}, row, row);
+    entries_.insert(row, std::move(entry));
+    endInsertRows();
+}
+
+void GroupedListModel::moveTo(int from, int to) {
+    if (from == to) {
+        return;
+    }
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    entries_.move(from, to);
+    endMoveRows();
+}
+
+void GroupedListModel::setTexts(int row, GroupedItem item) {
+    GroupedItem& shown = entries_[row].item;
+    if (shown.texts != item.texts || shown.section != item.section) {
+        shown = std::move(item);
+        Q_EMIT dataChanged(index(row), index(row));
+    }
+}
+
+// --- the whole list -------------------------------------------------------------------------
+
+void GroupedListModel::replace(const QList<GroupedItem>& items) {
+    const QHash<quint64, Shown> before = shownNow();
+    const int countBefore = count();
+    QHash<QString, int> targetOf;
+    targetOf.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        targetOf.insert(items.at(i).id, i);
+    }
+    QList<bool> matched(items.size(), false);
+    for (Entry& entry : entries_) {
+        entry.target = targetOf.value(entry.item.id, -1);
+        if (entry.target >= 0) {
+            matched[entry.target] = true;
+        }
+    }
+    // Rows whose item is no longer shown go, a run at a time from the end.
+    for (int last = count() - 1; last >= 0;) {
+        if (entries_.at(last).target >= 0) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && entries_.at(first - 1).target < 0) {
+            --first;
+        }
+        beginRemoveRows({}, first, last);
+        entries_.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+    QList<int> targets;
+    targets.reserve(count());
+    for (const Entry& entry : std::as_const(entries_)) {
+        targets.append(entry.target);
+    }
+    for (const RowMoves::Move& move : RowMoves::sorting(targets)) {
+        beginMoveRows({}, move.from, move.from + move.length - 1, {}, move.to);
+        const auto first = entries_.begin() + move.from;
+        if (move.to < move.from) {
+            std::rotate(entries_.begin() + move.to, first, first + move.length);
+        } else {
+            std::rotate(first, first + move.length, entries_.begin() + move.to);
+        }
+        endMoveRows();
+    }
+    // Every row before a new one is in place by now, so each new run goes in at its own index.
+    for (int first = 0; first < items.size();) {
+        if (matched.at(first)) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < items.size() && !matched.at(last + 1)) {
+            ++last;
+        }
+        beginInsertRows({}, first, last);
+        for (int i = first; i <= last; ++i) {
+            Entry entry = entryOf(items.at(i));
+            entry.key = nextKey_++;
+            entries_.insert(i, std::move(entry));
+        }
+        endInsertRows();
+        first = last + 1;
+    }
+    // Items that stayed take their new texts and sections.
+    for (int row = 0; row < count(); ++row) {
+        Entry fresh = entryOf(items.at(row));
+        Entry& entry = entries_[row];
+        if (fresh.group != entry.group) {
+            fresh.key = entry.key;
+            entry = std::move(fresh);
+            Q_EMIT dataChanged(index(row), index(row));
+        } else {
+            entry.place = std::move(fresh.place); // the section order may have changed
+            setTexts(row, std::move(fresh.item));
+        }
+    }
+    rebuildGroupNames();
+    announceShownChanges(before);
+    if (count() != countBefore) {
+        Q_EMIT countChanged();
+    }
+}
+
+// --- what the views see beside the texts ----------------------------------------------------
+
+QHash<quint64, GroupedListModel::Shown> GroupedListModel::shownNow() const {
+    QHash<quint64, Shown> shown;
+    shown.reserve(count());
+    for (int row = 0; row < count(); ++row) {
+        shown.insert(entries_.at(row).key, {section(row), firstInSection(row)});
+    }
+    return shown;
+}
+
+void GroupedListModel::rebuildGroupNames() {
+    groupNames_.clear();
+    for (int row = 0; row < count(); ++row) {
+        if (firstInSection(row)) {
+            groupNames_.insert(entries_.at(row).group, entries_.at(row).item.section);
+        }
+    }
+}
+
+void GroupedListModel::announceShownChanges(const QHash<quint64, Shown>& before) {
+    for (int row = 0; row < count(); ++row) {
+        const auto was = before.constFind(entries_.at(row).key);
+        if (was != before.cend() &&
+            (was->section != section(row) || was->firstInSection != firstInSection(row))) {
+            Q_EMIT dataChanged(index(row), index(row), {SectionRole, FirstInSectionRole});
+        }
+    }
+}

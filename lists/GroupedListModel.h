@@ -1,0 +1,129 @@
+#pragma once
+
+#include "store/StoreTypes.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+#include <functional>
+#include <optional>
+
+struct ItemChanges;
+
+// One item as a tab shows it: the id of its row, its section as the row writes it, and the
+// tab's texts in the order of its text roles.
+struct GroupedItem {
+    QString id;
+    QString section;
+    QStringList texts;
+};
+
+// A tab's grouped list: one row per shown item, items of one section together, sections in the
+// tab's order and items in the order of their rows. A row keeps its key (and the view its
+// delegate) for as long as its item is shown. The list follows the table item by item (`apply`,
+// fed by the store's changes by id); the tab's grouping of the whole table (`replace`, applied
+// with the fewest removes, moves and inserts) is needed only when the order itself changes.
+//
+// A section written with composed or decomposed accents is one section, shown as the first of
+// its items writes it. `firstInSection` is true on the first row of each section, where a view
+// draws the section's header.
+class GroupedListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        ItemIdRole,
+        SectionRole,
+        FirstInSectionRole,
+        // The tab's texts, one role each from here on.
+        FirstTextRole
+    };
+    // The table as the list reads it: its ids in row order, and the item of a row, or nothing
+    // when the tab does not show it (a store filter).
+    struct Source {
+        const QStringList& ids;
+        std::function<std::optional<GroupedItem>(int row)> item;
+    };
+
+    // `textRoles` names the roles from `FirstTextRole` on, as views use them.
+    explicit GroupedListModel(QList<QByteArray> textRoles, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(entries_.size()); }
+    quint64 key(int row) const { return entries_.at(row).key; }
+    const QString& itemId(int row) const { return entries_.at(row).item.id; }
+    // The section of row `row` as shown (the spelling of its section's first item).
+    QString section(int row) const;
+    // The text of a text role of row `row`.
+    QString text(int row, int role) const;
+    bool firstInSection(int row) const;
+    // The row showing the item with this id, or -1.
+    int rowOf(const QString& id) const;
+    // Row `row` as {role name: value}.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    // Sections in the order of `sections` (the group without section first, then the listed
+    // ones, then the others A–Z), or with none A–Z: code points of their normal forms. Takes
+    // effect with the next `replace`.
+    void setSectionOrder(const std::optional<TextList>& sections);
+    // Makes `items`, already grouped and ordered, the list.
+    void replace(const QList<GroupedItem>& items);
+    // Takes in one change of the table that `source` reads now. False, with nothing changed,
+    // for what needs the whole grouping: rows that changed their order, or many changes at once.
+    bool apply(const ItemChanges& changes, const Source& source);
+    // Above this many changed items a change is regrouped whole.
+    static constexpr qsizetype mostChangesApplied = 32;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    // Where a section's items go: its rank in the section order, then its name's code points.
+    struct GroupPlace {
+        qsizetype rank = 0;
+        QList<uint> codePoints;
+        bool operator<(const GroupPlace& other) const {
+            return rank != other.rank ? rank < other.rank : codePoints < other.codePoints;
+        }
+    };
+    struct Entry {
+        quint64 key;
+        GroupedItem item;
+        QString group; // the normal form of the section, the same for every spelling
+        GroupPlace place;
+        int row = 0;     // while a change applies: the item's row in the table
+        int target = -1; // while replacing: the index in the new list
+    };
+    // What the views show of each row beside its texts, to report what a change altered.
+    struct Shown {
+        QString section;
+        bool firstInSection;
+    };
+
+    Entry entryOf(GroupedItem item) const;
+    GroupPlace placeOf(const QString& group) const;
+    // The index where `entry` goes, the row at `skip` (when not -1) left out.
+    int insertionIndex(const Entry& entry, int skip = -1) const;
+    void removeAt(int row);
+    void insertAt(int row, Entry entry);
+    void moveTo(int from, int to);
+    void setTexts(int row, GroupedItem item);
+    QHash<quint64, Shown> shownNow() const;
+    // Reports the sections and section starts that differ from `before`, renaming sections
+    // whose first item changed.
+    void announceShownChanges(const QHash<quint64, Shown>& before);
+    void rebuildGroupNames();
+
+    QList<QByteArray> textRoles_;
+    std::optional<QHash<QString, qsizetype>> sectionPositions_;
+    qsizetype sectionCount_ = 0;
+    QList<Entry> entries_;
+    // The shown name of each section, by its normal form.
+    QHash<QString, QString> groupNames_;
+    quint64 nextKey_ = 1;
+};
