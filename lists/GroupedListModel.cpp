@@ -2,7 +2,6 @@
 
 #include "lists/RowMoves.h"
 #include "lists/SectionOrder.h"
-#include "store/ItemChanges.h"
 #include "store/TextHelpers.h"
 
 #include <algorithm>
@@ -48,7 +47,12 @@ QHash<int, QByteArray> GroupedListModel::roleNames() const {
 }
 
 QString GroupedListModel::section(int row) const {
-    return groupNames_.value(entries_.at(row).group);
+    // The first row of the section, found among the rows up to this one.
+    const GroupPlace& place = entries_.at(row).place;
+    const auto first = std::lower_bound(
+        entries_.cbegin(), entries_.cbegin() + row, place,
+        [](const Entry& entry, const GroupPlace& value) { return entry.place < value; });
+    return first->item.section;
 }
 
 QString GroupedListModel::text(int row, int role) const {
@@ -100,61 +104,91 @@ GroupedListModel::Entry GroupedListModel::entryOf(GroupedItem item) const {
     return Entry{0, std::move(item), std::move(group), std::move(place)};
 }
 
+std::pair<int, int> GroupedListModel::sectionRows(const GroupPlace& place) const {
+    const auto [first, end] = std::equal_range(
+        entries_.cbegin(), entries_.cend(), place, [](const auto& a, const auto& b) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Entry>) {
+                return a.place < b;
+            } else {
+                return a < b.place;
+            }
+        });
+    return {int(first - entries_.cbegin()), int(end - entries_.cbegin())};
+}
+
 // --- changes item by item -------------------------------------------------------------------
 
-bool GroupedListModel::apply(const ItemChanges& changes, const Source& source) {
+bool GroupedListModel::apply(const ItemChanges& changes, const ItemAt& itemAt) {
     if (changes.reordered || changes.size() > mostChangesApplied) {
         return false;
     }
-    const QHash<quint64, Shown> before = shownNow();
     const int countBefore = count();
-    QHash<QString, int> rowInTable;
-    rowInTable.reserve(source.ids.size());
-    for (int row = 0; row < source.ids.size(); ++row) {
-        rowInTable.insert(source.ids.at(row), row);
+    const quint64 firstNewKey = nextKey_;
+    shiftRows(changes.removed, changes.added);
+
+    // What the change makes of each item, and how the sections it touches start now.
+    QList<SectionStart> touched;
+    auto touch = [this, &touched](const GroupPlace& place) {
+        const bool known =
+            std::any_of(touched.cbegin(), touched.cend(),
+                        [&place](const SectionStart& s) { return s.place == place; });
+        if (!known) {
+            touched.append(sectionStart(place));
+        }
+    };
+    auto shownAs = [this, &itemAt, &touch](const ItemChanges::Item& change) {
+        std::optional<Entry> entry;
+        if (std::optional<GroupedItem> item = itemAt(change.row)) {
+            entry = entryOf(std::move(*item));
+            touch(entry->place);
+        }
+        return entry;
+    };
+    for (const ItemChanges::Item& removed : changes.removed) {
+        if (const int row = rowOf(removed.id); row >= 0) {
+            touch(entries_.at(row).place);
+        }
     }
-    // Items that stay keep their order; their rows in the table place the items that come.
-    for (Entry& entry : entries_) {
-        entry.row = rowInTable.value(entry.item.id, -1);
+    QList<std::optional<Entry>> changed;
+    for (const ItemChanges::Item& change : changes.changed) {
+        if (const int row = rowOf(change.id); row >= 0) {
+            touch(entries_.at(row).place);
+        }
+        changed.append(shownAs(change));
     }
-    for (const QString& id : changes.removed) {
-        if (const int row = rowOf(id); row >= 0) {
+    QList<std::optional<Entry>> added;
+    for (const ItemChanges::Item& change : changes.added) {
+        added.append(shownAs(change));
+    }
+
+    for (const ItemChanges::Item& removed : changes.removed) {
+        if (const int row = rowOf(removed.id); row >= 0) {
             removeAt(row);
         }
     }
     QList<Entry> coming;
-    for (const QString& id : changes.changed) {
-        const int tableRow = rowInTable.value(id, -1);
-        const int row = rowOf(id);
-        std::optional<GroupedItem> item =
-            tableRow >= 0 ? source.item(tableRow) : std::optional<GroupedItem>();
-        if (!item) {
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        const int row = rowOf(changes.changed.at(i).id);
+        std::optional<Entry>& entry = changed[i];
+        if (!entry) {
             if (row >= 0) {
                 removeAt(row); // filtered out now
             }
-            continue;
-        }
-        Entry entry = entryOf(std::move(*item));
-        entry.row = tableRow;
-        if (row < 0) {
-            coming.append(std::move(entry));
-        } else if (entry.group == entries_.at(row).group) {
-            setTexts(row, std::move(entry.item));
+        } else if (row < 0) {
+            coming.append(std::move(*entry));
+        } else if (entry->group == entries_.at(row).group) {
+            setTexts(row, std::move(entry->item));
         } else {
-            const int to = insertionIndex(entry, row);
-            entry.key = entries_.at(row).key;
+            const int to = insertionIndex(*entry, row);
+            entry->key = entries_.at(row).key;
             moveTo(row, to);
-            entries_[to] = std::move(entry);
+            entries_[to] = std::move(*entry);
             Q_EMIT dataChanged(index(to), index(to));
         }
     }
-    for (const QString& id : changes.added) {
-        const int tableRow = rowInTable.value(id, -1);
-        if (std::optional<GroupedItem> item =
-                tableRow >= 0 ? source.item(tableRow) : std::optional<GroupedItem>()) {
-            Entry entry = entryOf(std::move(*item));
-            entry.row = tableRow;
-            coming.append(std::move(entry));
+    for (std::optional<Entry>& entry : added) {
+        if (entry) {
+            coming.append(std::move(*entry));
         }
     }
     for (Entry& entry : coming) {
@@ -162,12 +196,33 @@ bool GroupedListModel::apply(const ItemChanges& changes, const Source& source) {
         const int row = insertionIndex(entry);
         insertAt(row, std::move(entry));
     }
-    rebuildGroupNames();
-    announceShownChanges(before);
+    announceSectionStarts(touched, firstNewKey);
     if (count() != countBefore) {
         Q_EMIT countChanged();
     }
     return true;
+}
+
+void GroupedListModel::shiftRows(const QList<ItemChanges::Item>& removed,
+                                 const QList<ItemChanges::Item>& added) {
+    if (removed.isEmpty() && added.isEmpty()) {
+        return;
+    }
+    // Both lists are by row; an item's place among the rows that stay does not change.
+    for (Entry& entry : entries_) {
+        const int old = entry.item.row;
+        const auto gone =
+            std::lower_bound(removed.cbegin(), removed.cend(), old,
+                             [](const ItemChanges::Item& item, int row) { return item.row < row; });
+        int row = old - int(gone - removed.cbegin());
+        for (const ItemChanges::Item& came : added) {
+            if (came.row > row) {
+                break;
+            }
+            ++row;
+        }
+        entry.item.row = row;
+    }
 }
 
 int GroupedListModel::insertionIndex(const Entry& entry, int skip) const {
@@ -176,12 +231,11 @@ int GroupedListModel::insertionIndex(const Entry& entry, int skip) const {
     };
     int first = 0;
     int length = count() - (skip >= 0 ? 1 : 0);
-    // The first entry that goes after `entry`: sections by place, items by row.
     while (length > 0) {
         const int half = length / 2;
         const Entry& middle = at(first + half);
-        const bool before =
-            middle.place < entry.place || (!(entry.place < middle.place) && middle.row < entry.row);
+        const bool before = middle.place < entry.place ||
+                            (middle.place == entry.place && middle.item.row < entry.item.row);
         if (before) {
             first += half + 1;
             length -= half + 1;
@@ -215,9 +269,43 @@ void GroupedListModel::moveTo(int from, int to) {
 
 void GroupedListModel::setTexts(int row, GroupedItem item) {
     GroupedItem& shown = entries_[row].item;
-    if (shown.texts != item.texts || shown.section != item.section) {
-        shown = std::move(item);
+    const bool differs = shown.texts != item.texts || shown.section != item.section;
+    shown = std::move(item);
+    if (differs) {
         Q_EMIT dataChanged(index(row), index(row));
+    }
+}
+
+GroupedListModel::SectionStart GroupedListModel::sectionStart(const GroupPlace& place) const {
+    const auto [first, end] = sectionRows(place);
+    if (first == end) {
+        return {place, 0, {}};
+    }
+    return {place, entries_.at(first).key, entries_.at(first).item.section};
+}
+
+void GroupedListModel::announceSectionStarts(const QList<SectionStart>& before,
+                                             quint64 firstNewKey) {
+    for (const SectionStart& was : before) {
+        const auto [first, end] = sectionRows(was.place);
+        if (first == end || was.firstKey == 0) {
+            continue; // gone with its rows, or new: every row in it was inserted or changed
+        }
+        const Entry& start = entries_.at(first);
+        if (start.item.section != was.name) {
+            // Every row shows the section's name.
+            Q_EMIT dataChanged(index(first), index(end - 1), {SectionRole, FirstInSectionRole});
+        } else if (start.key != was.firstKey) {
+            if (start.key < firstNewKey) {
+                Q_EMIT dataChanged(index(first), index(first), {SectionRole, FirstInSectionRole});
+            }
+            for (int row = first + 1; row < end; ++row) {
+                if (entries_.at(row).key == was.firstKey) {
+                    Q_EMIT dataChanged(index(row), index(row), {FirstInSectionRole});
+                    break;
+                }
+            }
+        }
     }
 }
 
@@ -287,7 +375,7 @@ void GroupedListModel::replace(const QList<GroupedItem>& items) {
         endInsertRows();
         first = last + 1;
     }
-    // Items that stayed take their new texts and sections.
+    // Items that stayed take their new texts, sections and rows.
     for (int row = 0; row < count(); ++row) {
         Entry fresh = entryOf(items.at(row));
         Entry& entry = entries_[row];
@@ -300,14 +388,11 @@ void GroupedListModel::replace(const QList<GroupedItem>& items) {
             setTexts(row, std::move(fresh.item));
         }
     }
-    rebuildGroupNames();
     announceShownChanges(before);
     if (count() != countBefore) {
         Q_EMIT countChanged();
     }
 }
-
-// --- what the views see beside the texts ----------------------------------------------------
 
 QHash<quint64, GroupedListModel::Shown> GroupedListModel::shownNow() const {
     QHash<quint64, Shown> shown;
@@ -316,15 +401,6 @@ QHash<quint64, GroupedListModel::Shown> GroupedListModel::shownNow() const {
         shown.insert(entries_.at(row).key, {section(row), firstInSection(row)});
     }
     return shown;
-}
-
-void GroupedListModel::rebuildGroupNames() {
-    groupNames_.clear();
-    for (int row = 0; row < count(); ++row) {
-        if (firstInSection(row)) {
-            groupNames_.insert(entries_.at(row).group, entries_.at(row).item.section);
-        }
-    }
 }
 
 void GroupedListModel::announceShownChanges(const QHash<quint64, Shown>& before) {

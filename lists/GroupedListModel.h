@@ -2,20 +2,21 @@
 
 #include "store/StoreTypes.h"
 
+#include "store/ItemChanges.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 
 #include <functional>
 #include <optional>
 
-struct ItemChanges;
-
-// One item as a tab shows it: the id of its row, its section as the row writes it, and the
-// tab's texts in the order of its text roles.
+// One item as a tab shows it: the id of its row, its section as the row writes it, the tab's
+// texts in the order of its text roles, and its row in the table.
 struct GroupedItem {
     QString id;
     QString section;
     QStringList texts;
+    int row = -1;
 };
 
 // A tab's grouped list: one row per shown item, items of one section together, sections in the
@@ -40,12 +41,9 @@ public:
         // The tab's texts, one role each from here on.
         FirstTextRole
     };
-    // The table as the list reads it: its ids in row order, and the item of a row, or nothing
-    // when the tab does not show it (a store filter).
-    struct Source {
-        const QStringList& ids;
-        std::function<std::optional<GroupedItem>(int row)> item;
-    };
+    // The item of a row of the table as it is now, or nothing when the tab does not show it (a
+    // store filter).
+    using ItemAt = std::function<std::optional<GroupedItem>(int row)>;
 
     // `textRoles` names the roles from `FirstTextRole` on, as views use them.
     explicit GroupedListModel(QList<QByteArray> textRoles, QObject* parent = nullptr);
@@ -73,9 +71,9 @@ public:
     void setSectionOrder(const std::optional<TextList>& sections);
     // Makes `items`, already grouped and ordered, the list.
     void replace(const QList<GroupedItem>& items);
-    // Takes in one change of the table that `source` reads now. False, with nothing changed,
+    // Takes in one change of the table that `itemAt` reads now. False, with nothing changed,
     // for what needs the whole grouping: rows that changed their order, or many changes at once.
-    bool apply(const ItemChanges& changes, const Source& source);
+    bool apply(const ItemChanges& changes, const ItemAt& itemAt);
     // Above this many changed items a change is regrouped whole.
     static constexpr qsizetype mostChangesApplied = 32;
 
@@ -90,40 +88,52 @@ private:
         bool operator<(const GroupPlace& other) const {
             return rank != other.rank ? rank < other.rank : codePoints < other.codePoints;
         }
+        bool operator==(const GroupPlace&) const = default;
     };
     struct Entry {
         quint64 key;
         GroupedItem item;
         QString group; // the normal form of the section, the same for every spelling
         GroupPlace place;
-        int row = 0;     // while a change applies: the item's row in the table
         int target = -1; // while replacing: the index in the new list
     };
-    // What the views show of each row beside its texts, to report what a change altered.
-    struct Shown {
-        QString section;
-        bool firstInSection;
+    // How a section showed before a change: its first row's key and its name.
+    struct SectionStart {
+        GroupPlace place;
+        quint64 firstKey;
+        QString name;
     };
 
     Entry entryOf(GroupedItem item) const;
     GroupPlace placeOf(const QString& group) const;
-    // The index where `entry` goes, the row at `skip` (when not -1) left out.
+    // The rows [first, end) of the section at `place`; empty where it would go when it has none.
+    std::pair<int, int> sectionRows(const GroupPlace& place) const;
+    // The index where `entry` goes (sections by place, items by row), the row at `skip` (when not
+    // -1) left out.
     int insertionIndex(const Entry& entry, int skip = -1) const;
     void removeAt(int row);
     void insertAt(int row, Entry entry);
     void moveTo(int from, int to);
     void setTexts(int row, GroupedItem item);
+    // The rows of the table, after rows `removed` (old rows) went and rows `added` (new rows)
+    // came, of the items still shown.
+    void shiftRows(const QList<ItemChanges::Item>& removed, const QList<ItemChanges::Item>& added);
+    // Reports, for each of these sections, a new first row or a new name; rows from
+    // `firstNewKey` on were inserted by the change.
+    void announceSectionStarts(const QList<SectionStart>& before, quint64 firstNewKey);
+    SectionStart sectionStart(const GroupPlace& place) const;
+    // What the views show of each row beside its texts, by key, to report what a whole
+    // grouping altered.
+    struct Shown {
+        QString section;
+        bool firstInSection;
+    };
     QHash<quint64, Shown> shownNow() const;
-    // Reports the sections and section starts that differ from `before`, renaming sections
-    // whose first item changed.
     void announceShownChanges(const QHash<quint64, Shown>& before);
-    void rebuildGroupNames();
 
     QList<QByteArray> textRoles_;
     std::optional<QHash<QString, qsizetype>> sectionPositions_;
     qsizetype sectionCount_ = 0;
     QList<Entry> entries_;
-    // The shown name of each section, by its normal form.
-    QHash<QString, QString> groupNames_;
     quint64 nextKey_ = 1;
 };

@@ -60,8 +60,15 @@ const QStringList& ListTab::tableIds() const {
     return table_ == ItemTable::Shopping ? store().shoppingIds() : store().fridgeIds();
 }
 
-void ListTab::regroup() {
-    const Table& rows = table();
+std::optional<GroupedItem> ListTab::itemAt(int row) const {
+    std::optional<GroupedItem> item = shownItem(table().at(row), tableIds().at(row));
+    if (item) {
+        item->row = row;
+    }
+    return item;
+}
+
+QList<GroupedItem> ListTab::wholeGrouping() const {
     const QStringList& ids = tableIds();
     QHash<QString, int> rowOf;
     rowOf.reserve(ids.size());
@@ -71,22 +78,21 @@ void ListTab::regroup() {
     QList<GroupedItem> items;
     for (const QString& id : groupedIds()) {
         const int row = rowOf.value(id, -1);
-        if (std::optional<GroupedItem> item =
-                row >= 0 ? shownItem(rows.at(row), id) : std::nullopt) {
+        if (std::optional<GroupedItem> item = row >= 0 ? itemAt(row) : std::nullopt) {
             items.append(std::move(*item));
         }
     }
+    return items;
+}
+
+void ListTab::regroup() {
     rows_->setSectionOrder(sectionOrder());
-    rows_->replace(items);
+    rows_->replace(wholeGrouping());
     Q_EMIT grouped();
 }
 
 void ListTab::itemsChanged(const ItemChanges& changes) {
-    const Table& rows = table();
-    const QStringList& ids = tableIds();
-    const GroupedListModel::Source source{
-        ids, [this, &rows, &ids](int row) { return shownItem(rows.at(row), ids.at(row)); }};
-    if (rows_->apply(changes, source)) {
+    if (rows_->apply(changes, [this](int row) { return itemAt(row); })) {
         Q_EMIT grouped();
     } else {
         regroup();

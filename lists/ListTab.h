@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE virtual void screenShown() {}
     // Groups the whole table again.
     void regroup();
+    // The whole table grouped, in the order shown (what `regroup` shows).
+    QList<GroupedItem> wholeGrouping() const;
 
 Q_SIGNALS:
     // A change of the table, or a grouping, reached the list.
@@ -67,6 +69,8 @@ protected:
 private:
     const Table& table() const;
     const QStringList& tableIds() const;
+    // Row `row` of the table as the tab shows it, with its row.
+    std::optional<GroupedItem> itemAt(int row) const;
     // The store reported which items of the tab's table an assignment changed.
     void itemsChanged(const ItemChanges& changes);
 

@@ -28,20 +28,37 @@ QStringList shown(const GroupedListModel& model) {
     return out;
 }
 
-// A table of items for `apply`: each row is {id, section, name}.
-struct Table {
-    QStringList ids;
-    QList<GroupedItem> rows;
+// A table of items, each row {section, name}, that `apply` reads.
+struct ItemTable {
+    QList<GroupedItem> items;
 
-    void set(const QList<GroupedItem>& items) {
-        rows = items;
-        ids.clear();
-        for (const GroupedItem& row : items) {
-            ids << row.id;
+    ::Table rows() const {
+        ::Table out;
+        for (const GroupedItem& item : items) {
+            out.append({item.section, item.texts.value(0)});
         }
+        return out;
     }
-    GroupedListModel::Source source() const {
-        return {ids, [this](int row) { return std::optional<GroupedItem>(rows.at(row)); }};
+    QStringList ids() const {
+        QStringList out;
+        for (const GroupedItem& item : items) {
+            out << item.id;
+        }
+        return out;
+    }
+    // Becomes `after` and says what changed, as the store does.
+    ItemChanges change(const QList<GroupedItem>& after) {
+        ItemTable next{after};
+        ItemChanges changes = ItemChanges::between(rows(), ids(), next.rows(), next.ids());
+        *this = next;
+        return changes;
+    }
+    GroupedListModel::ItemAt itemAt() const {
+        return [this](int row) {
+            GroupedItem item = items.at(row);
+            item.row = row;
+            return std::optional<GroupedItem>(item);
+        };
     }
 };
 
@@ -79,17 +96,17 @@ TEST(GroupedListModel, AChangeArrivesItemByItem) {
     application();
     GroupedListModel model({"name"});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    Table table;
-    table.set(
+    ItemTable table;
+    table.change(
         {item("m", "Dairy", "Milk"), item("r", "Bakery", "Rolls"), item("y", "Dairy", "Yoghurt")});
-    model.replace({table.rows.at(1), table.rows.at(0), table.rows.at(2)});
+    const GroupedListModel::ItemAt itemAt = table.itemAt();
+    model.replace({*itemAt(1), *itemAt(0), *itemAt(2)});
     ASSERT_EQ(joined(shown(model)), joined({"Bakery/Rolls", "Dairy/Milk", "Dairy/Yoghurt"}));
     ModelChangeLog log(model);
 
     struct Case {
         const char* what;
         QList<GroupedItem> after;
-        ItemChanges changes;
         QStringList shown;
         QStringList log;
     };
@@ -97,44 +114,37 @@ TEST(GroupedListModel, AChangeArrivesItemByItem) {
         {"an item added goes into its section, in the order of the rows",
          {item("b", "Dairy", "Butter"), item("m", "Dairy", "Milk"), item("r", "Bakery", "Rolls"),
           item("y", "Dairy", "Yoghurt")},
-         {{"b"}, {}, {}},
          {"Bakery/Rolls", "Dairy/Butter", "Dairy/Milk", "Dairy/Yoghurt"},
          {"insert 1-1", "first 2"}},
         {"a section that was not there comes in its place (A–Z)",
          {item("b", "Dairy", "Butter"), item("m", "Dairy", "Milk"), item("r", "Bakery", "Rolls"),
           item("y", "Dairy", "Yoghurt"), item("a", "Cellar", "Apples")},
-         {{"a"}, {}, {}},
          {"Bakery/Rolls", "Cellar/Apples", "Dairy/Butter", "Dairy/Milk", "Dairy/Yoghurt"},
          {"insert 1-1"}},
         {"an item removed takes its row along, and its section when it was the last",
          {item("b", "Dairy", "Butter"), item("m", "Dairy", "Milk"), item("r", "Bakery", "Rolls"),
           item("y", "Dairy", "Yoghurt")},
-         {{}, {}, {"a"}},
          {"Bakery/Rolls", "Dairy/Butter", "Dairy/Milk", "Dairy/Yoghurt"},
          {"remove 1-1"}},
         {"an item whose section changed moves there with its row",
          {item("b", "Dairy", "Butter"), item("m", "Bakery", "Milk"), item("r", "Bakery", "Rolls"),
           item("y", "Dairy", "Yoghurt")},
-         {{}, {"m"}, {}},
          {"Bakery/Milk", "Bakery/Rolls", "Dairy/Butter", "Dairy/Yoghurt"},
          {"move 2-2 to 0", "change 0", "first 0", "first 1"}},
         {"an item joins a section spelt with a composed accent",
          {item("b", "Caf\u00e9", "Butter"), item("m", "Bakery", "Milk"),
           item("r", "Bakery", "Rolls"), item("y", "Cafe\u0301", "Yoghurt")},
-         {{}, {"b", "y"}, {}},
          {"Bakery/Milk", "Bakery/Rolls", "Caf\u00e9/Butter", "Caf\u00e9/Yoghurt"},
-         {"change 2", "change 3", "first 2", "first 3"}},
+         {"change 2", "change 3"}},
         {"a section is shown as its first item spells it",
          {item("m", "Bakery", "Milk"), item("r", "Bakery", "Rolls"),
           item("y", "Cafe\u0301", "Yoghurt")},
-         {{}, {}, {"b"}},
          {"Bakery/Milk", "Bakery/Rolls", "Cafe\u0301/Yoghurt"},
          {"remove 2-2", "first 2"}},
     };
     for (const Case& test : cases) {
         log.entries.clear();
-        table.set(test.after);
-        EXPECT_TRUE(model.apply(test.changes, table.source())) << test.what;
+        EXPECT_TRUE(model.apply(table.change(test.after), itemAt)) << test.what;
         EXPECT_EQ(joined(shown(model)), joined(test.shown)) << test.what;
         EXPECT_EQ(joined(log.entries), joined(test.log)) << test.what;
     }
@@ -143,12 +153,12 @@ TEST(GroupedListModel, AChangeArrivesItemByItem) {
     log.entries.clear();
     ItemChanges reordered;
     reordered.reordered = true;
-    EXPECT_FALSE(model.apply(reordered, table.source()));
+    EXPECT_FALSE(model.apply(reordered, itemAt));
     ItemChanges many;
     for (int i = 0; i <= GroupedListModel::mostChangesApplied; ++i) {
-        many.added << QStringLiteral("new%1").arg(i);
+        many.added.append({QStringLiteral("new%1").arg(i), 0});
     }
-    EXPECT_FALSE(model.apply(many, table.source()));
+    EXPECT_FALSE(model.apply(many, itemAt));
     EXPECT_TRUE(log.entries.isEmpty()) << "a refused change leaves the list alone";
 }
 } // namespace

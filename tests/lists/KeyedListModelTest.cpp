@@ -29,7 +29,6 @@ QStringList texts(const KeyedListModel& model) {
     return out;
 }
 
-
 TEST(KeyedListModel, AppliesTheFewestChangesAndKeepsKeys) {
     application();
     struct Case {

@@ -220,7 +220,7 @@ TEST_P(ListTabTest, AnEditorIndexWithoutRowClosesAtOnceAndSavesNothing) {
 
 // Random changes of the table, one or many at a time, with the section order, the "Group by"
 // choice and the store filter changing in between: after each, the list the changes built item
-// by item is the one a whole grouping builds, and grouping whole changes no row.
+// by item shows what a whole grouping shows, and at the end grouping whole changes no row.
 TEST_P(ListTabTest, ChangesItemByItemBuildTheListAWholeGroupingBuilds) {
     const QStringList names{"Milk", "Eggs", "Salt", "Tea", "Rolls", "Oats", "Jam", "Rice"};
     // Composed and decomposed spellings of one section; "null" and "" are no section.
@@ -233,10 +233,9 @@ TEST_P(ListTabTest, ChangesItemByItemBuildTheListAWholeGroupingBuilds) {
         if (!shopping()) {
             return Row{name, quantity, section};
         }
-        const QString cell =
-            section.isEmpty()
-                ? (random.bounded(2) ? QStringLiteral("null") : QString())
-                : (random.bounded(2) ? QStringLiteral("null;") : QStringLiteral(";")) + section;
+        QString cell = random.bounded(2) ? QStringLiteral("null;") : QStringLiteral(";");
+        cell = section.isEmpty() ? (random.bounded(2) ? QStringLiteral("null") : QString())
+                                 : cell + section;
         Row shoppingRow{name, stores.at(random.bounded(int(stores.size()))), quantity, cell};
         if (random.bounded(4) == 0) {
             shoppingRow.append(QStringLiteral("photo.jpg"));
@@ -244,19 +243,18 @@ TEST_P(ListTabTest, ChangesItemByItemBuildTheListAWholeGroupingBuilds) {
         return shoppingRow;
     };
     // Each row as the views read it.
-    auto shown = [this] {
+    auto describe = [this](const GroupedListModel& rows) {
         QStringList out;
-        const GroupedListModel& rows = *tab->rows();
+        const int textRoles = shopping() ? 4 : 2;
         for (int i = 0; i < rows.count(); ++i) {
             QStringList texts;
             for (int role = GroupedListModel::FirstTextRole;
-                 role < GroupedListModel::FirstTextRole + (shopping() ? 4 : 2); ++role) {
+                 role < GroupedListModel::FirstTextRole + textRoles; ++role) {
                 texts << rows.text(i, role);
             }
-            out << QStringLiteral("%1|%2|%3|%4|%5")
+            out << QStringLiteral("%1|%2|%3|%4")
                        .arg(rows.itemId(i), rows.section(i), texts.join(u'/'))
-                       .arg(rows.firstInSection(i))
-                       .arg(rows.key(i));
+                       .arg(rows.firstInSection(i));
         }
         return out;
     };
@@ -270,50 +268,59 @@ TEST_P(ListTabTest, ChangesItemByItemBuildTheListAWholeGroupingBuilds) {
         setTable({});
         for (int step = 0; step < 60; ++step) {
             Table rows = table();
-            const int kind = random.bounded(12);
-            if (kind < 4 || rows.isEmpty()) {
-                rows.insert(random.bounded(int(rows.size()) + 1), makeRow(random));
-            } else if (kind < 6) {
-                rows.removeAt(random.bounded(int(rows.size())));
-            } else if (kind < 9) {
-                // An edit keeps the item: same name, another section, store or quantity.
-                const int at = random.bounded(int(rows.size()));
-                Row edited = makeRow(random);
-                edited[0] = rows.at(at).value(0);
-                rows[at] = edited;
-            } else if (kind == 9) {
-                for (int n = random.bounded(30, 45); n > 0; --n) {
-                    rows.append(makeRow(random)); // more than the list takes item by item
-                }
-            } else if (kind == 10 && rows.size() > 1) {
-                rows.swapItemsAt(0, int(rows.size()) - 1);
-            } else {
-                const int setting = random.bounded(3);
-                if (setting == 0) {
-                    sheet.setGroupBySectionOrder(!sheet.groupBySectionOrder());
-                } else if (setting == 1) {
-                    TextList order{noSection, "Zucchini corner", "Caf\u00e9", "Dairy"};
-                    if (random.bounded(2)) {
-                        order.swapItemsAt(1, 3);
+            // Up to three edits reach the store as one assignment.
+            for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+                const int kind = random.bounded(12);
+                if (kind < 4 || rows.isEmpty()) {
+                    rows.insert(random.bounded(int(rows.size()) + 1), makeRow(random));
+                } else if (kind < 6) {
+                    rows.removeAt(random.bounded(int(rows.size())));
+                } else if (kind < 9) {
+                    // An edit keeps the item: same name, another section, store or quantity.
+                    const int at = random.bounded(int(rows.size()));
+                    Row edited = makeRow(random);
+                    edited[0] = rows.at(at).value(0);
+                    rows[at] = edited;
+                } else if (kind == 9) {
+                    for (int n = random.bounded(30, 45); n > 0; --n) {
+                        rows.append(makeRow(random)); // more than the list takes item by item
                     }
-                    setSections(order);
-                } else if (shoppingTab) {
-                    shoppingTab->setShowStore(!shoppingTab->showStore());
-                    shoppingTab->setStoreToFilter(random.bounded(2) ? QStringLiteral("ALDI")
-                                                                    : QString());
+                } else if (kind == 10 && rows.size() > 1) {
+                    rows.swapItemsAt(0, int(rows.size()) - 1);
+                } else {
+                    const int setting = random.bounded(3);
+                    if (setting == 0) {
+                        sheet.setGroupBySectionOrder(!sheet.groupBySectionOrder());
+                    } else if (setting == 1) {
+                        TextList order{noSection, "Zucchini corner", "Caf\u00e9", "Dairy"};
+                        if (random.bounded(2)) {
+                            order.swapItemsAt(1, 3);
+                        }
+                        setSections(order);
+                    } else if (shoppingTab) {
+                        shoppingTab->setShowStore(!shoppingTab->showStore());
+                        shoppingTab->setStoreToFilter(random.bounded(2) ? QStringLiteral("ALDI")
+                                                                        : QString());
+                    }
                 }
             }
             setTable(rows);
-            const QStringList built = shown();
-            QSignalSpy inserted(tab->rows(), &QAbstractItemModel::rowsInserted);
-            QSignalSpy removed(tab->rows(), &QAbstractItemModel::rowsRemoved);
-            QSignalSpy moved(tab->rows(), &QAbstractItemModel::rowsMoved);
-            QSignalSpy changed(tab->rows(), &QAbstractItemModel::dataChanged);
-            tab->regroup();
-            ASSERT_EQ(built, shown()) << "seed " << seed << " step " << step;
-            ASSERT_EQ(inserted.count() + removed.count() + moved.count() + changed.count(), 0)
+            GroupedListModel whole({"a", "b", "c", "d"});
+            whole.setSectionOrder(sheet.groupBySectionOrder() ? std::optional(sheet.sections())
+                                                              : std::nullopt);
+            whole.replace(tab->wholeGrouping());
+            ASSERT_EQ(describe(*tab->rows()), describe(whole))
                 << "seed " << seed << " step " << step;
         }
+        const QStringList built = describe(*tab->rows());
+        QSignalSpy inserted(tab->rows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(tab->rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(tab->rows(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(tab->rows(), &QAbstractItemModel::dataChanged);
+        tab->regroup();
+        ASSERT_EQ(built, describe(*tab->rows())) << "seed " << seed;
+        ASSERT_EQ(inserted.count() + removed.count() + moved.count() + changed.count(), 0)
+            << "seed " << seed;
     }
 }
 
