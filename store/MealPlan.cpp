@@ -63,11 +63,6 @@ void MealPlan::setFridgeList(const Table& value, const QStringList& ids) {
     }
 }
 
-void MealPlan::setInternalStamp(const StateStamp& stamp) {
-    internalTimestamp = stamp.seconds;
-    internalMillis = stamp.millis;
-}
-
 void MealPlan::setIsDownloading(bool value) {
     isDownloading_ = value;
     Q_EMIT isDownloadingChanged();
@@ -405,7 +400,6 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
     }
     const QString owner = settings.value(ownerKey).toString();
     if (owner == *uid) {
-        dbTimestamp = -1;
         setInternalStamp(LocalFiles::savedStamp(settings).value_or(StateStamp{}));
         return;
     }
@@ -413,7 +407,6 @@ void MealPlan::changeUser(const std::optional<QString>& uid, const std::optional
     keepsSignedOutLists_ = owner.isEmpty();
     awaitingFirstBackupCheck_ = true;
     setInternalStamp({});
-    dbTimestamp = -1;
     setConnections({});
     setConnectionMailMapping({});
     mealPlanStack_.items.clear();

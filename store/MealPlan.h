@@ -115,13 +115,9 @@ public:
     const QStringList& partnersNotTakingChanges() const { return partnersNotTakingChanges_; }
     void setPartnersNotTakingChanges(const QStringList& uids);
 
-    // Silent fields.
-    bool backupScheduled = false;
-    qint64 internalTimestamp = 0;
-    qint64 internalMillis = 0; // the same moment in milliseconds, see StateStamp
-    qint64 dbTimestamp = -1;
-    StateStamp internalStamp() const { return {internalTimestamp, internalMillis}; }
-    void setInternalStamp(const StateStamp& stamp);
+    // When the lists were last saved (StateStamp); silent.
+    StateStamp internalStamp() const { return internalStamp_; }
+    void setInternalStamp(const StateStamp& stamp) { internalStamp_ = stamp; }
     bool queuedSave() const { return queuedSave_; }
     // The connections watcher has answered for the signed-in user: an empty `connections` then
     // means no connections rather than not known yet.
@@ -247,6 +243,7 @@ private:
 
     StoreContext context_;
     MealPlanSnapshot lists_;
+    StateStamp internalStamp_;
     bool isDownloading_ = false;
     bool queuedSave_ = false;
     QList<SaveCompletion> waitingCompletions_;

@@ -8,7 +8,7 @@
 #include <optional>
 
 // The plain value copy of the store that background work owns: the ten list fields, the user,
-// the connections and the backup bookkeeping. A snapshot never shares state with the live store.
+// the connections and when the lists were saved. A snapshot never shares state with the live store.
 struct MealPlanSnapshot {
     Table oldShoppingList;
     Table shoppingList;
@@ -30,8 +30,6 @@ struct MealPlanSnapshot {
     bool connectionsKnown = false;
     qint64 internalTimestamp = 0;
     qint64 internalMillis = 0; // the same moment in milliseconds, see StateStamp
-    qint64 dbTimestamp = -1;
-    bool backupScheduled = false;
 
     StateStamp internalStamp() const { return {internalTimestamp, internalMillis}; }
 };

@@ -42,7 +42,7 @@ public:
     void identifyItems(MealPlan&, MealPlanSnapshot&) override {}
     qsizetype unsentWrites(const QString&) const override { return 0; }
     void uploadBackup(MealPlan& live, std::function<void()> written) override {
-        journal_.steps << QStringLiteral("uploadBackup:%1").arg(live.internalTimestamp);
+        journal_.steps << QStringLiteral("uploadBackup:%1").arg(live.internalStamp().seconds);
         if (written) {
             written();
         }
@@ -147,7 +147,7 @@ TEST_F(StartupSequenceTest, SignedInStartHandsTheUserOverBeforeTheLoadAndWatches
     MealPlan& store = services->store();
     EXPECT_EQ(store.uidText().toStdString(), "u1");
     EXPECT_EQ(store.emailText().toStdString(), "ann@example.com");
-    EXPECT_EQ(store.internalTimestamp, 500);
+    EXPECT_EQ(store.internalStamp().seconds, 500);
     EXPECT_TRUE(store.isDownloading());
     EXPECT_TRUE(root.downloadPerformed());
     EXPECT_FALSE(root.downloadCompleted());
@@ -238,7 +238,7 @@ TEST_F(StartupSequenceTest, PrivateRelayNoticeOnlyOnce) {
 TEST_F(StartupSequenceTest, EnteringTheBackgroundUploadsTheLiveState) {
     root.runStartupSequence();
     clock->runUntilIdle();
-    services->store().internalTimestamp = 99;
+    services->store().setInternalStamp({99, 99'000});
     root.enteredBackground();
     EXPECT_EQ(journal.steps.last().toStdString(), "uploadBackup:99");
 }

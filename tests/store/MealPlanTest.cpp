@@ -34,7 +34,7 @@ TEST_F(MealPlanTest, SaveWritesOnTheBackgroundAndReportsSuccess) {
     EXPECT_FALSE(store.isDownloading());
     EXPECT_EQ(settings.integer(LocalFiles::timestampKey).value_or(0), clock.nowSeconds());
     // The live store carries the time of its own save, so it never restores that save's backup.
-    EXPECT_EQ(store.internalTimestamp, clock.nowSeconds());
+    EXPECT_EQ(store.internalStamp().seconds, clock.nowSeconds());
 }
 
 TEST_F(MealPlanTest, ASaveIsStampedByTheWallClockWhenTheStoreHasOne) {
@@ -52,7 +52,7 @@ TEST_F(MealPlanTest, ASaveIsStampedByTheWallClockWhenTheStoreHasOne) {
     // Still after the state it replaces, within the same second.
     stamped.save({});
     clock.runDue();
-    EXPECT_EQ(stamped.internalTimestamp, wallClock.nowSeconds());
+    EXPECT_EQ(stamped.internalStamp().seconds, wallClock.nowSeconds());
     EXPECT_EQ(stamped.internalStamp().order(), wallClock.nowMillis() + 1);
 }
 
@@ -117,7 +117,7 @@ TEST_F(MealPlanTest, LoadPutsTheFreshStoreOnTheUndoStackAndHandsItOver) {
     EXPECT_TRUE(handedOver);
     EXPECT_FALSE(store.isDownloading());
     EXPECT_EQ(store.shoppingList(), (Table{{QStringLiteral("milk"), QString()}}));
-    EXPECT_EQ(store.internalTimestamp, 4242);
+    EXPECT_EQ(store.internalStamp().seconds, 4242);
     EXPECT_EQ(busy.count(), 2);
 }
 
@@ -232,16 +232,12 @@ TEST_F(MealPlanTest, SnapshotCopiesListsUserAndConnectionsOnly) {
     store.setUid(QStringLiteral("u1"));
     store.setEmail(QStringLiteral("a@example.com"));
     store.setConnections({QStringLiteral("u2")});
-    store.internalTimestamp = 10;
-    store.dbTimestamp = 20;
-    store.backupScheduled = true;
+    store.setInternalStamp({10, 10'000});
     MealPlanSnapshot copy = store.makeSnapshot();
     EXPECT_EQ(copy.shoppingList, store.shoppingList());
     EXPECT_EQ(copy.uid, store.uid());
     EXPECT_EQ(copy.connections, store.connections());
     EXPECT_EQ(copy.internalTimestamp, 0);
-    EXPECT_EQ(copy.dbTimestamp, -1);
-    EXPECT_FALSE(copy.backupScheduled);
     store.setShoppingList({});
     EXPECT_EQ(copy.shoppingList.size(), 1);
 }
