@@ -248,3 +248,56 @@ TEST_F(MealPlanTest, EveryAssignmentNotifiesEvenWhenEqual) {
     store.setStores({});
     EXPECT_EQ(changed.count(), 2);
 }
+
+// Each assignment of an item list says which items it added, changed or removed, with their
+// rows; one that changes nothing says nothing.
+TEST_F(MealPlanTest, AnAssignmentReportsTheItemsItChanged) {
+    auto describe = [](const ItemChanges& changes) {
+        QStringList out;
+        auto list = [&out](const char* what, const QList<ItemChanges::Item>& items) {
+            for (const ItemChanges::Item& item : items) {
+                out << QStringLiteral("%1 %2@%3").arg(QLatin1String(what), item.id).arg(item.row);
+            }
+        };
+        list("added", changes.added);
+        list("changed", changes.changed);
+        list("removed", changes.removed);
+        if (changes.reordered) {
+            out << QStringLiteral("reordered");
+        }
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    const Table abcd{{"a"}, {"b"}, {"c"}, {"d"}};
+    const QStringList ids{"A", "B", "C", "D"};
+    struct Case {
+        const char* what;
+        Table rows;
+        QStringList ids;
+        std::string changes;
+    };
+    const QList<Case> cases{
+        {"one added in the middle",
+         {{"a"}, {"b"}, {"x"}, {"c"}, {"d"}},
+         {"A", "B", "X", "C", "D"},
+         "added X@2"},
+        {"one removed", {{"a"}, {"c"}, {"d"}}, {"A", "C", "D"}, "removed B@1"},
+        {"edits at both ends", {{"a2"}, {"b"}, {"c"}, {"d2"}}, ids, "changed A@0, changed D@3"},
+        {"an edit beside an add and a removal",
+         {{"a"}, {"c2"}, {"x"}, {"d"}},
+         {"A", "C", "X", "D"},
+         "added X@2, changed C@1, removed B@1"},
+        {"two rows swapped", {{"a"}, {"c"}, {"b"}, {"d"}}, {"A", "C", "B", "D"}, "reordered"},
+        {"all gone", {}, {}, "removed A@0, removed B@1, removed C@2, removed D@3"},
+    };
+    for (const Case& test : cases) {
+        store.setFridgeList(abcd, ids);
+        QSignalSpy reported(&store, &MealPlan::fridgeItemsChanged);
+        store.setFridgeList(test.rows, test.ids);
+        ASSERT_EQ(reported.count(), 1) << test.what;
+        EXPECT_EQ(describe(reported.first().first().value<ItemChanges>()), test.changes)
+            << test.what;
+    }
+    QSignalSpy reported(&store, &MealPlan::shoppingItemsChanged);
+    store.setShoppingList(store.shoppingList(), store.shoppingIds());
+    EXPECT_EQ(reported.count(), 0) << "an equal assignment changes no item";
+}
