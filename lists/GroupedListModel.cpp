@@ -1,18 +1,13 @@
 #include "lists/GroupedListModel.h"
 
-#include "lists/RowMoves.h"
 #include "lists/SectionOrder.h"
 #include "store/TextHelpers.h"
 
 #include <algorithm>
 
 GroupedListModel::GroupedListModel(QList<QByteArray> textRoles, QObject* parent)
-    : QAbstractListModel(parent)
+    : StableListModel(parent)
     , textRoles_(std::move(textRoles)) {}
-
-int GroupedListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
 
 QVariant GroupedListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
@@ -319,62 +314,16 @@ void GroupedListModel::replace(const QList<GroupedItem>& items) {
     for (int i = 0; i < items.size(); ++i) {
         targetOf.insert(items.at(i).id, i);
     }
-    QList<bool> matched(items.size(), false);
-    for (Entry& entry : entries_) {
-        entry.target = targetOf.value(entry.item.id, -1);
-        if (entry.target >= 0) {
-            matched[entry.target] = true;
-        }
-    }
-    // Rows whose item is no longer shown go, a run at a time from the end.
-    for (int last = count() - 1; last >= 0;) {
-        if (entries_.at(last).target >= 0) {
-            --last;
-            continue;
-        }
-        int first = last;
-        while (first > 0 && entries_.at(first - 1).target < 0) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        entries_.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
-    }
     QList<int> targets;
     targets.reserve(count());
     for (const Entry& entry : std::as_const(entries_)) {
-        targets.append(entry.target);
+        targets.append(targetOf.value(entry.item.id, -1));
     }
-    for (const RowMoves::Move& move : RowMoves::sorting(targets)) {
-        beginMoveRows({}, move.from, move.from + move.length - 1, {}, move.to);
-        const auto first = entries_.begin() + move.from;
-        if (move.to < move.from) {
-            std::rotate(entries_.begin() + move.to, first, first + move.length);
-        } else {
-            std::rotate(first, first + move.length, entries_.begin() + move.to);
-        }
-        endMoveRows();
-    }
-    // Every row before a new one is in place by now, so each new run goes in at its own index.
-    for (int first = 0; first < items.size();) {
-        if (matched.at(first)) {
-            ++first;
-            continue;
-        }
-        int last = first;
-        while (last + 1 < items.size() && !matched.at(last + 1)) {
-            ++last;
-        }
-        beginInsertRows({}, first, last);
-        for (int i = first; i <= last; ++i) {
-            Entry entry = entryOf(items.at(i));
-            entry.key = nextKey_++;
-            entries_.insert(i, std::move(entry));
-        }
-        endInsertRows();
-        first = last + 1;
-    }
+    reorder(entries_, targets, int(items.size()), [this, &items](int i) {
+        Entry entry = entryOf(items.at(i));
+        entry.key = nextKey_++;
+        return entry;
+    });
     // Items that stayed take their new texts, sections and rows.
     for (int row = 0; row < count(); ++row) {
         Entry fresh = entryOf(items.at(row));

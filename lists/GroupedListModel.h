@@ -2,9 +2,9 @@
 
 #include "store/StoreTypes.h"
 
+#include "lists/StableListModel.h"
 #include "store/ItemChanges.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 
 #include <functional>
@@ -28,9 +28,8 @@ struct GroupedItem {
 // A section written with composed or decomposed accents is one section, shown as the first of
 // its items writes it. `firstInSection` is true on the first row of each section, where a view
 // draws the section's header.
-class GroupedListModel : public QAbstractListModel {
+class GroupedListModel : public StableListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -48,11 +47,10 @@ public:
     // `textRoles` names the roles from `FirstTextRole` on, as views use them.
     explicit GroupedListModel(QList<QByteArray> textRoles, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(entries_.size()); }
+    int count() const override { return int(entries_.size()); }
     quint64 key(int row) const { return entries_.at(row).key; }
     const QString& itemId(int row) const { return entries_.at(row).item.id; }
     // The section of row `row` as shown (the spelling of its section's first item).
@@ -77,9 +75,6 @@ public:
     // Above this many changed items a change is regrouped whole.
     static constexpr qsizetype mostChangesApplied = 32;
 
-Q_SIGNALS:
-    void countChanged();
-
 private:
     // Where a section's items go: its rank in the section order, then its name's code points.
     struct GroupPlace {
@@ -95,7 +90,6 @@ private:
         GroupedItem item;
         QString group; // the normal form of the section, the same for every spelling
         GroupPlace place;
-        int target = -1; // while replacing: the index in the new list
     };
     // How a section showed before a change: its first row's key and its name.
     struct SectionStart {

@@ -1,19 +1,13 @@
 #include "lists/KeyedListModel.h"
 
-#include "lists/RowMoves.h"
-
 #include <QHash>
 
 #include <algorithm>
 
 KeyedListModel::KeyedListModel(QStringList fields, QObject* parent)
-    : QAbstractListModel(parent)
+    : StableListModel(parent)
     , fields_(std::move(fields))
     , sectionField_(fields_.indexOf(QStringLiteral("section"))) {}
-
-int KeyedListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
 
 QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
@@ -93,12 +87,10 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
     // check-off, an edit) leave all but a few rows there.
     const int countBefore = count();
     const int countAfter = int(rows.size());
-    QList<bool> matched(rows.size(), false);
     int prefix = 0;
     while (prefix < countBefore && prefix < countAfter &&
            entries_.at(prefix).row == rows.at(prefix)) {
         entries_[prefix].target = prefix;
-        matched[prefix] = true;
         ++prefix;
     }
     if (prefix == countBefore && prefix == countAfter) {
@@ -108,7 +100,6 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
     while (suffix < countBefore - prefix && suffix < countAfter - prefix &&
            entries_.at(countBefore - 1 - suffix).row == rows.at(countAfter - 1 - suffix)) {
         entries_[countBefore - 1 - suffix].target = countAfter - 1 - suffix;
-        matched[countAfter - 1 - suffix] = true;
         ++suffix;
     }
     // In between, each new row takes the first old row that matches it and that no earlier new
@@ -121,67 +112,16 @@ bool KeyedListModel::matchRows(const QList<Row>& rows) {
         auto candidates = oldIndicesOf.find(rows.at(j));
         if (candidates != oldIndicesOf.end() && !candidates->isEmpty()) {
             entries_[candidates->takeFirst()].target = j;
-            matched[j] = true;
         }
     }
 
-    removeUnmatched();
-    moveOutOfOrder();
-    insertNew(rows, matched);
-    return true;
-}
-
-void KeyedListModel::removeUnmatched() {
-    for (int last = count() - 1; last >= 0;) {
-        if (entries_.at(last).target >= 0) {
-            --last;
-            continue;
-        }
-        int first = last;
-        while (first > 0 && entries_.at(first - 1).target < 0) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        entries_.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first - 1;
-    }
-}
-
-void KeyedListModel::moveOutOfOrder() {
     QList<int> targets;
     targets.reserve(count());
     for (const Entry& entry : std::as_const(entries_)) {
         targets.append(entry.target);
     }
-    for (const RowMoves::Move& move : RowMoves::sorting(targets)) {
-        beginMoveRows({}, move.from, move.from + move.length - 1, {}, move.to);
-        const auto first = entries_.begin() + move.from;
-        if (move.to < move.from) {
-            std::rotate(entries_.begin() + move.to, first, first + move.length);
-        } else {
-            std::rotate(first, first + move.length, entries_.begin() + move.to);
-        }
-        endMoveRows();
-    }
-}
-
-void KeyedListModel::insertNew(const QList<Row>& rows, const QList<bool>& matched) {
-    // Every row before a new one is in place by now, so each new run goes in at its own index.
-    for (int first = 0; first < rows.size();) {
-        if (matched.at(first)) {
-            ++first;
-            continue;
-        }
-        int last = first;
-        while (last + 1 < rows.size() && !matched.at(last + 1)) {
-            ++last;
-        }
-        beginInsertRows({}, first, last);
-        for (int j = first; j <= last; ++j) {
-            entries_.insert(j, Entry{nextKey_++, rows.at(j)});
-        }
-        endInsertRows();
-        first = last + 1;
-    }
+    reorder(entries_, targets, countAfter, [this, &rows](int i) {
+        return Entry{nextKey_++, rows.at(i)};
+    });
+    return true;
 }

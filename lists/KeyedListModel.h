@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "lists/StableListModel.h"
+
 #include <QStringList>
 
 // A list for views whose rows are fixed sets of texts, one role per field, and where every row
@@ -15,9 +16,8 @@
 //
 //   KeyedListModel rows({"section", "name", "quantity"});
 //   rows.replace({{"", "milk", "1 l"}, {"Fridge", "eggs", "6"}});
-class KeyedListModel : public QAbstractListModel {
+class KeyedListModel : public StableListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     using Row = QStringList;
@@ -25,12 +25,11 @@ public:
 
     explicit KeyedListModel(QStringList fields, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     const QStringList& fields() const { return fields_; }
-    int count() const { return int(entries_.size()); }
+    int count() const override { return int(entries_.size()); }
     const Row& row(int index) const { return entries_.at(index).row; }
     quint64 key(int index) const { return entries_.at(index).key; }
     // The text of `field` in row `index`.
@@ -40,9 +39,6 @@ public:
 
     // Makes `rows` the list, with the fewest removes, moves and inserts that get there.
     void replace(const QList<Row>& rows);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     struct Entry {
@@ -54,9 +50,6 @@ private:
     bool firstInSection(int index) const;
     // Turns the list into `rows` with removes, moves and inserts; false when nothing changed.
     bool matchRows(const QList<Row>& rows);
-    void removeUnmatched();
-    void moveOutOfOrder();
-    void insertNew(const QList<Row>& rows, const QList<bool>& matched);
 
     QStringList fields_;
     qsizetype sectionField_ = -1;

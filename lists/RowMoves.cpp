@@ -62,3 +62,39 @@ QList<RowMoves::Move> RowMoves::sorting(const QList<int>& targets) {
     }
     return moves;
 }
+
+void RowMoves::reorder(QList<int> targets, int newCount, const Steps& steps) {
+    for (int last = int(targets.size()) - 1; last >= 0;) {
+        if (targets.at(last) >= 0) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && targets.at(first - 1) < 0) {
+            --first;
+        }
+        steps.remove(first, last);
+        targets.remove(first, last - first + 1);
+        last = first - 1;
+    }
+    for (const Move& move : sorting(targets)) {
+        steps.move(move);
+    }
+    QList<bool> taken(newCount, false);
+    for (int target : std::as_const(targets)) {
+        taken[target] = true;
+    }
+    // Every row before a new one is in place by now, so each new run goes in at its own index.
+    for (int first = 0; first < newCount;) {
+        if (taken.at(first)) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < newCount && !taken.at(last + 1)) {
+            ++last;
+        }
+        steps.insert(first, last);
+        first = last + 1;
+    }
+}

@@ -1,4 +1,4 @@
-// A change of one item reaching a tab's grouped list of 10,000 shopping rows in 9 sections, two
+// A change of one item reaching a tab's grouped list of 10,000 shopping rows in 9 groups, two
 // ways: item by item (the store's `ItemChanges` between the two tables, applied to the rows it
 // names) beside the baseline of grouping the whole table again and handing the grouping to the
 // same model (what every change cost before the list followed the store item by item; then it
@@ -22,15 +22,11 @@ struct ShoppingTable {
 };
 
 ShoppingTable makeTable(int count) {
-    const QStringList sections{QString(),
-                               QStringLiteral("null;Bakery"),
-                               QStringLiteral("null;Dairy"),
-                               QStringLiteral(";Fruit"),
-                               QStringLiteral("null;Vegetables"),
-                               QStringLiteral("null;Drinks"),
-                               QStringLiteral("null;Frozen"),
-                               QStringLiteral("null;Épicerie"),
-                               QStringLiteral("null;Pantry")};
+    // No section, and sections written as the add writes them ("null;" and the name).
+    QStringList sections{QString()};
+    for (int section = 1; section < 9; ++section) {
+        sections.append(QStringLiteral("null;Section %1").arg(section));
+    }
     std::mt19937 random(42);
     ShoppingTable table;
     for (int i = 0; i < count; ++i) {

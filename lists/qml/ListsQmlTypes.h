@@ -42,6 +42,12 @@ struct ItemEditorForeign {
     QML_UNCREATABLE("An editor belongs to its tab")
 };
 
+struct StableListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(StableListModel)
+    QML_ANONYMOUS
+};
+
 struct GroupedListModelForeign {
     Q_GADGET
     QML_FOREIGN(GroupedListModel)
