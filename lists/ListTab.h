@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 class ItemEditor;
@@ -61,7 +60,7 @@ protected:
 
     // The ids of the items shown, the whole table grouped, in the order shown.
     virtual QStringList groupedIds() const = 0;
-    // How the tab shows row `row` of its table, or nothing when it does not show it.
+    // How the tab shows a row of its table (the item `id`), or nothing when it does not show it.
     virtual std::optional<GroupedItem> shownItem(const Row& row, const QString& id) const = 0;
     // The tab's add operation.
     virtual void addEntry() = 0;

@@ -15,7 +15,7 @@ Item {
     objectName: "ingredientsAtHome"
     property IngredientsAtHomeModel model
 
-    // Entering the screen regroups; the insert bar brings its section picker up to date.
+    // Entering the screen is told to the tab; the insert bar brings its section picker up to date.
     Component.onCompleted: if (visible) screen.model.screenShown()
     onVisibleChanged: if (visible) screen.model.screenShown()
 
