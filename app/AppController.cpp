@@ -41,8 +41,6 @@ void AppController::buildTabs() {
                                              services_->documents(), services_->fileStore(),
                                              services_->photoUploads(), services_->photoEncoder()},
                                             shopping_));
-    connect(this, &AppController::loadChanged, shopping_,
-            [this] { shopping_->setDownloadPerformed(downloadCompleted()); });
     shoppingScanFlow_ = new ScanFlow(*shopping_->entry(), *shopping_->scan(),
                                      services_->barcodeLookup(), services_->scheduler(), this);
     homeScanFlow_ = new ScanFlow(*home_->entry(), *home_->scan(), services_->barcodeLookup(),

@@ -9,7 +9,6 @@
 IngredientsAtHomeModel& openHomeTab(CliContext& cli) {
     IngredientsAtHomeModel& tab = *cli.root.home();
     tab.entry()->insertBarShown();
-    tab.screenShown();
     cli.waitIdle();
     return tab;
 }

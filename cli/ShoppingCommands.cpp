@@ -12,7 +12,6 @@ ShoppingListModel& openShoppingTab(CliContext& cli) {
     ShoppingListModel& tab = *cli.root.shopping();
     tab.headerShown();
     tab.entry()->insertBarShown();
-    tab.screenShown();
     cli.waitIdle();
     return tab;
 }

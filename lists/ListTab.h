@@ -34,8 +34,6 @@ public:
     ItemEditor& itemEditor() const { return *editor_; }
     const ListContext& context() const { return context_; }
 
-    // The screen was shown.
-    Q_INVOKABLE virtual void screenShown() {}
     // Groups the whole table again.
     void regroup();
     // The whole table grouped, in the order shown (what `regroup` shows).

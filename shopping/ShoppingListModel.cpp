@@ -57,10 +57,6 @@ void ShoppingListModel::undoCheckOff() {
     }
 }
 
-void ShoppingListModel::setDownloadPerformed(bool value) {
-    assignAndNotify(this, downloadPerformed_, value, &ShoppingListModel::downloadPerformedChanged);
-}
-
 void ShoppingListModel::setShowStore(bool value) {
     // The store filter holds only while the switch is on: the list follows the switch.
     if (assignAndNotify(this, showStore_, value, &ShoppingListModel::showStoreChanged)) {
@@ -91,10 +87,6 @@ void ShoppingListModel::setHistoryTipSeen(bool value) {
 }
 
 // --- screen events --------------------------------------------------------------------------
-
-void ShoppingListModel::screenShown() {
-    refreshOldShoppingItems();
-}
 
 void ShoppingListModel::headerShown() {
     if (context().settings.contains(showStoreKey)) {

@@ -20,9 +20,6 @@ class ShoppingListModel : public ListTab {
     Q_PROPERTY(ShoppingEditModel* editor READ editor CONSTANT)
     Q_PROPERTY(GroupedListModel* sectionGrouping READ rows CONSTANT)
     Q_PROPERTY(KeyedListModel* oldShoppingItems READ oldShoppingItems CONSTANT)
-    // The root view's download-completed flag.
-    Q_PROPERTY(bool downloadPerformed READ downloadPerformed WRITE setDownloadPerformed NOTIFY
-                   downloadPerformedChanged)
     Q_PROPERTY(bool showStore READ showStore WRITE setShowStore NOTIFY showStoreChanged)
     Q_PROPERTY(
         QString storeToFilter READ storeToFilter WRITE setStoreToFilter NOTIFY storeToFilterChanged)
@@ -55,8 +52,6 @@ public:
 
     ShoppingEditModel* editor() const { return editor_; }
     KeyedListModel* oldShoppingItems() const { return history_; }
-    bool downloadPerformed() const { return downloadPerformed_; }
-    void setDownloadPerformed(bool value);
     bool showStore() const { return showStore_; }
     void setShowStore(bool value);
     QString storeToFilter() const { return storeToFilter_; }
@@ -72,8 +67,6 @@ public:
     // the latest step.
     Q_INVOKABLE void undoCheckOff();
 
-    // The screen was shown: the history is rebuilt.
-    Q_INVOKABLE void screenShown() override;
     // The header was shown: the store switch takes its saved position.
     Q_INVOKABLE void headerShown();
     // The user flipped the store switch: it moves and its position is saved.
@@ -102,7 +95,6 @@ public:
     }
 
 Q_SIGNALS:
-    void downloadPerformedChanged();
     void showStoreChanged();
     void storeToFilterChanged();
     void firstShoppingItemAddedChanged();
@@ -124,7 +116,6 @@ private:
 
     ShoppingEditModel* editor_;
     KeyedListModel* history_;
-    bool downloadPerformed_ = false;
     bool showStore_ = false;
     QString storeToFilter_;
     bool firstShoppingItemAdded_ = false;

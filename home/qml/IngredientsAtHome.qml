@@ -15,10 +15,6 @@ Item {
     objectName: "ingredientsAtHome"
     property IngredientsAtHomeModel model
 
-    // Entering the screen is told to the tab; the insert bar brings its section picker up to date.
-    Component.onCompleted: if (visible) screen.model.screenShown()
-    onVisibleChanged: if (visible) screen.model.screenShown()
-
     Image {
         anchors.fill: parent
         source: Theme.image(Theme.dark ? "bg2_dark" : "bg2")

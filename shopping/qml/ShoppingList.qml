@@ -14,9 +14,6 @@ Item {
     id: screen
     property ShoppingListModel model
 
-    Component.onCompleted: model.screenShown()
-    onVisibleChanged: if (visible) model.screenShown()
-
     // The keyboard's focus stays in view: the column scrolls to the item that takes it.
     Connections {
         target: screen.Window.window

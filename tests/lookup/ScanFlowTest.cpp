@@ -229,7 +229,6 @@ protected:
             realTab = root.home();
         }
         realTab->entry()->insertBarShown();
-        realTab->screenShown();
         run();
     }
 

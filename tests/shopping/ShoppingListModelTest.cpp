@@ -355,7 +355,6 @@ TEST_F(ShoppingListModelTest, HistoryFollowsTheListsHandedOver) {
     const auto services = testServices(fixture.dir.path(), clock);
     AppController root;
     root.setServices(services.get());
-    root.shopping()->screenShown();
     root.runStartupSequence();
     clock->runUntilIdle();
     EXPECT_EQ(root.shopping()->oldShoppingItems()->count(), 2) << "at start-up";
@@ -372,7 +371,6 @@ TEST_F(ShoppingListModelTest, HistoryFollowsTheListsHandedOver) {
 
 TEST_F(ShoppingListModelTest, TheListIsCurrentWhenTheDownloadCompletes) {
     store().setShoppingList({{QStringLiteral("Milk"), {}, {}, {}}});
-    model.setDownloadPerformed(true);
     settle();
     ASSERT_EQ(model.rows()->count(), 1);
     EXPECT_EQ(model.rows()->text(0, ShoppingListModel::ProductRole), QStringLiteral("Milk"));

@@ -37,10 +37,7 @@ TestCase {
         store.shoppingList = [["Milk", "", "", ""], ["Bread", "", "", ""]]
         store.oldShoppingList = [["Salt", "", "", ""]]
         store.fridgeList = [["Eggs", "6", ""], ["Rice", "", ""]]
-        view.model.shopping.screenShown()
         view.model.showTab(selection)
-        if (selection === 1)
-            view.model.home.screenShown()
         TestClock.runUntilIdle()
         waitForRendering(view)
         // The current row follows its item when the list regroups: start at the top.
